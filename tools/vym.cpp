@@ -395,30 +395,32 @@ static int CmdDemo(const std::string& home)
 
 // ---- numeric options ---------------------------------------------------------
 //
-// One rule for every numeric option with a range check (CLI::Range,
-// NonNegativeNumber, PositiveNumber): the check judges numbers of the
-// option's kind only, so that any other text falls to the conversion and is
-// refused as a value of the wrong type (104); a number outside the range is
-// refused (105) naming the range as the option takes it, whole numbers as
-// whole numbers and an open end as "or more".
+// One rule for every numeric option and argument: each carries a range check
+// (CLI::Range with both ends, the upper one its variable's largest value
+// where the option names none), and that check, run before the conversion,
+// refuses whatever is not a number of the option's kind in that range with
+// the usage code of a wrong value type (104), naming the option and the
+// range: an empty value, a word, a fraction for a whole number, a negative
+// or too large number and one past any integer type. Only a number in the
+// range reaches the conversion: it never takes "" as 0 nor wraps a negative
+// number into an unsigned one.
 
 namespace {
 
 struct NumRange {
-    long double Min, Max;   // Max infinite: no upper end
+    long double Min, Max;
     bool MinExcluded;       // PositiveNumber: above Min
 };
 
 // The range a check stands for; false when it is not a range check.
 bool RangeOf(const CLI::Validator& v, NumRange* r)
 {
-    constexpr long double kNone = std::numeric_limits<long double>::infinity();
     // NonNegativeNumber and PositiveNumber are described by those words, an
     // unnamed CLI::Range as "TYPE in [MIN - MAX]".
     const std::string& name = v.get_name();
     const std::string d = v.get_description();
     if (name.empty() && (d == "NONNEGATIVE" || d == "POSITIVE")) {
-        *r = {0, kNone, d == "POSITIVE"};
+        *r = {0, std::numeric_limits<long double>::max(), d == "POSITIVE"};
         return true;
     }
     const size_t open = d.find(" in [");
@@ -432,19 +434,18 @@ bool RangeOf(const CLI::Validator& v, NumRange* r)
         return false;
     r->Max = std::strtold(hi.c_str(), &end);
     r->MinExcluded = false;
-    if (*end)
-        return false;
-    if (r->Max >= static_cast<long double>(std::numeric_limits<int64_t>::max()))
-        r->Max = kNone;
-    return true;
+    return *end == '\0';
 }
+
+enum class NumRead { Number, NotNumber, Overflow };
 
 // `text` as a number of the option's kind: a whole number (as the
 // conversion reads one: decimal, 0x hexadecimal or 0 octal) or a real one.
-bool ReadNumber(const std::string& text, bool whole, long double* out)
+// A whole number past every integer type is read, as Overflow.
+NumRead ReadNumber(const std::string& text, bool whole, long double* out)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return false;
+        return NumRead::NotNumber;
     char* end = nullptr;
     errno = 0;
     if (whole)
@@ -452,7 +453,9 @@ bool ReadNumber(const std::string& text, bool whole, long double* out)
                               : static_cast<long double>(std::strtoull(text.c_str(), &end, 0));
     else
         *out = std::strtold(text.c_str(), &end);
-    return *end == '\0' && errno == 0;
+    if (*end != '\0')
+        return NumRead::NotNumber;
+    return errno == ERANGE ? NumRead::Overflow : NumRead::Number;
 }
 
 std::string NumText(long double v, bool whole)
@@ -465,10 +468,10 @@ std::string NumText(long double v, bool whole)
     return buf;
 }
 
-// The readable form of a range: "0 to 255", "0 or more", "more than 0".
+// The readable form of a range: "0 to 255", "more than 0".
 std::string RangeText(const NumRange& r, bool whole)
 {
-    const bool open = std::isinf(r.Max);
+    const bool open = r.Max == std::numeric_limits<long double>::max();
     if (r.MinExcluded && whole)
         return NumText(std::floor(r.Min) + 1, true) + (open ? " or more" : " to " + NumText(r.Max, true));
     if (r.MinExcluded)
@@ -476,7 +479,25 @@ std::string RangeText(const NumRange& r, bool whole)
     return NumText(r.Min, whole) + (open ? " or more" : " to " + NumText(r.Max, whole));
 }
 
-void ReadableRanges(CLI::Option* opt)
+// Why `text` is no value of an option of range `r`; "" when it is one.
+std::string NumFault(const std::string& text, const NumRange& r, bool whole)
+{
+    long double n = 0;
+    switch (ReadNumber(text, whole, &n)) {
+    case NumRead::NotNumber:
+        if (text.empty())
+            return "an empty value is not a number: " + RangeText(r, whole);
+        return text + " is not " + (whole ? "a whole number: " : "a number: ") + RangeText(r, whole);
+    case NumRead::Overflow:
+        return text + " is out of range: " + RangeText(r, whole);
+    case NumRead::Number:
+        break;
+    }
+    const bool below = r.MinExcluded ? n <= r.Min : n < r.Min;
+    return below || n > r.Max ? text + " is out of range: " + RangeText(r, whole) : std::string();
+}
+
+void NumericOption(CLI::Option* opt)
 {
     // The kind, then ":" and the checks' descriptions.
     const std::string full = opt->get_type_name();
@@ -484,34 +505,41 @@ void ReadableRanges(CLI::Option* opt)
     if (type != "INT" && type != "UINT" && type != "FLOAT")
         return;
     const bool whole = type != "FLOAT";
+    const std::string name = opt->get_name();
     for (int i = 0;; ++i) {
         CLI::Validator* v = nullptr;
         try {
             v = opt->get_validator(i);
         } catch (const CLI::OptionNotFound&) {
-            return;
+            // An option that names no range takes any number its kind can
+            // hold; the conversion refuses what its variable cannot.
+            if (type == "UINT")
+                opt->check(CLI::Range(uint64_t{0}, UINT64_MAX));
+            else
+                opt->check(CLI::Range(INT64_MIN, INT64_MAX));
+            return NumericOption(opt);
         }
         NumRange r{};
         if (!RangeOf(*v, &r))
             continue;
-        v->operation([r, whole](std::string& text) {
-            long double n = 0;
-            if (!ReadNumber(text, whole, &n))
-                return std::string();   // the conversion refuses it
-            const bool below = r.MinExcluded ? n <= r.Min : n < r.Min;
-            if (!below && n <= r.Max)
-                return std::string();
-            return text + " is out of range: " + RangeText(r, whole);
+        v->operation([r, whole, name](std::string& text) {
+            const std::string fault = NumFault(text, r, whole);
+            if (!fault.empty())
+                throw CLI::ConversionError(name + ": " + fault);
+            return std::string();
         });
+        // Help shows the range as the messages say it.
+        v->description(RangeText(r, whole));
+        return;
     }
 }
 
-void ReadableRanges(CLI::App* app)
+void NumericOptions(CLI::App* app)
 {
     for (CLI::Option* opt : app->get_options())
-        ReadableRanges(opt);
+        NumericOption(opt);
     for (CLI::App* sub : app->get_subcommands([](CLI::App*) { return true; }))
-        ReadableRanges(sub);
+        NumericOptions(sub);
 }
 
 }  // namespace
@@ -571,6 +599,14 @@ static int ReportNoCommand(const CLI::App& app, const CLI::App* group)
 static std::string UsageMessage(const CLI::App*, const CLI::Error& e)
 {
     std::string text = std::string("vym: ") + e.what() + "\n";
+    // An option at the end without its value: CLI11 says "--home: 1
+    // required TEXT missing".
+    const std::string what = e.what();
+    const size_t colon = what.find(": ");
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ArgumentMismatch) && colon != std::string::npos &&
+        what.compare(colon, 13, ": 1 required ") == 0 && what.size() > 8 &&
+        what.compare(what.size() - 8, 8, " missing") == 0)
+        text = "vym: " + what.substr(0, colon) + " needs a value\n";
     const std::string extra = "The following argument was not expected: -";
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError) && text.find(extra) != std::string::npos)
         text += "vym: a command's options go after the command: vym COMMAND ARGUMENTS... OPTIONS\n";
@@ -605,7 +641,7 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
                  "stops the environment. Exits 0 when every step succeeds.")
         ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
     AddCommands(app, ctx, NamedCommand(argc, argv));
-    ReadableRanges(&app);
+    NumericOptions(&app);
     app.require_subcommand(1);
     app.failure_message(UsageMessage);
 
@@ -615,8 +651,12 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
         code = ctx.exitCode;
     } catch (const CLI::ParseError& e) {
         // A mistyped or missing command: CLI11 would only say that a
-        // subcommand is required.
-        const CLI::App* group = e.get_exit_code() != 0 ? GroupWithoutCommand(app) : nullptr;
+        // subcommand is required. Any other fault (`vym --home`, whose
+        // value is missing) is said as it is, before the missing command.
+        const int fault = e.get_exit_code();
+        const bool commandFault = fault == static_cast<int>(CLI::ExitCodes::RequiredError) ||
+                                  fault == static_cast<int>(CLI::ExitCodes::ExtrasError);
+        const CLI::App* group = commandFault ? GroupWithoutCommand(app) : nullptr;
         code = group ? ReportNoCommand(app, group) : app.exit(e);
     }
     VymOutputSetHome(nullptr);

@@ -6,6 +6,7 @@
 #include "vymcss.h"
 #include "vymout.h"
 #include "vymprogress.h"
+#include "vymreason.h"
 #include "vymxfm.h"
 
 #include "aplexit.h"
@@ -43,10 +44,16 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
 {
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
     if (rc != APL_ERROR) {
+        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        // A database's refusal in its own words, the code after them: the
+        // token ("SQLSTATE S1000 in ...") names the call that met it.
+        const std::string db = LastDatabaseText(td);
+        if (td && std::strncmp(td->Edata.Token1, "SQLSTATE ", 9) == 0 && !db.empty())
+            return "the database refused it: " + DatabaseTextShown(db) + " (code " +
+                   std::to_string(td->Edata.ExtCode ? td->Edata.ExtCode : rc) + ")" + ConnectFailureNote();
         std::string out = CatalogReason(rc);
         // A reason of the extract file manager (the file damaged, or changed
         // while read) in its own words after its code.
-        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
         const int32_t ext = td ? td->Edata.ExtCode : 0;
         const std::string code = "code " + std::to_string(ext);
         const char* text = nullptr;
@@ -57,7 +64,11 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
     }
     const char* text = nullptr;
     std::string out = "code " + std::to_string(ca.ErrMsgNum);
-    if (err->ErrGetMsgText(KQT_COMP_APL, ca.ErrMsgNum, nullptr, &text) == 0 && text)
+    // A table text that would mislead a user (its misspelt title) in the
+    // command's words; the number stays the table's.
+    if (ca.ErrMsgNum == APLERR_CREXIT_LOADERR)
+        out += " the conflict resolution exit cannot be loaded, or lacks its function";
+    else if (err->ErrGetMsgText(KQT_COMP_APL, ca.ErrMsgNum, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
     for (const char* tok : {ca.ErrTok1, ca.ErrTok2})
         if (tok[0])
@@ -184,7 +195,10 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
     sXFFile file{};
     sXFTable* tables = nullptr;
     if (int16_t rc = xfm->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &parm, &file, &tables)) {
-        std::fprintf(stderr, "vym: %s cannot be read: %s\n", path.c_str(), XfmReason(rc).c_str());
+        // What is wrong with the file itself says more than the manager's record.
+        const std::string problem = VymInputProblem(path);
+        std::fprintf(stderr, "vym: the extract file %s cannot be read: %s\n", path.c_str(),
+                     problem.empty() ? XfmReason(rc).c_str() : problem.c_str());
         return false;
     }
     for (const sXFTable* t = tables; t; t = t->pNext) {
@@ -201,8 +215,9 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
     return ok;
 }
 
-// A DD name of file allocation for `path` (generated), or "" after the reason.
-std::string DDNameOf(const std::string& path)
+// A DD name of file allocation for `path` (generated), or "" after the
+// reason; `role` names the file in it ("the extract file").
+std::string DDNameOf(const std::string& path, const char* role)
 {
     auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
     std::error_code ec;
@@ -216,7 +231,11 @@ std::string DDNameOf(const std::string& path)
     std::memcpy(p.FileName, file.c_str(), file.size() + 1);
     DalAllocMsg msg{};
     if (dal->pDalAllocExisting(&p, &msg) != 0) {
-        std::fprintf(stderr, "vym: %s cannot be allocated (reason %d)\n", path.c_str(), msg.Reason);
+        const std::string problem = VymInputProblem(path);
+        if (!problem.empty())
+            std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, path.c_str(), problem.c_str());
+        else
+            std::fprintf(stderr, "vym: %s %s cannot be allocated (reason %d)\n", role, path.c_str(), msg.Reason);
         return "";
     }
     return p.AssignedDDName;
@@ -484,21 +503,30 @@ int16_t LogRowError(void* logCB)
 // number is no reason: the message's own code says it) and the database's
 // or manager's own text, which gives a token cut short whole. A stop at the
 // error row limit has none: its rows were said.
-void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td)
+// `said` is what the failure's line said already: a text it holds (the
+// database's reason, the failed connection's) is not said again.
+void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td, const std::string& said)
 {
     if (ca.ErrMsgNum == APLERR_ERR_ROW_LIMIT_EXCEEDED)
         return;
+    const std::string saidShown = DatabaseTextShown(said);
+    auto show = [&](const char* text) {
+        std::string shown = DatabaseTextShown(text);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        if (!shown.empty() && saidShown.find(shown) == std::string::npos)
+            std::fprintf(stderr, "vym:   %s\n", shown.c_str());
+    };
     const char* own = td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : nullptr;
     bool ownSaid = false;
     for (const char* tok : {ca.ErrTok3, ca.ErrTok4}) {
         if (!tok[0] || std::strspn(tok, "-0123456789") == std::strlen(tok))
             continue;
         const bool whole = own && std::strncmp(own, tok, std::strlen(tok)) == 0;
-        std::fprintf(stderr, "vym:   %s\n", XfmShown(whole ? own : tok).c_str());
+        show(whole ? own : tok);
         ownSaid = ownSaid || whole;
     }
     if (own && !ownSaid)
-        std::fprintf(stderr, "vym:   %s\n", XfmShown(own).c_str());
+        show(own);
 }
 
 // A compiled apply object the restore refused, in its own words; false for another failure.
@@ -626,6 +654,11 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: %s is not the file whose run was interrupted there (it was replaced since): the "
                              "restart applies it from its first row, over the rows that run committed\n",
                      o.File.c_str());
+    // A run that ended left no point: the restart is a run of its own.
+    else if (restart && !rp.Found)
+        std::fprintf(stderr, "vym: %s has no interrupted run in %s to go on from (its last run ended, or none ran): "
+                             "--restart starts over from its first row%s\n",
+                     o.File.c_str(), alias.c_str(), o.DeleteAll ? ", the delete-all of its tables included" : "");
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {
         if (f.Alias != alias)
@@ -637,12 +670,12 @@ int RunApply(const ApplyOpts& o)
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};
-    const std::string dd = DDNameOf(o.File);
+    const std::string dd = DDNameOf(o.File, "the extract file");
     if (dd.empty())
         return kExitFault;
     CopyField(p.ApplyDDName, sizeof p.ApplyDDName, dd);
     if (!o.Conflicts.empty()) {
-        const std::string crdd = DDNameOf(o.Conflicts);
+        const std::string crdd = DDNameOf(o.Conflicts, "the conflict file");
         if (crdd.empty())
             return kExitFault;
         CopyField(p.ConflictResDDName, sizeof p.ConflictResDDName, crdd);
@@ -732,11 +765,18 @@ int RunApply(const ApplyOpts& o)
                      o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), o.File.c_str(), alias.c_str(),
                      o.Compiled.c_str());
         exitCode = kExitFault;
+    } else if (rc != 0 && ServerWentAway(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS())) {
+        std::fprintf(stderr, "vym: apply of %s into %s stopped: the connection to the database server was lost (the "
+                             "server stopped or went away; code %d). The rows committed before stay: when the server "
+                             "is back, vym apply %s %s --restart goes on from the last commit\n",
+                     o.File.c_str(), alias.c_str(), ca.ErrMsgNum ? ca.ErrMsgNum : rc, o.File.c_str(), alias.c_str());
+        exitCode = kExitFault;
     } else if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        const std::string reason = ApplyReason(rc, ca);
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
-                     ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
-        PrintFailureTexts(ca, td);
+                     reason.c_str(), DiskFull(td).c_str());
+        PrintFailureTexts(ca, td, reason);
         SayTargetNotWritable(alias, td && std::strstr(td->Edata.ErrMsg, "database is locked"));
         exitCode = kExitFault;
     } else if (func == 'C') {
@@ -923,8 +963,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
             ->check(CLI::IsMember({"insert", "update", "both"}));
     CLI::Option* deletes = a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
     a->add_option("--creator", g_apply.Creator, "the target tables' creator");
-    a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::NonNegativeNumber);
-    a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::NonNegativeNumber);
+    a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
+    a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
     a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "

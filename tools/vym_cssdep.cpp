@@ -13,6 +13,7 @@
 #include "cssdep.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -411,7 +412,8 @@ void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
         ->required();
     cmd->add_flag("--requires", o.Requires, "follow what the objects require (with --referrers: both, the default)");
     cmd->add_flag("--referrers", o.Referrers, "follow what refers to the objects");
-    cmd->add_option("--levels", o.Levels, "levels to follow (0: no limit, the default)");
+    cmd->add_option("--levels", o.Levels, "levels to follow (0: no limit, the default)")
+        ->check(CLI::Range(0, INT_MAX));
     cmd->add_option("--types", o.Types, "the types of objects to add, comma-separated (default: all)");
     cmd->add_option("--owner", o.Owner, "only objects of this owner (a LIKE pattern with % or _)");
     cmd->add_option("--name", o.Name, "only objects of this name (a LIKE pattern with % or _)");

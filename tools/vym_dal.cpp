@@ -3,6 +3,7 @@
 // the allocations to make before it lists.
 #include "vymcli.h"
 #include "vymhost.h"
+#include "vymreason.h"
 
 #include "../fileio/dalvec.h"
 
@@ -48,21 +49,33 @@ std::string Trimmed(const char* ddName)
     return s;
 }
 
-// Shows a failure with the component's message for its code.
-void ShowFailure(const std::string& what, int16_t rc, const DalAllocMsg& msg)
+// Shows why `ddName` could not be allocated to `path`: what is wrong with
+// the file, else the component's message for `rc` (without the operation
+// it names: "Alloc:"), and the message number; a DDNAME that names a file
+// while PATH names none says the arguments go the other way round.
+void ShowFailure(const std::string& ddName, const std::string& path, int16_t rc, const DalAllocMsg& msg)
 {
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
-    const char* id = nullptr;
-    const char* text = nullptr;
-    err->ErrGetMsgText(DAL_COMP, rc, &id, &text);
-    std::string detail = id ? std::string(id) + ": " + text : std::string("code ") + std::to_string(rc);
-    const char* token = env->EnvGetTLS() ? env->EnvGetTLS()->Edata.Token1 : "";
-    if (rc == DALERR_PARM_INVALID && token && *token)
-        detail += " (" + std::string(token) + ")";
-    if (msg.Reason)
-        detail += " (reason " + std::to_string(msg.Reason) + ")";
-    std::fprintf(stderr, "vym: %s: %d %s\n", what.c_str(), rc, detail.c_str());
+    std::string why = rc == DALERR_DS_NOTFOUND ? VymInputProblem(path) : "";
+    if (why.empty()) {
+        const char* text = nullptr;
+        err->ErrGetMsgText(DAL_COMP, rc, nullptr, &text);
+        why = text && *text ? text : "failed";
+        if (why.find(':') != std::string::npos && why.find(':') < 6)
+            why.erase(0, why.find(':') + 1);
+        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        const char* token = env->EnvGetTLS() ? env->EnvGetTLS()->Edata.Token1 : "";
+        if (rc == DALERR_PARM_INVALID && token && *token)
+            why += " (" + std::string(token) + ")";
+        if (msg.Reason)
+            why += " (reason " + std::to_string(msg.Reason) + ")";
+    }
+    std::fprintf(stderr, "vym: dal alloc: %s cannot be allocated to %s: %s (message %d)\n",
+                 ddName.empty() ? "a DD name" : ddName.c_str(), path.c_str(), why.c_str(), rc);
+    if (!ddName.empty() && !VymInputProblem(path).empty() && VymInputProblem(ddName).empty())
+        std::fprintf(stderr, "vym: %s is a file: the DD name goes first: vym dal alloc DDNAME PATH\n",
+                     ddName.c_str());
 }
 
 // Allocates a DD name (empty: a generated one) to an existing file; the
@@ -86,7 +99,7 @@ std::string Allocate(DAL_PubFunc* dal, const std::string& ddName, const std::str
         rc = dal->pDalAllocExisting(&p, &msg);
     }
     if (rc) {
-        ShowFailure("dal alloc " + ddName + " " + path, rc, msg);
+        ShowFailure(ddName, path, rc, msg);
         return "";
     }
     if (out)

@@ -205,7 +205,7 @@ int Extract(const ExtractOpts& o)
     const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}, o.Segmented};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    if (!AliasKnown(css, alias))
+    if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)"))
         return kExitFault;
     if (OutputIsATable(css, alias, out))
         return kExitMissing;

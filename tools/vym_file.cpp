@@ -7,6 +7,7 @@
 #include "vymhost.h"
 #include "vymout.h"
 #include "vymprogress.h"
+#include "vymreason.h"
 #include "vymxfm.h"
 
 #include "../fileio/dalarch.h"
@@ -36,6 +37,9 @@ constexpr int kOutstanding = 64;              // requests queued ahead of the ch
 constexpr int32_t kAssumedBlockSize = 8192;   // a file without an extract header is read in these
 constexpr int16_t kWrongSegment = 9448;   // a segment other than the one asked for
 constexpr int16_t kInvalidExtractFile = 9404;
+// Failures whose reason the file itself tells better than the message table.
+constexpr int16_t kOpenFailed = 9402, kReadFailed = 9403, kFileNotFound = 9447;
+constexpr int16_t kNoSpace = 9445;   // the volume is full
 constexpr int32_t kMaxPlainBlockSize = 16 * 1024 * 1024;
 constexpr int32_t kMaxSegmentedBlockSize = 9999999;   // the trailer's field: 8 characters, NUL-ended
 
@@ -110,25 +114,51 @@ std::string Separated(const char* message)
     return out;
 }
 
-// The failure as the thread's OSIO error record tells it: the code with the
-// component's symbolic name and message, then the file it concerns and the
-// engine's message, each on a line of its own.
+// The failure in the user's words: what could not be done to which file
+// (`what`: "open PATH"), why, and the number of the component's message.
+// The reason comes from the file itself where that tells it (missing, a
+// folder, not readable, a full disk), and the engine's record (the function
+// that failed, the system's code) stays in its trace; else from the message
+// table, with the engine's message after it.
 void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
 {
     OSIO_Error* e = nullptr;
     dal->pDalGetLastOSIOError(&e);
     if (!e || e->rcSummary == 0) {
-        std::fprintf(stderr, "vym: %s: failed (hr = %8.8x)\n", what.c_str(), hr);
+        std::fprintf(stderr, "vym: %s failed (code %8.8x)\n", what.c_str(), hr);
         return;
     }
-    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
-    const char* id = nullptr;
-    const char* text = nullptr;
-    err->ErrGetMsgText(DAL_COMP, e->rcSummary, &id, &text);
-    std::fprintf(stderr, "vym: %s: %d %s: %s\n", what.c_str(), e->rcSummary, id ? id : "", text ? text : "");
-    if (e->FileName[0])
+    const std::string file = e->FileName[0] ? e->FileName : what.substr(what.find(' ') + 1);
+    std::string why;
+    switch (e->rcSummary) {
+    case kFileNotFound:
+    case kOpenFailed:
+    case kReadFailed:
+        why = VymInputProblem(file);
+        break;
+    case kNoSpace:
+        why = VymSystemReason(ENOSPC);
+        break;
+    default:
+        break;
+    }
+    // Where the file does not tell, the engine's message does (a lock or
+    // commit record and its owner, the copy that failed).
+    const bool worded = !why.empty();
+    if (!worded) {
+        auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+        const char* text = nullptr;
+        err->ErrGetMsgText(DAL_COMP, e->rcSummary, nullptr, &text);
+        why = text && *text ? text : "failed";
+        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    }
+    std::fprintf(stderr, "vym: %s: %s (message %d)\n", what.c_str(), why.c_str(), e->rcSummary);
+    // A segment of the file is named; its temporary (PATH.XXXXXX.tmp) is not.
+    const std::string named = what.substr(what.find(' ') + 1);
+    if (e->FileName[0] && std::string(e->FileName) != named && std::string(e->FileName).rfind(named + ".", 0) != 0)
         std::fprintf(stderr, "  file:    %s\n", e->FileName);
-    std::fprintf(stderr, "  message: %s\n", Separated(e->Message).c_str());
+    if (!worded && e->Message[0])
+        std::fprintf(stderr, "  message: %s\n", Separated(e->Message).c_str());
 }
 
 int16_t SummaryCode(DAL_PubFunc* dal)
@@ -478,9 +508,12 @@ int CmdWrite(const std::string& home)
                     : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
     if (!fits)
         return kExitRange;
-    std::FILE* in = std::fopen(g_args.In.c_str(), "rb");
+    // A folder opens for reading and fails only at its first read.
+    const std::string unreadable = VymInputProblem(g_args.In);
+    std::FILE* in = unreadable.empty() ? std::fopen(g_args.In.c_str(), "rb") : nullptr;
     if (!in) {
-        std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vym: write: the input %s cannot be read: %s\n", g_args.In.c_str(),
+                     unreadable.empty() ? VymSystemReason(errno).c_str() : unreadable.c_str());
         return kExitFault;
     }
     std::string out = Absolute(g_args.Out);
@@ -547,6 +580,7 @@ int CmdWrite(const std::string& home)
         Ring ring(static_cast<size_t>(o->BlockSize));
         Meter meter(S_ISREG(inStat.st_mode) ? static_cast<int64_t>(inStat.st_size) : -1);
         bool more = true;
+        int readErr = 0;
         while (hr == 0 && (more || !ring.Empty())) {
             meter.Update(static_cast<int64_t>(bytes));
             if (ring.Full() || (!more && !ring.Empty())) {
@@ -565,6 +599,8 @@ int CmdWrite(const std::string& home)
             }
             std::vector<char>& buf = ring.Buffers[ring.Next()];
             size_t got = std::fread(buf.data(), 1, buf.size(), in);
+            if (got < buf.size() && std::ferror(in) && readErr == 0)
+                readErr = errno;
             more = got == buf.size();
             if (got == 0)
                 continue;
@@ -581,7 +617,8 @@ int CmdWrite(const std::string& home)
             CollectWorkerError(o, &ring);
         if (std::ferror(in)) {
             // A partial copy is no copy: the close deletes it.
-            std::fprintf(stderr, "vym: %s: read failed\n", g_args.In.c_str());
+            std::fprintf(stderr, "vym: write: the input %s cannot be read: %s; nothing of %s is kept\n",
+                         g_args.In.c_str(), VymSystemReason(readErr).c_str(), out.c_str());
             o->pVtbl->SetBypassMasteringOnClose(o);
             exitCode = kExitFault;
         }
@@ -1320,7 +1357,8 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     write->add_option("IN", g_args.In, "File to copy")->required();
     write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")->required();
     write->add_flag("--force", g_args.Force, "Replace an existing OUT (never IN, a directory, a device or a FIFO)");
-    write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)");
+    write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)")
+        ->check(CLI::Range(0, kMaxPlainBlockSize));
     write->add_flag("--segmented", g_args.Segmented, "Write segment files with headers, trailers and a manifest");
     write->add_flag("--compress", g_args.Compress, "Compress the blocks in zlib pages (segmented files)");
     write->add_option("--segment-size", g_args.SegmentSize,
@@ -1340,6 +1378,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     write->add_flag("--close-full-volume", g_args.CloseFullVolume, "Flush and close a volume a segment does not fit");
     write->add_flag("--close-last-volume", g_args.CloseLastVolume, "Close the volume of the last segment");
     write->add_option("--tape", g_args.Tape, "Archive every segment to tape: product 1, 2 or 4")
+        ->check(CLI::Range(1, 4))
         ->check(CLI::IsMember({1, 2, 4}));
     write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
     write->add_flag("--progress", g_args.Progress,
@@ -1352,8 +1391,10 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)");
     read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
-                     "Block size in bytes (default: the extract file header's, else 8192)");
+                     "Block size in bytes (default: the extract file header's, else 8192)")
+        ->check(CLI::Range(0, kMaxPlainBlockSize));
     read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")
+        ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
     read->add_flag("--progress", g_args.Progress, "On a terminal, print bytes, MiB/s and the time left");
     read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
@@ -1382,10 +1423,12 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     CLI::App* info = file->add_subcommand("info", "Describe a file as the OSIO engine opens it");
     info->add_option("FILE", g_args.File, "File to describe");
     info->add_option("--archive-id", g_args.ArchiveId, "Describe the archived file of this id (segments restored)")
+        ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
     info->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
     info->add_option("--block-size", g_args.BlockSize,
-                     "Block size in bytes (default: the extract file header's, else 8192)");
+                     "Block size in bytes (default: the extract file header's, else 8192)")
+        ->check(CLI::Range(0, kMaxPlainBlockSize));
     info->callback([&ctx] {
         if (g_args.ByArchive == !g_args.File.empty()) {
             std::fprintf(stderr, "vym: info: FILE, or --archive-id N\n");
@@ -1395,7 +1438,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
         ctx.exitCode = CmdInfo(ctx.home);
     });
     CLI::App* del = file->add_subcommand("delete-archive", "Delete the archive copies of an archived file");
-    del->add_option("ID", g_args.ArchiveId, "Archive id")->required();
+    del->add_option("ID", g_args.ArchiveId, "Archive id")->required()->check(CLI::Range(uint32_t{0}, UINT32_MAX));
     del->callback([&ctx] { ctx.exitCode = CmdDeleteArchive(ctx.home); });
     CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
     verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")->required();

@@ -115,9 +115,9 @@ TEST_F(CssCliTest, RelsOfATableWithTheirKeys)
 }
 
 // Every numeric option's range is checked by one rule: a value that is not
-// a number of the option's kind is of the wrong type (104), a number out of
-// range is refused (105) with the range as the option takes it; a command
-// that lacks its output file lacks a required argument (106).
+// a number of the option's kind in its range is of the wrong type (104),
+// said with the range as the option takes it; a command that lacks its
+// output file lacks a required argument (106).
 TEST_F(CssCliTest, NumericOptionsAndMissingArgumentsExitAsTheTableSays)
 {
     const struct {
@@ -125,17 +125,20 @@ TEST_F(CssCliTest, NumericOptionsAndMissingArgumentsExitAsTheTableSays)
         int Exit;
         const char* Says;
     } cases[] = {
-        {"apply F A --commit-every -1", 105, "--commit-every: -1 is out of range: 0 or more\n"},
-        {"apply F A --error-limit -7", 105, "--error-limit: -7 is out of range: 0 or more\n"},
-        {"apply F A --error-limit abc", 104, "--error-limit = abc"},
-        {"apply F A --commit-every 1.5", 104, "--commit-every = 1.5"},
-        {"catalog namecheck FAKE KQTDEMO.X --type 300", 105, "--type: 300 is out of range: 0 to 255\n"},
-        {"catalog namecheck FAKE KQTDEMO.X --type x", 104, "--type = x"},
-        {"file read a b --chunk-size -5", 105, "--chunk-size: -5 is out of range: 0 to 2147483647\n"},
-        {"file write a b --segmented --segment-size 1", 105, "--segment-size: 1 is out of range: 16384 or more\n"},
-        {"file write a b --segmented --segment-size 0", 105, "--segment-size: 0 is out of range: 16384 or more\n"},
-        {"file write a b --segmented --segment-size -1", 105, "--segment-size: -1 is out of range: 16384 or more\n"},
-        {"file write a b --segmented --segment-size 16383", 105, "16383 is out of range: 16384 or more\n"},
+        {"apply F A --commit-every -1", 104, "--commit-every: -1 is out of range: 0 to 2147483647\n"},
+        {"apply F A --error-limit -7", 104, "--error-limit: -7 is out of range: 0 to 2147483647\n"},
+        {"apply F A --error-limit abc", 104, "--error-limit: abc is not a whole number: 0 to 2147483647\n"},
+        {"apply F A --commit-every 1.5", 104, "--commit-every: 1.5 is not a whole number: 0 to 2147483647\n"},
+        {"catalog namecheck FAKE KQTDEMO.X --type 300", 104, "--type: 300 is out of range: 0 to 255\n"},
+        {"catalog namecheck FAKE KQTDEMO.X --type x", 104, "--type: x is not a whole number: 0 to 255\n"},
+        {"file read a b --chunk-size -5", 104, "--chunk-size: -5 is out of range: 0 to 2147483647\n"},
+        {"file write a b --segmented --segment-size 1", 104,
+         "--segment-size: 1 is out of range: 16384 to 9223372036854775807\n"},
+        {"file write a b --segmented --segment-size 0", 104,
+         "--segment-size: 0 is out of range: 16384 to 9223372036854775807\n"},
+        {"file write a b --segmented --segment-size -1", 104,
+         "--segment-size: -1 is out of range: 16384 to 9223372036854775807\n"},
+        {"file write a b --segmented --segment-size 16383", 104, "16383 is out of range: 16384 to 9223372036854775807\n"},
         {"extract FAKE KQTDEMO.ORDERS", 106, "vym: extract needs at least one table and the output file\n"},
         {"extract FAKE KQTDEMO.ORDERS out.xf --compress", 107, "vym: --compress needs --segmented\n"},
     };

@@ -432,7 +432,7 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
         {bytes + std::string(8191, '\0'), appended8191.c_str()},
         {bytes.substr(0, 8200) + "#" + bytes.substr(8201), "the extract file is damaged: a checksum does not match"},
         {"id,name\n1,a\n", "not an extract file"},
-        {"-", "the extract file cannot be opened: No such file or directory"},
+        {"-", "there is no such file"},
     };
     for (const Case& c : cases) {
         const std::string f = home_ + "/bad.xf";
