@@ -595,6 +595,16 @@ bool AnyFlaggedForDeleteAll(const std::string& file, const std::vector<FileTable
     return false;
 }
 
+// What a run's delete-all would empty, said by a trial (which rolled it back).
+void SayTrialDeleteAll(const std::vector<FileTable>& tables)
+{
+    std::string names;
+    for (const FileTable& f : tables)
+        if (f.DeltaFlags & XF_DELTA_DELETE_ALL)
+            names += (names.empty() ? "" : ", ") + XfmShown(f.Name);
+    std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
+}
+
 int RunApply(const ApplyOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -766,6 +776,8 @@ int RunApply(const ApplyOpts& o)
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
+        if (trial && rc == 0 && o.DeleteAll)
+            SayTrialDeleteAll(ftables);
         if (trial && exitCode == kExitOk)
             std::printf("apply: %s validates against %s (a trial, rolled back: nothing applied)\n", o.File.c_str(),
                         alias.c_str());

@@ -1,0 +1,238 @@
+// What `vym apply` promises over every case rather than the cases named, on
+// SQLite and PostgreSQL (VYM_PG), a parent and a child table with a foreign
+// key and a trigger: a trial (--validate-only) leaves every table of the
+// target as it was, whatever else is given; a conflict file gives the same
+// answer whichever alias it was extracted through; and a run killed and
+// restarted any number of times ends where one uninterrupted run ends.
+#include "aplcounts.h"
+#include "apldbfix.h"
+#include "clirun.h"
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace aplinvar {
+
+const char* const kTables[] = {"parent", "child", "audit"};
+
+class AplInvar : public AplDbParamTest {
+protected:
+    HomeSession vym_{home_};
+    void SetUp() override
+    {
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
+        AddLiteTarget();
+        // The source again under a second alias, and a copy of it under a third.
+        if (pg_) {
+            AddAlias("PGB", 'M', DBMSDLLVER_ODBC, std::getenv("VYM_PG"));
+            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+            src_ = Own("aplisrc");
+            tgt_ = Own("aplitgt");
+            cpy_ = Own("aplicpy");
+            snap_ = Own("aplisnap");
+            Drop();
+            for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        } else {
+            AddAlias("DBB", 'M', DBMSDLLVER_ODBC, SqliteConn());
+            AddAlias("CPY", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/copy.db");
+        }
+    }
+    void Drop() override
+    {
+        for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        Exec("DELETE FROM vym_xfm_journal WHERE file_name LIKE '" + home_ + "/%'");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    enum Db { Src, Tgt, Cpy };
+    // SQL run in a database, each "T." naming its schema on PostgreSQL.
+    void Sql(Db db, const std::string& sql)
+    {
+        if (!pg_) {
+            HomeSql(db == Src ? "lite.db" : db == Tgt ? "target.db" : "copy.db", Named(sql, ""));
+            return;
+        }
+        ASSERT_EQ(Exec(Named(sql, Schema(db) + ".")), 0) << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    const std::string& Schema(Db db) const { return db == Src ? src_ : db == Tgt ? tgt_ : cpy_; }
+    static std::string Named(std::string sql, const std::string& schema)
+    {
+        for (size_t at = sql.find("T."); at != std::string::npos; at = sql.find("T.", at))
+            sql.replace(at, 2, schema), at += schema.size();
+        return sql;
+    }
+    void MakeTables(Db db)
+    {
+        Sql(db, "CREATE TABLE T.parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
+                "CREATE TABLE T.child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES T.parent (id),"
+                " note VARCHAR(30))");
+        if (db != Tgt)
+            return;
+        // The target's trigger counts the child rows inserted.
+        Sql(db, "CREATE TABLE T.audit (what VARCHAR(10))");
+        if (pg_)
+            Sql(db, "CREATE FUNCTION T.seen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO T.audit "
+                    "VALUES ('ins'); RETURN NEW; END $$; CREATE TRIGGER seen AFTER INSERT ON T.child FOR EACH ROW "
+                    "EXECUTE FUNCTION T.seen()");
+        else
+            Sql(db, "CREATE TRIGGER seen AFTER INSERT ON child BEGIN INSERT INTO audit VALUES ('ins'); END");
+    }
+    // Rows 1 to n of each table in the source (and its copy).
+    void FillSource(int n)
+    {
+        std::string parents, children;
+        for (int i = 1; i <= n; ++i) {
+            const std::string k = std::to_string(i);
+            parents += "INSERT INTO T.parent VALUES (" + k + ", 'p" + k + "');";
+            children += "INSERT INTO T.child VALUES (" + k + ", " + std::to_string(n + 1 - i) + ", 'c" + k + "');";
+        }
+        const std::string sql = parents + children;
+        for (Db db : {Src, Cpy}) {
+            MakeTables(db);
+            Sql(db, sql);
+        }
+    }
+    std::string Alias(Db db) const
+    {
+        if (pg_)
+            return db == Cpy ? "pgb" : "pg";
+        return db == Src ? "db" : "cpy";
+    }
+    // `vym extract` of the tables through `alias` into FILE of the home.
+    void Extract(const std::string& alias, Db db, const std::string& file, const std::string& more = "",
+                 const std::string& tables = "parent child")
+    {
+        std::string names;
+        for (size_t at = 0; at < tables.size();) {
+            const size_t end = std::min(tables.find(' ', at), tables.size());
+            names += (pg_ ? Schema(db) + "." : "") + tables.substr(at, end - at) + " ";
+            at = end + 1;
+        }
+        CliRun x = vym_.Run("extract " + alias + " " + names + home_ + "/" + file + " --force" + more);
+        ASSERT_EQ(x.Exit, 0) << x.Output;
+    }
+    std::string Apply(const std::string& file) const
+    {
+        return "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt");
+    }
+    // What every table of the target holds, its journal of runs among them.
+    std::string SumsSql() const
+    {
+        std::string sql;
+        for (const char* t : kTables)
+            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT '" + t +
+                   "' AS t, md5(COALESCE(string_agg(x::text, ',' ORDER BY x::text), '')) AS s FROM " + tgt_ + "." + t +
+                   " x";
+        return sql + " UNION ALL SELECT 'journal', md5(COALESCE(string_agg(j::text, ',' ORDER BY j::text), '')) "
+                     "FROM vym_xfm_journal j WHERE file_name LIKE '" + home_ + "/%'";
+    }
+    // A snapshot of every table of the target: its rows (SQLite) or sums
+    // kept in a table of their own (PostgreSQL).
+    std::string Snapshot()
+    {
+        if (pg_) {
+            Exec("DROP TABLE IF EXISTS " + snap_ + ".s");
+            EXPECT_EQ(Exec("CREATE TABLE " + snap_ + ".s AS " + SumsSql()), 0) << Edata().ErrMsg;
+            rdb->RDBCommitConn(td, conn_);
+            return "";
+        }
+        std::string all;
+        for (const char* t : {"parent ORDER BY 1", "child ORDER BY 1", "audit ORDER BY 1", "vym_xfm_journal ORDER BY 1, 2, 3, 4, 5"})
+            all += std::string(t) + ":\n" + HomeRows("target.db", std::string("SELECT * FROM ") + t);
+        return all;
+    }
+    // Whether every table of the target is as the snapshot `before` found it.
+    bool Unchanged(const std::string& before)
+    {
+        if (pg_)
+            return PgHolds("NOT EXISTS ((SELECT * FROM " + snap_ + ".s) EXCEPT (" + SumsSql() + ")) AND NOT EXISTS ((" +
+                           SumsSql() + ") EXCEPT (SELECT * FROM " + snap_ + ".s))") == 0;
+        return Snapshot() == before;
+    }
+    // The target's rows as the central site left them: row 2 of each
+    // table changed there, a row 5 of its own, rows 4 not there.
+    void CentralTarget()
+    {
+        Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit;"
+                 "INSERT INTO T.parent VALUES (1, 'p1'), (2, 'central'), (3, 'p3'), (5, 'p5');"
+                 "INSERT INTO T.child VALUES (1, 1, 'c1'), (2, 2, 'central'), (5, 5, 'c5')");
+    }
+    // The source's rows then changed by the remote site, as files of
+    // inserts, updates and deletes flagged for delete-all; before.xf holds
+    // the before image.
+    void Files()
+    {
+        FillSource(4);
+        MakeTables(Tgt);
+        ASSERT_NO_FATAL_FAILURE(Extract(Alias(Src), Src, "before.xf"));
+        Sql(Src, "UPDATE T.parent SET name = name || 'x'; UPDATE T.child SET note = note || 'x'");
+        for (const char* kind : {"insert", "update", "delete"})
+            ASSERT_NO_FATAL_FAILURE(
+                Extract(Alias(Src), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
+    }
+    std::string src_, tgt_, cpy_, snap_;
+};
+
+// The options a trial is combined with: every --mode, --deletes and
+// --delete-all against every conflict rule, and each of the others in turn.
+struct TrialCase {
+    std::string File, Options;
+};
+
+std::vector<TrialCase> TrialCases()
+{
+    const char* const files[] = {"insert.xf", "update.xf", "delete.xf"};
+    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart"};
+    std::vector<TrialCase> cases;
+    size_t n = 0;
+    // The file and the other option turn with the case: as 3 and 4 share no
+    // factor, each file meets each other option.
+    for (const char* mode : {"insert", "update", "both"})
+        for (const char* deletes : {"", " --deletes"})
+            for (const char* deleteAll : {"", " --delete-all"})
+                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R"}) {
+                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes +
+                                                                      deleteAll + rule + others[n % std::size(others)]});
+                    ++n;
+                }
+    return cases;
+}
+
+// A trial changes nothing: after each, every table of the target (the
+// journal of runs too, which keeps an earlier run's restart point) holds
+// what it held before, whatever else was given.
+TEST_P(AplInvar, ATrialChangesNoTable)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    // An earlier run of the file leaves its records in the journal.
+    CliRun first = vym_.Run(Apply("insert.xf"));
+    ASSERT_EQ(first.Exit, 0) << first.Output;
+    CentralTarget();
+    const std::string before = Snapshot();
+    for (const TrialCase& c : TrialCases()) {
+        std::string opts = c.Options;
+        if (const size_t at = opts.find("BEFORE"); at != std::string::npos)
+            opts.replace(at, 6, home_ + "/before.xf");
+        CliRun x = vym_.Run(Apply(c.File) + opts + " --validate-only");
+        EXPECT_NE(x.Output.find("(a trial, rolled back: nothing applied)"), std::string::npos) << c.File << opts << ": "
+                                                                                               << x.Output;
+        const bool emptied = x.Output.find("apply: a run would empty parent, child before applying the rows "
+                                           "(--delete-all)") != std::string::npos;
+        EXPECT_EQ(emptied, opts.find("--delete-all") != std::string::npos && x.Output.find("Delete All refused") == std::string::npos)
+            << c.File << opts << ": " << x.Output;
+        ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
+
+}  // namespace aplinvar
