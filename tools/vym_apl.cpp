@@ -253,6 +253,7 @@ struct ApplyAnchor {
     ErrorRows Errors;
     bool Compiled = false;   // a run of a compiled object, whose tables and columns must be the file's
     std::string Mismatch;    // the first difference validation told, which stopped the run
+    std::string Unchecked;   // a table the conflict file lacks, which stopped the run
 };
 
 void ApplyProgress(void* progress)
@@ -451,6 +452,12 @@ int16_t LogRowError(void* logCB)
 {
     const auto* l = static_cast<const s_APLLogCB*>(logCB);
     auto* anchor = static_cast<ApplyAnchor*>(l->pProdAnchor);
+    // Its rows would be applied without a check: the run stops in
+    // validation, before anything is deleted or applied.
+    if (l->LogCode == APL_LOG_TBL_NOT_ON_CR) {
+        anchor->Unchecked = LoggedTable(l);
+        return 1;
+    }
     if (anchor->Compiled) {
         anchor->Mismatch = ObjectMismatch(l);
         if (!anchor->Mismatch.empty())
@@ -581,6 +588,28 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
                      file.c_str(), alias.c_str());
 }
 
+// The conflict file's tables are shown as the apply file's tables of the
+// same names are: under the target alias, and under the creator each such
+// table has in the target, whatever alias or database the file was
+// extracted through (apply pairs them by alias, creator and name).
+bool ShowConflictTablesAsTarget(const ApplyOpts& o, const std::string& alias, const std::vector<FileTable>& ftables)
+{
+    std::vector<FileTable> crtables;
+    if (!ReadFileTables(o.Conflicts, &crtables))
+        return false;
+    for (const FileTable& c : crtables) {
+        if (c.Alias != alias)
+            VymConfigSet("XFMALIASES", c.Alias.c_str(), alias.c_str());
+        for (const FileTable& f : ftables) {
+            const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
+            if (strcasecmp(f.Name.c_str(), c.Name.c_str()) == 0 && !c.Creator.empty() && !creator.empty() &&
+                c.Creator != creator)
+                VymConfigSet("XFMCREATORS", c.Creator.c_str(), creator.c_str());
+        }
+    }
+    return true;
+}
+
 // --delete-all empties the tables the file flags for it (vym extract
 // --delete-all): asked of a file that flags none, it would empty nothing
 // while the run applied the rows on top of those already there.
@@ -644,6 +673,8 @@ int RunApply(const ApplyOpts& o)
             VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
+        return kExitFault;
+    if (!o.Conflicts.empty() && !ShowConflictTablesAsTarget(o, alias, ftables))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};
@@ -741,6 +772,11 @@ int RunApply(const ApplyOpts& o)
                              "file: vym apply %s %s --compile %s --force)\n",
                      o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), o.File.c_str(), alias.c_str(),
                      o.Compiled.c_str());
+        exitCode = kExitFault;
+    } else if (rc != 0 && !anchor.Unchecked.empty()) {
+        std::fprintf(stderr, "vym: table %s of %s is not on the conflict file %s: its rows could not be checked for "
+                             "conflicts: refused, nothing applied\n",
+                     XfmShown(anchor.Unchecked).c_str(), o.File.c_str(), o.Conflicts.c_str());
         exitCode = kExitFault;
     } else if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();

@@ -91,7 +91,7 @@ protected:
         for (int i = 1; i <= n; ++i) {
             const std::string k = std::to_string(i);
             parents += "INSERT INTO T.parent VALUES (" + k + ", 'p" + k + "');";
-            children += "INSERT INTO T.child VALUES (" + k + ", " + std::to_string(n + 1 - i) + ", 'c" + k + "');";
+            children += "INSERT INTO T.child VALUES (" + k + ", " + k + ", 'c" + k + "');";
         }
         const std::string sql = parents + children;
         for (Db db : {Src, Cpy}) {
@@ -99,12 +99,10 @@ protected:
             Sql(db, sql);
         }
     }
-    std::string Alias(Db db) const
-    {
-        if (pg_)
-            return db == Cpy ? "pgb" : "pg";
-        return db == Src ? "db" : "cpy";
-    }
+    // The source's alias, a second alias on the source's database, an alias on its copy.
+    std::string Alias() const { return pg_ ? "pg" : "db"; }
+    std::string SecondAlias() const { return pg_ ? "pgb" : "dbb"; }
+    std::string CopyAlias() const { return pg_ ? "pgb" : "cpy"; }
     // `vym extract` of the tables through `alias` into FILE of the home.
     void Extract(const std::string& alias, Db db, const std::string& file, const std::string& more = "",
                  const std::string& tables = "parent child")
@@ -123,38 +121,43 @@ protected:
         return "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt");
     }
     // What every table of the target holds, its journal of runs among them.
-    std::string SumsSql() const
+    std::string SumsSql(bool journal = true) const
     {
         std::string sql;
         for (const char* t : kTables)
             sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT '" + t +
                    "' AS t, md5(COALESCE(string_agg(x::text, ',' ORDER BY x::text), '')) AS s FROM " + tgt_ + "." + t +
                    " x";
+        if (!journal)
+            return sql;
         return sql + " UNION ALL SELECT 'journal', md5(COALESCE(string_agg(j::text, ',' ORDER BY j::text), '')) "
                      "FROM vym_xfm_journal j WHERE file_name LIKE '" + home_ + "/%'";
     }
     // A snapshot of every table of the target: its rows (SQLite) or sums
     // kept in a table of their own (PostgreSQL).
-    std::string Snapshot()
+    // (`journal`: the journal of runs too, whose records carry their run's time).
+    std::string Snapshot(bool journal = true)
     {
         if (pg_) {
             Exec("DROP TABLE IF EXISTS " + snap_ + ".s");
-            EXPECT_EQ(Exec("CREATE TABLE " + snap_ + ".s AS " + SumsSql()), 0) << Edata().ErrMsg;
+            EXPECT_EQ(Exec("CREATE TABLE " + snap_ + ".s AS " + SumsSql(journal)), 0) << Edata().ErrMsg;
             rdb->RDBCommitConn(td, conn_);
             return "";
         }
         std::string all;
-        for (const char* t : {"parent ORDER BY 1", "child ORDER BY 1", "audit ORDER BY 1", "vym_xfm_journal ORDER BY 1, 2, 3, 4, 5"})
+        for (const char* t : {"parent ORDER BY 1", "child ORDER BY 1", "audit ORDER BY 1"})
             all += std::string(t) + ":\n" + HomeRows("target.db", std::string("SELECT * FROM ") + t);
+        if (journal)
+            all += HomeRows("target.db", "SELECT * FROM vym_xfm_journal ORDER BY 1, 2, 3, 4, 5");
         return all;
     }
     // Whether every table of the target is as the snapshot `before` found it.
-    bool Unchanged(const std::string& before)
+    bool Unchanged(const std::string& before, bool journal = true)
     {
         if (pg_)
-            return PgHolds("NOT EXISTS ((SELECT * FROM " + snap_ + ".s) EXCEPT (" + SumsSql() + ")) AND NOT EXISTS ((" +
-                           SumsSql() + ") EXCEPT (SELECT * FROM " + snap_ + ".s))") == 0;
-        return Snapshot() == before;
+            return PgHolds("NOT EXISTS ((SELECT * FROM " + snap_ + ".s) EXCEPT (" + SumsSql(journal) +
+                           ")) AND NOT EXISTS ((" + SumsSql(journal) + ") EXCEPT (SELECT * FROM " + snap_ + ".s))") == 0;
+        return Snapshot(journal) == before;
     }
     // The target's rows as the central site left them: row 2 of each
     // table changed there, a row 5 of its own, rows 4 not there.
@@ -171,11 +174,13 @@ protected:
     {
         FillSource(4);
         MakeTables(Tgt);
-        ASSERT_NO_FATAL_FAILURE(Extract(Alias(Src), Src, "before.xf"));
+        ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "before.xf"));
+        ASSERT_NO_FATAL_FAILURE(Extract(SecondAlias(), Src, "before-second.xf"));
+        ASSERT_NO_FATAL_FAILURE(Extract(CopyAlias(), Cpy, "before-copy.xf"));
         Sql(Src, "UPDATE T.parent SET name = name || 'x'; UPDATE T.child SET note = note || 'x'");
         for (const char* kind : {"insert", "update", "delete"})
             ASSERT_NO_FATAL_FAILURE(
-                Extract(Alias(Src), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
+                Extract(Alias(), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
     }
     std::string src_, tgt_, cpy_, snap_;
 };
@@ -231,6 +236,47 @@ TEST_P(AplInvar, ATrialChangesNoTable)
             << c.File << opts << ": " << x.Output;
         ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
     }
+}
+
+// A conflict file gives the same answer whether it was extracted through
+// the apply file's alias, through a second alias on the same database or
+// through an alias on a copy: its tables pair with the apply file's by
+// name. Row 2 of each table, changed in the target too, is rejected by
+// rule R each time. A conflict file that lacks a table of the apply file
+// refuses the run, naming it, before anything is applied.
+TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    std::string answer;
+    for (const char* before : {"before.xf", "before-second.xf", "before-copy.xf"}) {
+        CentralTarget();
+        CliRun x = vym_.Run(Apply("update.xf") + " --conflicts " + home_ + "/" + before + " --rule R");
+        const Counts p = CountsOf(x.Output, pg_ ? tgt_ + ".parent" : "parent");
+        const Counts c = CountsOf(x.Output, pg_ ? tgt_ + ".child" : "child");
+        const std::string said = std::to_string(x.Exit) + " " + std::to_string(p.Upd) + "/" + std::to_string(p.Errors) +
+                                 " " + std::to_string(c.Upd) + "/" + std::to_string(c.Errors);
+        EXPECT_EQ(said, "1 2/1 1/1") << before << ": " << x.Output;
+        EXPECT_NE(x.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos)
+            << before << ": " << x.Output;
+        if (answer.empty())
+            answer = Snapshot(false);
+        else
+            EXPECT_TRUE(Unchanged(answer, false)) << before << ": " << x.Output;
+    }
+    // The before image of parent only.
+    ASSERT_NO_FATAL_FAILURE(Extract(CopyAlias(), Cpy, "parent-only.xf", "", "parent"));
+    CentralTarget();
+    const std::string central = Snapshot();
+    CliRun x = vym_.Run(Apply("update.xf") + " --conflicts " + home_ + "/parent-only.xf --rule R");
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("vym: table " + (pg_ ? tgt_ + "." : std::string()) + "child of " + home_ +
+                            "/update.xf is not on the conflict file " + home_ +
+                            "/parent-only.xf: its rows could not be checked for conflicts: refused, nothing applied"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_TRUE(Unchanged(central)) << x.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
