@@ -979,19 +979,25 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                                   "applied; refused when the run could apply none of such a table's rows");
     a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
     CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
-    a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
-        ->check(CLI::IsMember({"A", "X", "R"}))
-        ->needs(cr);
-    a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")->needs(cr);
+    CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
+                            ->check(CLI::IsMember({"A", "X", "R"}))
+                            ->needs(cr);
+    CLI::Option* exitLib =
+        a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")
+            ->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
-    // The object keeps the kinds of row its --compile allowed.
+    // The object keeps the kinds of row and the conflict rule its --compile
+    // gave; the conflict file is the run's.
     a->add_option("--compiled", g_apply.Compiled,
-                  "run a compiled apply object (with the --mode and --deletes it was compiled with)")
+                  "run a compiled apply object (with the --mode and --deletes it was compiled with, and its --rule "
+                  "and --exit; --conflicts needed when it was compiled with one, refused otherwise)")
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)
-        ->excludes(deletes);
+        ->excludes(deletes)
+        ->excludes(rule)
+        ->excludes(exitLib);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
     a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
 

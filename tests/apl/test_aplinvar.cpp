@@ -147,7 +147,7 @@ protected:
         std::string all;
         for (const char* t : {"parent ORDER BY 1", "child ORDER BY 1", "audit ORDER BY 1"})
             all += std::string(t) + ":\n" + HomeRows("target.db", std::string("SELECT * FROM ") + t);
-        if (journal)
+        if (journal && !HomeRows("target.db", "SELECT name FROM sqlite_master WHERE name = 'vym_xfm_journal'").empty())
             all += HomeRows("target.db", "SELECT * FROM vym_xfm_journal ORDER BY 1, 2, 3, 4, 5");
         return all;
     }
@@ -277,6 +277,52 @@ TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
               std::string::npos)
         << x.Output;
     EXPECT_TRUE(Unchanged(central)) << x.Output;
+}
+
+// Beside --compiled every option is kept by the run or refused: the rule
+// and the exit are the object's (108, as --mode and --deletes), and the
+// conflict file pairs with the object's checks. An object compiled without
+// checks refuses a conflict file, one compiled with them needs it (either
+// refused with nothing applied), and with it rejects what the run of the
+// file rejects.
+TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    const std::string plain = home_ + "/plain.apo", checked = home_ + "/checked.apo";
+    const std::string before = " --conflicts " + home_ + "/before.xf";
+    CentralTarget();
+    ASSERT_EQ(vym_.Run(Apply("update.xf") + " --compile " + plain).Exit, 0);
+    ASSERT_EQ(vym_.Run(Apply("update.xf") + before + " --rule R --compile " + checked).Exit, 0);
+    for (const char* opt : {" --rule R", " --rule A", " --rule X --exit crx.so"}) {
+        CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + checked + before + opt);
+        EXPECT_EQ(x.Exit, 108) << opt << ": " << x.Output;
+        EXPECT_NE(x.Output.find(" excludes --compiled"), std::string::npos) << opt << ": " << x.Output;
+    }
+    const std::string central = Snapshot();
+    struct Refusal {
+        std::string Object, Options;
+        const char* Says;
+    } refusals[] = {
+        {plain, before, "it checks no conflicts: a conflict resolution file needs an object compiled with one"},
+        {checked, "", "it checks conflicts: the run needs its conflict resolution file"},
+    };
+    for (const Refusal& r : refusals) {
+        CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + r.Object + r.Options);
+        EXPECT_EQ(x.Exit, 1) << r.Object << r.Options << ": " << x.Output;
+        EXPECT_NE(x.Output.find(r.Says), std::string::npos) << r.Object << r.Options << ": " << x.Output;
+        EXPECT_TRUE(Unchanged(central)) << r.Object << r.Options << ": " << x.Output;
+    }
+    // Kept: the object's rule R rejects row 2 of each table as the run of the file does.
+    CliRun run = vym_.Run(Apply("update.xf") + before + " --rule R");
+    EXPECT_EQ(run.Exit, 1) << run.Output;
+    const std::string ran = Snapshot(false);
+    CentralTarget();
+    CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + checked + before);
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos) << x.Output;
+    EXPECT_TRUE(Unchanged(ran, false)) << x.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
