@@ -8,7 +8,10 @@
 #include "apldbfix.h"
 #include "clirun.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +19,12 @@
 namespace aplinvar {
 
 const char* const kTables[] = {"parent", "child", "audit"};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class AplInvar : public AplDbParamTest {
 protected:
@@ -182,6 +191,14 @@ protected:
             ASSERT_NO_FATAL_FAILURE(
                 Extract(Alias(), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
     }
+    // Whether the target's journal records that the last run of `file` ended.
+    bool RunEnded(const std::string& file)
+    {
+        const std::string sql = "SELECT 1 FROM vym_xfm_journal WHERE tbl < 0 AND file_name = '" +
+                                std::filesystem::canonical(file).string() + "'";
+        return pg_ ? PgHolds("EXISTS (" + sql + ")") == 0 : !HomeRows("target.db", sql).empty();
+    }
+
     std::string src_, tgt_, cpy_, snap_;
 };
 
@@ -323,6 +340,170 @@ TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
     EXPECT_EQ(x.Exit, 1) << x.Output;
     EXPECT_NE(x.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos) << x.Output;
     EXPECT_TRUE(Unchanged(ran, false)) << x.Output;
+}
+
+// Every option `vym apply` accepts has the effect its help gives: each
+// case runs a file into the central target with and without the option,
+// and the two outcomes must differ as the help says. An option accepted
+// and left without effect fails its case.
+struct Effect {
+    const char* Option;   // as given; BEFORE names the before image, OBJ an object
+    const char* File;
+    const char* Base;     // the options of both runs
+    const char* Says;     // what the help promises
+    std::function<bool(const CliRun& without, const CliRun& with, const Counts& p0, const Counts& p1)> Holds;
+};
+
+TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
+{
+    if (IsSkipped() || pg_)
+        return;   // the options are the command's own: one back end shows them
+    ASSERT_NO_FATAL_FAILURE(Files());
+    auto changed = [](const CliRun& a, const CliRun& b) { return a.Output != b.Output; };
+    const Effect effects[] = {
+        {" --mode insert", "insert.xf", "", "a duplicate insert is an error, not an update",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Upd == 3 && b.Upd == 0 && b.Errors == 3; }},
+        {" --mode update", "insert.xf", "", "insert rows are refused",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Ins == 1 && b.Ins == 0; }},
+        {" --deletes", "delete.xf", "", "delete rows are applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Del == 0 && b.Del > 0; }},
+        {" --delete-all", "insert.xf", "", "the flagged tables are emptied first: no duplicate, row 5 gone",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Upd == 3 && b.Ins == 4 && b.Upd == 0; }},
+        {" --conflicts BEFORE", "update.xf", "", "row 2, changed in the target, rejected (rule R)",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 0 && b.Errors == 1; }},
+        {" --rule A", "update.xf", " --conflicts BEFORE", "the conflict applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},
+        {" --error-limit 1", "insert.xf", " --mode insert", "the run stops at its first error row",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
+        {" --validate-only", "insert.xf", "", "nothing applied",
+         [](const CliRun& a, const CliRun& b, auto&, auto&) {
+             return a.Output.find("nothing applied") == std::string::npos &&
+                    b.Output.find("(a trial, rolled back: nothing applied)") != std::string::npos;
+         }},
+        {" --compile OBJ", "insert.xf", "", "the object written, nothing applied",
+         [](const CliRun&, const CliRun& b, const Counts& a, const Counts& p) {
+             return a.Ins == 1 && p.Ins == -1 && b.Output.find("apply: compiled object ") != std::string::npos;
+         }},
+        {" --restart", "insert.xf", " --mode insert --error-limit 1", "the rows before the stop not applied again",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors < a.Errors + 3; }},
+    };
+    for (const Effect& e : effects) {
+        SCOPED_TRACE(std::string(e.Option) + ": " + e.Says);
+        auto named = [&](std::string opts) {
+            for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
+                                           {"OBJ", home_ + "/effect.apo --force"}})
+                if (const size_t at = opts.find(from); at != std::string::npos)
+                    opts.replace(at, from.size(), to);
+            return opts;
+        };
+        CentralTarget();
+        CliRun without = vym_.Run(Apply(e.File) + named(e.Base));
+        CentralTarget();
+        if (std::string(e.Option) == " --restart")   // after the same stopped run
+            vym_.Run(Apply(e.File) + named(e.Base));
+        CliRun with = vym_.Run(Apply(e.File) + named(e.Base) + named(e.Option));
+        EXPECT_TRUE(changed(without, with)) << with.Output;
+        EXPECT_TRUE(e.Holds(without, with, CountsOf(without.Output, "parent"), CountsOf(with.Output, "parent")))
+            << "without:\n" << without.Output << "with:\n" << with.Output;
+    }
+    // --commit-every: the run commits after every row (the commits counted by aplkillat).
+    const std::string log = home_ + "/commits.log";
+    auto commits = [&](const std::string& more) {
+        std::filesystem::remove(log);
+        CentralTarget();
+        const char* now = std::getenv("ASAN_OPTIONS");
+        RunCommand("LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+                   ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_LOG=" +
+                   ShellWord(log) + " " + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " +
+                   Apply("insert.xf") + more);
+        const std::string lines = ReadText(log);
+        return std::count(lines.begin(), lines.end(), '\n');
+    };
+    EXPECT_GT(commits(" --commit-every 1"), commits("") + 4);
+}
+
+// A kill -9 of `vym apply` at a commit of its connections, made by the
+// preloaded aplkillat: before the commit is made or once it is.
+struct Kill {
+    bool Before;
+    int Commit;
+};
+
+constexpr int kKillRows = 45;        // of each table
+constexpr int kKillCommitEvery = 3;  // rows
+constexpr int kKillRounds = 3;
+
+// Random sequences of one to three kills (the run, then its restarts, each
+// killed at a random commit), then a restart left to end: the target's
+// tables, the trigger's among them, hold what one uninterrupted run leaves,
+// and the restart's counts are the rows it applied itself.
+TEST_P(AplInvar, KilledRunsAndRestartsEndAsOneRun)
+{
+    if (IsSkipped())
+        return;
+    FillSource(kKillRows);
+    MakeTables(Tgt);
+    ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "rows.xf"));
+    const std::string file = home_ + "/rows.xf";
+    auto apply = [&](const std::string& more, const Kill* kill) {
+        std::string env;
+        if (kill) {
+            const char* now = std::getenv("ASAN_OPTIONS");
+            env = "LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+                  ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_" +
+                  (kill->Before ? "BEFORE=" : "AFTER=") + std::to_string(kill->Commit) + " ";
+        }
+        return RunCommand(env + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + Apply("rows.xf") +
+                          " --mode insert --commit-every " + std::to_string(kKillCommitEvery) + more);
+    };
+    auto empty = [&] { Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit"); };
+    CliRun one = apply("", nullptr);
+    ASSERT_EQ(one.Exit, 0) << one.Output;
+    const std::string once = Snapshot(false);
+    // APLINVAR_SEED repeats a sequence a failure named.
+    const char* given = std::getenv("APLINVAR_SEED");
+    const unsigned s = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
+    std::mt19937 rnd(s);
+    SCOPED_TRACE("seed " + std::to_string(s));
+    // A run's commits: the journal emptied of the file's earlier runs, one
+    // every 3 rows and one at the end of each table, the end of the run.
+    const int commits = 2 + 2 * (kKillRows / kKillCommitEvery + 1);
+    for (int round = 0; round < kKillRounds; ++round) {
+        empty();
+        const int kills = 1 + static_cast<int>(rnd() % 3);
+        std::string said;
+        bool ended = false;
+        for (int k = 0; k < kills && !ended; ++k) {
+            const Kill kill{rnd() % 2 == 0, 1 + static_cast<int>(rnd() % commits)};
+            said += std::string(k ? ", restart" : "run") + " killed " + (kill.Before ? "before" : "after") +
+                    " commit " + std::to_string(kill.Commit);
+            CliRun x = apply(k ? " --restart" : "", &kill);
+            // A run that ended before its kill point, or was killed once it
+            // recorded its end, leaves nothing to restart (a restart would
+            // start over). Killed before its first commit, a first run has
+            // not yet forgotten the end of the round before.
+            const bool unforgotten = k == 0 && kill.Before && kill.Commit == 1;
+            ended = x.Exit == 0 || (!unforgotten && RunEnded(file));
+            ASSERT_TRUE(ended || x.Exit != 1) << said << ": " << x.Output;
+        }
+        SCOPED_TRACE(said);
+        if (ended) {
+            EXPECT_TRUE(Unchanged(once, false));
+            continue;
+        }
+        CliRun r = apply(" --restart", nullptr);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_TRUE(Unchanged(once, false)) << r.Output;
+        const Restarted rs = RestartedOf(r.Output);
+        const Counts p = CountsOf(r.Output, pg_ ? tgt_ + ".parent" : "parent");
+        const Counts c = CountsOf(r.Output, pg_ ? tgt_ + ".child" : "child");
+        const int own = rs.Applied == -1 ? 2 * kKillRows : rs.Applied;
+        if (rs.Applied != -1)
+            EXPECT_EQ(rs.Applied + rs.Before, 2 * kKillRows) << r.Output;
+        if (own > 0)
+            EXPECT_EQ(p.Ins + c.Ins, own) << r.Output;
+        EXPECT_EQ(p.Errors + c.Errors, own > 0 ? 0 : -2) << r.Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
