@@ -71,12 +71,6 @@ protected:
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     }
     const std::string& Schema(Db db) const { return db == Src ? src_ : db == Tgt ? tgt_ : cpy_; }
-    static std::string Named(std::string sql, const std::string& schema)
-    {
-        for (size_t at = sql.find("T."); at != std::string::npos; at = sql.find("T.", at))
-            sql.replace(at, 2, schema), at += schema.size();
-        return sql;
-    }
     void MakeTables(Db db)
     {
         Sql(db, "CREATE TABLE T.parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
