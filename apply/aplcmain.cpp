@@ -156,6 +156,25 @@ int16_t RefuseEmptyingDeleteAll(s_Env_Frame* f, s_AplCB* cb)
     return 0;
 }
 
+// A compiled object keeps the conflict checks of its compile, the conflict
+// resolution file is the run's: a file for an object that checks nothing
+// would be ignored, an object's checks without a file switched off. Either
+// refuses the run before anything is opened.
+int16_t RefuseUnpairedConflicts(s_Env_Frame* f, s_AplCB* cb)
+{
+    bool checks = false;
+    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext)
+        checks = checks || t->CheckForConflicts;
+    if (checks == (cb->CheckForConflicts && cb->ConflictResDDName[0]))
+        return 0;
+    cb->ErrCode = APL_ERROR;
+    AplSetTok(cb->ErrTok1, "Compiled Object");
+    AplSetTok(cb->ErrTok2, checks ? "it checks conflicts: the run needs its conflict resolution file"
+                                  : "it checks no conflicts: a conflict resolution file needs an object compiled with one");
+    KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Compiled object and conflict resolution file do not pair");
+    return APL_VALIDATION_ERROR;
+}
+
 // On a restart, whether the earlier run of the file recorded a final status
 // for a row: its delete-all came before every row and was committed on its
 // own; done again, it would empty the tables of what that run applied.
@@ -653,6 +672,9 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
         return EndRequest(r, KQT_FAILED, "KQT_FAILED", EndKind::ReturnedError);
     }
     cb->DMLParms.ZeroLenBehavior = r.parms->ZeroLenBehavior;
+    if (r.func == 'X')
+        if (int16_t rc = RefuseUnpairedConflicts(f, cb))
+            return EndRequest(r, rc, "RestoreCompiledObject");
     {
         Timer t(f, r.td, "Validations");
         int16_t rc = Validations(r.td, cb);

@@ -113,6 +113,7 @@ int16_t OpenFile(s_Env_Frame* f, s_AplCB* cb, bool cr, uint32_t* h, sXFFile* fil
         p.pPTSF = reinterpret_cast<void*>(cb->pProcessTableExit);
         p.pPTSFAnchor = cb->pProcessTableExitAnchor;
         p.ErrorOnConvError = 1;
+        p.Trial = cb->TrialRun;
         mode = (cb->Func == 'V' || cb->Func == 'C') ? XFM_MODE_VALIDATE
                : cb->RestartFlag                    ? XFM_MODE_RESTART
                                                     : XFM_MODE_FIRST;

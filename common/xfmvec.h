@@ -158,6 +158,7 @@ struct sXFMParm {
     uint8_t TruncHaltFlag;
     void* pPTSF;
     void* pPTSFAnchor;
+    uint8_t Trial;              // a trial run: the status journal read, never written
 };
 
 struct sXFOptions {

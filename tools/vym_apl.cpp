@@ -272,6 +272,7 @@ struct ApplyAnchor {
     ErrorRows Errors;
     bool Compiled = false;   // a run of a compiled object, whose tables and columns must be the file's
     std::string Mismatch;    // the first difference validation told, which stopped the run
+    std::string Unchecked;   // a table the conflict file lacks, which stopped the run
 };
 
 void ApplyProgress(void* progress)
@@ -470,6 +471,12 @@ int16_t LogRowError(void* logCB)
 {
     const auto* l = static_cast<const s_APLLogCB*>(logCB);
     auto* anchor = static_cast<ApplyAnchor*>(l->pProdAnchor);
+    // Its rows would be applied without a check: the run stops in
+    // validation, before anything is deleted or applied.
+    if (l->LogCode == APL_LOG_TBL_NOT_ON_CR) {
+        anchor->Unchecked = LoggedTable(l);
+        return 1;
+    }
     if (anchor->Compiled) {
         anchor->Mismatch = ObjectMismatch(l);
         if (!anchor->Mismatch.empty())
@@ -609,6 +616,28 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
                      file.c_str(), alias.c_str());
 }
 
+// The conflict file's tables are shown as the apply file's tables of the
+// same names are: under the target alias, and under the creator each such
+// table has in the target, whatever alias or database the file was
+// extracted through (apply pairs them by alias, creator and name).
+bool ShowConflictTablesAsTarget(const ApplyOpts& o, const std::string& alias, const std::vector<FileTable>& ftables)
+{
+    std::vector<FileTable> crtables;
+    if (!ReadFileTables(o.Conflicts, &crtables))
+        return false;
+    for (const FileTable& c : crtables) {
+        if (c.Alias != alias)
+            VymConfigSet("XFMALIASES", c.Alias.c_str(), alias.c_str());
+        for (const FileTable& f : ftables) {
+            const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
+            if (strcasecmp(f.Name.c_str(), c.Name.c_str()) == 0 && !c.Creator.empty() && !creator.empty() &&
+                c.Creator != creator)
+                VymConfigSet("XFMCREATORS", c.Creator.c_str(), creator.c_str());
+        }
+    }
+    return true;
+}
+
 // --delete-all empties the tables the file flags for it (vym extract
 // --delete-all): asked of a file that flags none, it would empty nothing
 // while the run applied the rows on top of those already there.
@@ -621,6 +650,16 @@ bool AnyFlaggedForDeleteAll(const std::string& file, const std::vector<FileTable
                          "flags them): refused, nothing applied\n",
                  file.c_str());
     return false;
+}
+
+// What a run's delete-all would empty, said by a trial (which rolled it back).
+void SayTrialDeleteAll(const std::vector<FileTable>& tables)
+{
+    std::string names;
+    for (const FileTable& f : tables)
+        if (f.DeltaFlags & XF_DELTA_DELETE_ALL)
+            names += (names.empty() ? "" : ", ") + XfmShown(f.Name);
+    std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
 }
 
 int RunApply(const ApplyOpts& o)
@@ -667,6 +706,8 @@ int RunApply(const ApplyOpts& o)
             VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
+        return kExitFault;
+    if (!o.Conflicts.empty() && !ShowConflictTablesAsTarget(o, alias, ftables))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};
@@ -765,6 +806,11 @@ int RunApply(const ApplyOpts& o)
                      o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), o.File.c_str(), alias.c_str(),
                      o.Compiled.c_str());
         exitCode = kExitFault;
+    } else if (rc != 0 && !anchor.Unchecked.empty()) {
+        std::fprintf(stderr, "vym: table %s of %s is not on the conflict file %s: its rows could not be checked for "
+                             "conflicts: refused, nothing applied\n",
+                     XfmShown(anchor.Unchecked).c_str(), o.File.c_str(), o.Conflicts.c_str());
+        exitCode = kExitFault;
     } else if (rc != 0 && ServerWentAway(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS())) {
         std::fprintf(stderr, "vym: apply of %s into %s stopped: the connection to the database server was lost (the "
                              "server stopped or went away; code %d). The rows committed before stay: when the server "
@@ -806,6 +852,8 @@ int RunApply(const ApplyOpts& o)
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
+        if (trial && rc == 0 && o.DeleteAll)
+            SayTrialDeleteAll(ftables);
         if (trial && exitCode == kExitOk)
             std::printf("apply: %s validates against %s (a trial, rolled back: nothing applied)\n", o.File.c_str(),
                         alias.c_str());
@@ -971,19 +1019,25 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                                   "applied; refused when the run could apply none of such a table's rows");
     a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
     CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
-    a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
-        ->check(CLI::IsMember({"A", "X", "R"}))
-        ->needs(cr);
-    a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")->needs(cr);
+    CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
+                            ->check(CLI::IsMember({"A", "X", "R"}))
+                            ->needs(cr);
+    CLI::Option* exitLib =
+        a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")
+            ->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
-    // The object keeps the kinds of row its --compile allowed.
+    // The object keeps the kinds of row and the conflict rule its --compile
+    // gave; the conflict file is the run's.
     a->add_option("--compiled", g_apply.Compiled,
-                  "run a compiled apply object (with the --mode and --deletes it was compiled with)")
+                  "run a compiled apply object (with the --mode and --deletes it was compiled with, and its --rule "
+                  "and --exit; --conflicts needed when it was compiled with one, refused otherwise)")
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)
-        ->excludes(deletes);
+        ->excludes(deletes)
+        ->excludes(rule)
+        ->excludes(exitLib);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
     a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
 

@@ -100,6 +100,7 @@ struct TableState {
     int64_t seq = 0;                   // the number of the next commit's journal records
     TableConv conv;
     bool validated = false;
+    bool attached = false;             // its restart point taken up (once a run)
     s_RDBConnCB* journalConn = nullptr;
     // the scan
     uint8_t step = 0;
@@ -113,6 +114,7 @@ struct TableState {
 
 struct File {
     uint8_t mode = 0;
+    bool trial = false;   // the journal read, never made, emptied or written
     int lockFd = -1;
     std::unique_ptr<BlockSource> src;
     std::unique_ptr<Reader> rd;
@@ -519,12 +521,44 @@ int16_t ForgetEarlierRuns(File& f)
     return 0;
 }
 
+// A restart takes up the statuses the journal holds for the table: none
+// when the file's last run ended (this one starts from the first row). A
+// trial reads them only: it neither makes the journal nor forgets an
+// ended run.
+int16_t Resume(File& f, TableState& ts, s_RDBConnCB* conn)
+{
+    bool has = true, ended = false;
+    if (f.trial ? HasTable(conn, kJournal, true, &has) != 0 : MakeJournal(conn) != 0)
+        return XFM_PROCESS_TABLE_FAILED;
+    if (has && EndedOn(conn, f, &ended))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (ended)
+        return f.trial || !ForgetOn(f, conn) ? 0 : XFM_PROCESS_TABLE_FAILED;
+    Point p;
+    if (has)
+        if (int16_t rc = ReadPoint(conn, f, ts, &p))
+            return rc;
+    bool old = false;
+    if (!p.found && OldPointHeld(conn, f, ts.index, &old))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (old)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
+    if (!p.found)
+        return 0;
+    ts.status = ts.committed = p.status;
+    ts.statusAction = ts.committedAction = p.action;
+    ts.seq = p.nextSeq;
+    Recount(ts);
+    return 0;
+}
+
 // The journal on the table's target connection: made when missing, emptied
 // for this file on a first run (committed, before any work), read back on
-// a restart inside the caller's transaction.
+// a restart inside the caller's transaction. A trial's statuses are never
+// journalled: its first run forgets nothing, its commits write nothing.
 int16_t Attach(File& f, TableState& ts)
 {
-    if (ts.journalConn || f.mode == XFM_MODE_VALIDATE || f.mode == XFM_MODE_CR)
+    if (ts.attached || f.mode == XFM_MODE_VALIDATE || f.mode == XFM_MODE_CR)
         return 0;
     s_RDBConnCB* conn = nullptr;
     auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
@@ -534,33 +568,19 @@ int16_t Attach(File& f, TableState& ts)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
     if (f.fileName.size() > kMaxJournalName)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the file's path is too long for the status journal");
-    if (f.mode == XFM_MODE_FIRST) {
+    if (f.mode == XFM_MODE_RESTART) {
+        if (int16_t rc = Resume(f, ts, conn))
+            return rc;
+    } else if (!f.trial) {
         if (f.forgotten.empty())
             if (int16_t rc = ForgetEarlierRuns(f))
                 return rc;
         if (ForgetOn(f, conn))
             return XFM_PROCESS_TABLE_FAILED;
-    } else {
-        bool ended = false;
-        if (MakeJournal(conn) || EndedOn(conn, f, &ended))
-            return XFM_PROCESS_TABLE_FAILED;
-        // The file's last run ended: this one starts from the first row.
-        if (ended && ForgetOn(f, conn))
-            return XFM_PROCESS_TABLE_FAILED;
-        Point p;
-        if (int16_t rc = ReadPoint(conn, f, ts, &p))
-            return rc;
-        bool old = false;
-        if (!p.found && OldPointHeld(conn, f, ts.index, &old))
-            return XFM_PROCESS_TABLE_FAILED;
-        if (old)
-            return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
-        ts.status = ts.committed = p.status;
-        ts.statusAction = ts.committedAction = p.action;
-        ts.seq = p.nextSeq;
-        Recount(ts);
     }
-    ts.journalConn = conn;
+    ts.attached = true;
+    if (!f.trial)
+        ts.journalConn = conn;
     return 0;
 }
 
@@ -822,6 +842,7 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
     std::string path(parm->ExtractDDN, strnlen(parm->ExtractDDN, sizeof parm->ExtractDDN));
     auto f = std::make_shared<File>();
     f->mode = mode;
+    f->trial = parm->Trial != 0;
     f->runAt = NowUtc();
     // The advisory lock is the file's own: a killed process loses it.
     f->lockFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

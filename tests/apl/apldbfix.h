@@ -48,6 +48,13 @@ protected:
         rdb->RDBRollbackConn(td, conn_);
         return rc;
     }
+    // `sql` with each "T." naming the table in `schema` (with its dot; "" none).
+    static std::string Named(std::string sql, const std::string& schema)
+    {
+        for (size_t at = sql.find("T."); at != std::string::npos; at = sql.find("T.", at))
+            sql.replace(at, 2, schema), at += schema.size();
+        return sql;
+    }
     // Runs SQL in the SQLite database `db` of the home.
     void HomeSql(const std::string& db, const std::string& sql)
     {

@@ -68,13 +68,6 @@ protected:
         ASSERT_EQ(Exec(Named(sql, (source ? src_ : tgt_) + ".")), 0) << sql << ": " << Edata().ErrMsg;
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     }
-    // `sql` with each "T." naming the table in `schema`.
-    static std::string Named(std::string sql, const std::string& schema)
-    {
-        for (size_t at = sql.find("T."); at != std::string::npos; at = sql.find("T.", at))
-            sql.replace(at, 2, schema), at += schema.size();
-        return sql;
-    }
     std::string Nul(const char* a, const char* b) const
     {
         return std::string("'") + a + "' || char(0) || '" + b + "'";

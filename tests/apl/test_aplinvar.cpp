@@ -1,0 +1,505 @@
+// What `vym apply` promises over every case rather than the cases named, on
+// SQLite and PostgreSQL (VYM_PG), a parent and a child table with a foreign
+// key and a trigger: a trial (--validate-only) leaves every table of the
+// target as it was, whatever else is given; a conflict file gives the same
+// answer whichever alias it was extracted through; and a run killed and
+// restarted any number of times ends where one uninterrupted run ends.
+#include "aplcounts.h"
+#include "apldbfix.h"
+#include "clirun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace aplinvar {
+
+const char* const kTables[] = {"parent", "child", "audit"};
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class AplInvar : public AplDbParamTest {
+protected:
+    HomeSession vym_{home_};
+    void SetUp() override
+    {
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
+        AddLiteTarget();
+        // The source again under a second alias, and a copy of it under a third.
+        if (pg_) {
+            AddAlias("PGB", 'M', DBMSDLLVER_ODBC, std::getenv("VYM_PG"));
+            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+            src_ = Own("aplisrc");
+            tgt_ = Own("aplitgt");
+            cpy_ = Own("aplicpy");
+            snap_ = Own("aplisnap");
+            Drop();
+            for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        } else {
+            AddAlias("DBB", 'M', DBMSDLLVER_ODBC, SqliteConn());
+            AddAlias("CPY", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/copy.db");
+        }
+    }
+    void Drop() override
+    {
+        for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        Exec("DELETE FROM vym_xfm_journal WHERE file_name LIKE '" + home_ + "/%'");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    enum Db { Src, Tgt, Cpy };
+    // SQL run in a database, each "T." naming its schema on PostgreSQL.
+    void Sql(Db db, const std::string& sql)
+    {
+        if (!pg_) {
+            HomeSql(db == Src ? "lite.db" : db == Tgt ? "target.db" : "copy.db", Named(sql, ""));
+            return;
+        }
+        ASSERT_EQ(Exec(Named(sql, Schema(db) + ".")), 0) << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    const std::string& Schema(Db db) const { return db == Src ? src_ : db == Tgt ? tgt_ : cpy_; }
+    void MakeTables(Db db)
+    {
+        Sql(db, "CREATE TABLE T.parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
+                "CREATE TABLE T.child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES T.parent (id),"
+                " note VARCHAR(30))");
+        if (db != Tgt)
+            return;
+        // The target's trigger counts the child rows inserted.
+        Sql(db, "CREATE TABLE T.audit (what VARCHAR(10))");
+        if (pg_)
+            Sql(db, "CREATE FUNCTION T.seen() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO T.audit "
+                    "VALUES ('ins'); RETURN NEW; END $$; CREATE TRIGGER seen AFTER INSERT ON T.child FOR EACH ROW "
+                    "EXECUTE FUNCTION T.seen()");
+        else
+            Sql(db, "CREATE TRIGGER seen AFTER INSERT ON child BEGIN INSERT INTO audit VALUES ('ins'); END");
+    }
+    // Rows 1 to n of each table in the source (and its copy).
+    void FillSource(int n)
+    {
+        std::string parents, children;
+        for (int i = 1; i <= n; ++i) {
+            const std::string k = std::to_string(i);
+            parents += "INSERT INTO T.parent VALUES (" + k + ", 'p" + k + "');";
+            children += "INSERT INTO T.child VALUES (" + k + ", " + k + ", 'c" + k + "');";
+        }
+        const std::string sql = parents + children;
+        for (Db db : {Src, Cpy}) {
+            MakeTables(db);
+            Sql(db, sql);
+        }
+    }
+    // The source's alias, a second alias on the source's database, an alias on its copy.
+    std::string Alias() const { return pg_ ? "pg" : "db"; }
+    std::string SecondAlias() const { return pg_ ? "pgb" : "dbb"; }
+    std::string CopyAlias() const { return pg_ ? "pgb" : "cpy"; }
+    // `vym extract` of the tables through `alias` into FILE of the home.
+    void Extract(const std::string& alias, Db db, const std::string& file, const std::string& more = "",
+                 const std::string& tables = "parent child")
+    {
+        std::string names;
+        for (size_t at = 0; at < tables.size();) {
+            const size_t end = std::min(tables.find(' ', at), tables.size());
+            names += (pg_ ? Schema(db) + "." : "") + tables.substr(at, end - at) + " ";
+            at = end + 1;
+        }
+        CliRun x = vym_.Run("extract " + alias + " " + names + home_ + "/" + file + " --force" + more);
+        ASSERT_EQ(x.Exit, 0) << x.Output;
+    }
+    std::string Apply(const std::string& file) const
+    {
+        return "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt");
+    }
+    // What every table of the target holds, its journal of runs among them.
+    std::string SumsSql(bool journal = true) const
+    {
+        std::string sql;
+        for (const char* t : kTables)
+            sql += std::string(sql.empty() ? "" : " UNION ALL ") + "SELECT '" + t +
+                   "' AS t, md5(COALESCE(string_agg(x::text, ',' ORDER BY x::text), '')) AS s FROM " + tgt_ + "." + t +
+                   " x";
+        if (!journal)
+            return sql;
+        return sql + " UNION ALL SELECT 'journal', md5(COALESCE(string_agg(j::text, ',' ORDER BY j::text), '')) "
+                     "FROM vym_xfm_journal j WHERE file_name LIKE '" + home_ + "/%'";
+    }
+    // A snapshot of every table of the target: its rows (SQLite) or sums
+    // kept in a table of their own (PostgreSQL).
+    // (`journal`: the journal of runs too, whose records carry their run's time).
+    std::string Snapshot(bool journal = true)
+    {
+        if (pg_) {
+            Exec("DROP TABLE IF EXISTS " + snap_ + ".s");
+            EXPECT_EQ(Exec("CREATE TABLE " + snap_ + ".s AS " + SumsSql(journal)), 0) << Edata().ErrMsg;
+            rdb->RDBCommitConn(td, conn_);
+            return "";
+        }
+        std::string all;
+        for (const char* t : {"parent ORDER BY 1", "child ORDER BY 1", "audit ORDER BY 1"})
+            all += std::string(t) + ":\n" + HomeRows("target.db", std::string("SELECT * FROM ") + t);
+        if (journal && !HomeRows("target.db", "SELECT name FROM sqlite_master WHERE name = 'vym_xfm_journal'").empty())
+            all += HomeRows("target.db", "SELECT * FROM vym_xfm_journal ORDER BY 1, 2, 3, 4, 5");
+        return all;
+    }
+    // Whether every table of the target is as the snapshot `before` found it.
+    bool Unchanged(const std::string& before, bool journal = true)
+    {
+        if (pg_)
+            return PgHolds("NOT EXISTS ((SELECT * FROM " + snap_ + ".s) EXCEPT (" + SumsSql(journal) +
+                           ")) AND NOT EXISTS ((" + SumsSql(journal) + ") EXCEPT (SELECT * FROM " + snap_ + ".s))") == 0;
+        return Snapshot(journal) == before;
+    }
+    // The target's rows as the central site left them: row 2 of each
+    // table changed there, a row 5 of its own, rows 4 not there.
+    void CentralTarget()
+    {
+        Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit;"
+                 "INSERT INTO T.parent VALUES (1, 'p1'), (2, 'central'), (3, 'p3'), (5, 'p5');"
+                 "INSERT INTO T.child VALUES (1, 1, 'c1'), (2, 2, 'central'), (5, 5, 'c5')");
+    }
+    // The source's rows then changed by the remote site, as files of
+    // inserts, updates and deletes flagged for delete-all; before.xf holds
+    // the before image.
+    void Files()
+    {
+        FillSource(4);
+        MakeTables(Tgt);
+        ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "before.xf"));
+        ASSERT_NO_FATAL_FAILURE(Extract(SecondAlias(), Src, "before-second.xf"));
+        ASSERT_NO_FATAL_FAILURE(Extract(CopyAlias(), Cpy, "before-copy.xf"));
+        Sql(Src, "UPDATE T.parent SET name = name || 'x'; UPDATE T.child SET note = note || 'x'");
+        for (const char* kind : {"insert", "update", "delete"})
+            ASSERT_NO_FATAL_FAILURE(
+                Extract(Alias(), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
+    }
+    // Whether the target's journal records that the last run of `file` ended.
+    bool RunEnded(const std::string& file)
+    {
+        const std::string sql = "SELECT 1 FROM vym_xfm_journal WHERE tbl < 0 AND file_name = '" +
+                                std::filesystem::canonical(file).string() + "'";
+        return pg_ ? PgHolds("EXISTS (" + sql + ")") == 0 : !HomeRows("target.db", sql).empty();
+    }
+
+    std::string src_, tgt_, cpy_, snap_;
+};
+
+// The options a trial is combined with: every --mode, --deletes and
+// --delete-all against every conflict rule, and each of the others in turn.
+struct TrialCase {
+    std::string File, Options;
+};
+
+std::vector<TrialCase> TrialCases()
+{
+    const char* const files[] = {"insert.xf", "update.xf", "delete.xf"};
+    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart"};
+    std::vector<TrialCase> cases;
+    size_t n = 0;
+    // The file and the other option turn with the case: as 3 and 4 share no
+    // factor, each file meets each other option.
+    for (const char* mode : {"insert", "update", "both"})
+        for (const char* deletes : {"", " --deletes"})
+            for (const char* deleteAll : {"", " --delete-all"})
+                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R"}) {
+                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes +
+                                                                      deleteAll + rule + others[n % std::size(others)]});
+                    ++n;
+                }
+    return cases;
+}
+
+// A trial changes nothing: after each, every table of the target (the
+// journal of runs too, which keeps an earlier run's restart point) holds
+// what it held before, whatever else was given.
+TEST_P(AplInvar, ATrialChangesNoTable)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    // An earlier run of the file leaves its records in the journal.
+    CliRun first = vym_.Run(Apply("insert.xf"));
+    ASSERT_EQ(first.Exit, 0) << first.Output;
+    CentralTarget();
+    const std::string before = Snapshot();
+    for (const TrialCase& c : TrialCases()) {
+        std::string opts = c.Options;
+        if (const size_t at = opts.find("BEFORE"); at != std::string::npos)
+            opts.replace(at, 6, home_ + "/before.xf");
+        CliRun x = vym_.Run(Apply(c.File) + opts + " --validate-only");
+        EXPECT_NE(x.Output.find("(a trial, rolled back: nothing applied)"), std::string::npos) << c.File << opts << ": "
+                                                                                               << x.Output;
+        const bool emptied = x.Output.find("apply: a run would empty parent, child before applying the rows "
+                                           "(--delete-all)") != std::string::npos;
+        EXPECT_EQ(emptied, opts.find("--delete-all") != std::string::npos && x.Output.find("Delete All refused") == std::string::npos)
+            << c.File << opts << ": " << x.Output;
+        ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
+    }
+}
+
+// A conflict file gives the same answer whether it was extracted through
+// the apply file's alias, through a second alias on the same database or
+// through an alias on a copy: its tables pair with the apply file's by
+// name. Row 2 of each table, changed in the target too, is rejected by
+// rule R each time. A conflict file that lacks a table of the apply file
+// refuses the run, naming it, before anything is applied.
+TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    std::string answer;
+    for (const char* before : {"before.xf", "before-second.xf", "before-copy.xf"}) {
+        CentralTarget();
+        CliRun x = vym_.Run(Apply("update.xf") + " --conflicts " + home_ + "/" + before + " --rule R");
+        const Counts p = CountsOf(x.Output, pg_ ? tgt_ + ".parent" : "parent");
+        const Counts c = CountsOf(x.Output, pg_ ? tgt_ + ".child" : "child");
+        const std::string said = std::to_string(x.Exit) + " " + std::to_string(p.Upd) + "/" + std::to_string(p.Errors) +
+                                 " " + std::to_string(c.Upd) + "/" + std::to_string(c.Errors);
+        EXPECT_EQ(said, "1 2/1 1/1") << before << ": " << x.Output;
+        EXPECT_NE(x.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos)
+            << before << ": " << x.Output;
+        if (answer.empty())
+            answer = Snapshot(false);
+        else
+            EXPECT_TRUE(Unchanged(answer, false)) << before << ": " << x.Output;
+    }
+    // The before image of parent only.
+    ASSERT_NO_FATAL_FAILURE(Extract(CopyAlias(), Cpy, "parent-only.xf", "", "parent"));
+    CentralTarget();
+    const std::string central = Snapshot();
+    CliRun x = vym_.Run(Apply("update.xf") + " --conflicts " + home_ + "/parent-only.xf --rule R");
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("vym: table " + (pg_ ? tgt_ + "." : std::string()) + "child of " + home_ +
+                            "/update.xf is not on the conflict file " + home_ +
+                            "/parent-only.xf: its rows could not be checked for conflicts: refused, nothing applied"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_TRUE(Unchanged(central)) << x.Output;
+}
+
+// Beside --compiled every option is kept by the run or refused: the rule
+// and the exit are the object's (108, as --mode and --deletes), and the
+// conflict file pairs with the object's checks. An object compiled without
+// checks refuses a conflict file, one compiled with them needs it (either
+// refused with nothing applied), and with it rejects what the run of the
+// file rejects.
+TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    const std::string plain = home_ + "/plain.apo", checked = home_ + "/checked.apo";
+    const std::string before = " --conflicts " + home_ + "/before.xf";
+    CentralTarget();
+    ASSERT_EQ(vym_.Run(Apply("update.xf") + " --compile " + plain).Exit, 0);
+    ASSERT_EQ(vym_.Run(Apply("update.xf") + before + " --rule R --compile " + checked).Exit, 0);
+    for (const char* opt : {" --rule R", " --rule A", " --rule X --exit crx.so"}) {
+        CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + checked + before + opt);
+        EXPECT_EQ(x.Exit, 108) << opt << ": " << x.Output;
+        EXPECT_NE(x.Output.find(" excludes --compiled"), std::string::npos) << opt << ": " << x.Output;
+    }
+    const std::string central = Snapshot();
+    struct Refusal {
+        std::string Object, Options;
+        const char* Says;
+    } refusals[] = {
+        {plain, before, "it checks no conflicts: a conflict resolution file needs an object compiled with one"},
+        {checked, "", "it checks conflicts: the run needs its conflict resolution file"},
+    };
+    for (const Refusal& r : refusals) {
+        CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + r.Object + r.Options);
+        EXPECT_EQ(x.Exit, 1) << r.Object << r.Options << ": " << x.Output;
+        EXPECT_NE(x.Output.find(r.Says), std::string::npos) << r.Object << r.Options << ": " << x.Output;
+        EXPECT_TRUE(Unchanged(central)) << r.Object << r.Options << ": " << x.Output;
+    }
+    // Kept: the object's rule R rejects row 2 of each table as the run of the file does.
+    CliRun run = vym_.Run(Apply("update.xf") + before + " --rule R");
+    EXPECT_EQ(run.Exit, 1) << run.Output;
+    const std::string ran = Snapshot(false);
+    CentralTarget();
+    CliRun x = vym_.Run(Apply("update.xf") + " --compiled " + checked + before);
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos) << x.Output;
+    EXPECT_TRUE(Unchanged(ran, false)) << x.Output;
+}
+
+// Every option `vym apply` accepts has the effect its help gives: each
+// case runs a file into the central target with and without the option,
+// and the two outcomes must differ as the help says. An option accepted
+// and left without effect fails its case.
+struct Effect {
+    const char* Option;   // as given; BEFORE names the before image, OBJ an object
+    const char* File;
+    const char* Base;     // the options of both runs
+    const char* Says;     // what the help promises
+    std::function<bool(const CliRun& without, const CliRun& with, const Counts& p0, const Counts& p1)> Holds;
+};
+
+TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
+{
+    if (IsSkipped() || pg_)
+        return;   // the options are the command's own: one back end shows them
+    ASSERT_NO_FATAL_FAILURE(Files());
+    auto changed = [](const CliRun& a, const CliRun& b) { return a.Output != b.Output; };
+    const Effect effects[] = {
+        {" --mode insert", "insert.xf", "", "a duplicate insert is an error, not an update",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Upd == 3 && b.Upd == 0 && b.Errors == 3; }},
+        {" --mode update", "insert.xf", "", "insert rows are refused",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Ins == 1 && b.Ins == 0; }},
+        {" --deletes", "delete.xf", "", "delete rows are applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Del == 0 && b.Del > 0; }},
+        {" --delete-all", "insert.xf", "", "the flagged tables are emptied first: no duplicate, row 5 gone",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Upd == 3 && b.Ins == 4 && b.Upd == 0; }},
+        {" --conflicts BEFORE", "update.xf", "", "row 2, changed in the target, rejected (rule R)",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 0 && b.Errors == 1; }},
+        {" --rule A", "update.xf", " --conflicts BEFORE", "the conflict applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},
+        {" --error-limit 1", "insert.xf", " --mode insert", "the run stops at its first error row",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
+        {" --validate-only", "insert.xf", "", "nothing applied",
+         [](const CliRun& a, const CliRun& b, auto&, auto&) {
+             return a.Output.find("nothing applied") == std::string::npos &&
+                    b.Output.find("(a trial, rolled back: nothing applied)") != std::string::npos;
+         }},
+        {" --compile OBJ", "insert.xf", "", "the object written, nothing applied",
+         [](const CliRun&, const CliRun& b, const Counts& a, const Counts& p) {
+             return a.Ins == 1 && p.Ins == -1 && b.Output.find("apply: compiled object ") != std::string::npos;
+         }},
+        {" --restart", "insert.xf", " --mode insert --error-limit 1", "the rows before the stop not applied again",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors < a.Errors + 3; }},
+    };
+    for (const Effect& e : effects) {
+        SCOPED_TRACE(std::string(e.Option) + ": " + e.Says);
+        auto named = [&](std::string opts) {
+            for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
+                                           {"OBJ", home_ + "/effect.apo --force"}})
+                if (const size_t at = opts.find(from); at != std::string::npos)
+                    opts.replace(at, from.size(), to);
+            return opts;
+        };
+        CentralTarget();
+        CliRun without = vym_.Run(Apply(e.File) + named(e.Base));
+        CentralTarget();
+        if (std::string(e.Option) == " --restart")   // after the same stopped run
+            vym_.Run(Apply(e.File) + named(e.Base));
+        CliRun with = vym_.Run(Apply(e.File) + named(e.Base) + named(e.Option));
+        EXPECT_TRUE(changed(without, with)) << with.Output;
+        EXPECT_TRUE(e.Holds(without, with, CountsOf(without.Output, "parent"), CountsOf(with.Output, "parent")))
+            << "without:\n" << without.Output << "with:\n" << with.Output;
+    }
+    // --commit-every: the run commits after every row (the commits counted by aplkillat).
+    const std::string log = home_ + "/commits.log";
+    auto commits = [&](const std::string& more) {
+        std::filesystem::remove(log);
+        CentralTarget();
+        const char* now = std::getenv("ASAN_OPTIONS");
+        RunCommand("LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+                   ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_LOG=" +
+                   ShellWord(log) + " " + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " +
+                   Apply("insert.xf") + more);
+        const std::string lines = ReadText(log);
+        return std::count(lines.begin(), lines.end(), '\n');
+    };
+    EXPECT_GT(commits(" --commit-every 1"), commits("") + 4);
+}
+
+// A kill -9 of `vym apply` at a commit of its connections, made by the
+// preloaded aplkillat: before the commit is made or once it is.
+struct Kill {
+    bool Before;
+    int Commit;
+};
+
+constexpr int kKillRows = 45;        // of each table
+constexpr int kKillCommitEvery = 3;  // rows
+constexpr int kKillRounds = 3;
+
+// Random sequences of one to three kills (the run, then its restarts, each
+// killed at a random commit), then a restart left to end: the target's
+// tables, the trigger's among them, hold what one uninterrupted run leaves,
+// and the restart's counts are the rows it applied itself.
+TEST_P(AplInvar, KilledRunsAndRestartsEndAsOneRun)
+{
+    if (IsSkipped())
+        return;
+    FillSource(kKillRows);
+    MakeTables(Tgt);
+    ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "rows.xf"));
+    const std::string file = home_ + "/rows.xf";
+    auto apply = [&](const std::string& more, const Kill* kill) {
+        std::string env;
+        if (kill) {
+            const char* now = std::getenv("ASAN_OPTIONS");
+            env = "LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+                  ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_" +
+                  (kill->Before ? "BEFORE=" : "AFTER=") + std::to_string(kill->Commit) + " ";
+        }
+        return RunCommand(env + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + Apply("rows.xf") +
+                          " --mode insert --commit-every " + std::to_string(kKillCommitEvery) + more);
+    };
+    auto empty = [&] { Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit"); };
+    CliRun one = apply("", nullptr);
+    ASSERT_EQ(one.Exit, 0) << one.Output;
+    const std::string once = Snapshot(false);
+    // APLINVAR_SEED repeats a sequence a failure named.
+    const char* given = std::getenv("APLINVAR_SEED");
+    const unsigned s = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
+    std::mt19937 rnd(s);
+    SCOPED_TRACE("seed " + std::to_string(s));
+    // A run's commits: the journal emptied of the file's earlier runs, one
+    // every 3 rows and one at the end of each table, the end of the run.
+    const int commits = 2 + 2 * (kKillRows / kKillCommitEvery + 1);
+    for (int round = 0; round < kKillRounds; ++round) {
+        empty();
+        const int kills = 1 + static_cast<int>(rnd() % 3);
+        std::string said;
+        bool ended = false;
+        for (int k = 0; k < kills && !ended; ++k) {
+            const Kill kill{rnd() % 2 == 0, 1 + static_cast<int>(rnd() % commits)};
+            said += std::string(k ? ", restart" : "run") + " killed " + (kill.Before ? "before" : "after") +
+                    " commit " + std::to_string(kill.Commit);
+            CliRun x = apply(k ? " --restart" : "", &kill);
+            // A run that ended before its kill point, or was killed once it
+            // recorded its end, leaves nothing to restart (a restart would
+            // start over). Killed before its first commit, a first run has
+            // not yet forgotten the end of the round before.
+            const bool unforgotten = k == 0 && kill.Before && kill.Commit == 1;
+            ended = x.Exit == 0 || (!unforgotten && RunEnded(file));
+            ASSERT_TRUE(ended || x.Exit != 1) << said << ": " << x.Output;
+        }
+        SCOPED_TRACE(said);
+        if (ended) {
+            EXPECT_TRUE(Unchanged(once, false));
+            continue;
+        }
+        CliRun r = apply(" --restart", nullptr);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_TRUE(Unchanged(once, false)) << r.Output;
+        const Restarted rs = RestartedOf(r.Output);
+        const Counts p = CountsOf(r.Output, pg_ ? tgt_ + ".parent" : "parent");
+        const Counts c = CountsOf(r.Output, pg_ ? tgt_ + ".child" : "child");
+        const int own = rs.Applied == -1 ? 2 * kKillRows : rs.Applied;
+        if (rs.Applied != -1)
+            EXPECT_EQ(rs.Applied + rs.Before, 2 * kKillRows) << r.Output;
+        if (own > 0)
+            EXPECT_EQ(p.Ins + c.Ins, own) << r.Output;
+        EXPECT_EQ(p.Errors + c.Errors, own > 0 ? 0 : -2) << r.Output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
+
+}  // namespace aplinvar
