@@ -187,6 +187,21 @@ SQLLEN BufLen(const FieldBuf& b)
     return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.utf16 ? 2 * b.room : b.room);
 }
 
+// How an integer column of PostgreSQL comes: as its text (see StoreInteger).
+// psqlODBC describes the unsigned 32-bit oid and xid as 32-bit integers and
+// wraps a value past 2^31 without a word (4294967295 came as -1): read as
+// text, a value its field cannot hold is refused by column.
+void ShapePgInteger(FieldBuf* b)
+{
+    const RdbFieldKind k = b->kind;
+    if ((k != RFK_INT16 && k != RFK_INT32 && k != RFK_INT64) || b->guid)
+        return;
+    b->integer = true;
+    b->ctype = SQL_C_CHAR;
+    b->room = 40;   // a longer text is refused as too long
+    b->buf.assign(b->room + 1, 0);
+}
+
 // UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
 // too); false for a lone surrogate or an odd byte.
 bool Utf16ToUtf8(std::string_view in, char order, std::string* out)
@@ -253,11 +268,16 @@ bool Narrow(FieldBuf* b, const Column& c, std::string* why)
     return true;
 }
 
-// A double's text (17 significant digits) read exactly.
+// A double's text (17 significant digits) read exactly. Only a number's
+// text is one: a text SQLite keeps in a REAL column ('NaN', 'inf', which its
+// affinity leaves a text) is refused, never read as a NaN or infinity.
 bool ParseDigits(const FieldBuf& b, const Column& c, size_t got, double* v, std::string* why)
 {
     const char* end = b.buf.data() + got;
-    auto [at, ec] = std::from_chars(b.buf.data(), end, *v);
+    const bool number = got > 0 && std::string_view(b.buf.data(), got).find_first_not_of("0123456789+-.eE") ==
+                                       std::string_view::npos;
+    auto [at, ec] = number ? std::from_chars(b.buf.data(), end, *v)
+                           : std::from_chars_result{b.buf.data(), std::errc::invalid_argument};
     if (ec == std::errc::result_out_of_range && at == end)
         *v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
     else if (ec != std::errc() || at != end) {
@@ -491,7 +511,8 @@ std::string SqliteSelected(const Column& c, const std::string& name)
 // Each infinite date or time stamp of the row (PostgreSQL's), as the checks
 // SelectText adds after the columns say, written as "infinity" or
 // "-infinity" into its field: psqlODBC gives 'infinity' as 9999-12-31
-// 23:59:59, which an extract file would carry as that date.
+// 23:59:59, which an extract file would carry as that date. A date before
+// Christ, which it gives as the same date after, fails the row.
 bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, uint8_t* image, std::string* why)
 {
     auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
@@ -507,6 +528,12 @@ bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, 
         }
         if (ind == SQL_NULL_DATA || sign == 0)
             continue;
+        if (sign == 2) {
+            // psqlODBC gives a date before Christ as the same date after.
+            *why = "column " + c.Name + " holds a date before Christ (BC), which an extract file cannot hold (years 1 "
+                   "to 9999)";
+            return false;
+        }
         const std::string_view text = sign > 0 ? "infinity" : "-infinity";
         std::memset(image + c.Offset, 0, bufs[i].size);
         std::memcpy(image + c.Offset, text.data(), std::min(text.size(), bufs[i].size - 1));
@@ -537,8 +564,8 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
             return false;
         *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
         if (pg && IsDateTime(t.Cols[i]))
-            infinite += ", CASE WHEN " + name + " IS NULL OR isfinite(" + name + ") THEN 0 WHEN " + name +
-                        " > CURRENT_DATE THEN 1 ELSE -1 END";
+            infinite += ", CASE WHEN " + name + " IS NULL THEN 0 WHEN NOT isfinite(" + name + ") THEN CASE WHEN " +
+                        name + " > CURRENT_DATE THEN 1 ELSE -1 END WHEN " + name + " < '0001-01-01' THEN 2 ELSE 0 END";
     }
     *text += infinite + " FROM ";
     return FromText(rdb, conn, t, text, why);
@@ -667,6 +694,8 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         }
         if (sqlite)
             ShapeSqliteBuf(t.Cols[i], encoding, &bufs[i]);
+        if (pg)
+            ShapePgInteger(&bufs[i]);
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);

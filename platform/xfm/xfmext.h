@@ -31,9 +31,10 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
 // first NUL byte): a double or decimal column's REAL values are selected as
 // texts that read back whole, a text column's values as their bytes. `pg`
 // (PostgreSQL, whose driver gives an infinite date or time stamp as a
-// finite one): after the columns, for each date or time stamp, 0 when it is
-// finite (or NULL), 1 for infinity, -1 for -infinity, which the extract
-// writes as such.
+// finite one, and one before Christ as the same date after): after the
+// columns, for each date or time stamp, 0 when it is finite (or NULL), 1 for
+// infinity, -1 for -infinity, which the extract writes as such, 2 before the
+// year 1, which it refuses by column.
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
                 bool sqlite = false, bool pg = false);
 

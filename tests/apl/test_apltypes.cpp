@@ -330,11 +330,19 @@ protected:
                 const std::string what = run + ", value " + Shown(v) + " (id " + std::to_string(id) + ")";
                 if (at == dst.end()) {
                     ++missing;
-                    EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text))) << what << ": refused\n" << a.Output;
+                    // No decimal holds a float's -0: it is refused by name, as into a SQLite REAL.
+                    const bool minusZero = v.text && (*v.text)[0] == '-' && NumberKey(*v.text) == "0";
+                    EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text)) && !minusZero)
+                        << what << ": refused\n" << a.Output;
+                    EXPECT_FALSE(minusZero && a.Output.find("is -0, which") == std::string::npos) << a.Output;
                     continue;
                 }
                 if (!rounds)
                     EXPECT_TRUE(SameNumber(at->second, v)) << what << ": arrived as " << Shown(at->second);
+                // A float's -0 arrives only where it stays one.
+                if (v.binary && v.text && (*v.text)[0] == '-' && NumberKey(*v.text) == "0")
+                    EXPECT_TRUE(at->second.binary && at->second.text && (*at->second.text)[0] == '-') << what << ": arrived as "
+                                                                                   << Shown(at->second);
             }
             const Counts c = CountsOf(a.Output, (toPg ? tgt_ + "." : std::string()) + Table(t));
             EXPECT_EQ(c.Errors, missing) << run << "\n" << a.Output;

@@ -1,0 +1,292 @@
+// `vym extract` and `vym apply` of the values just past the common ones, as
+// the databases' own lists give them: every time-value form SQLite's date
+// and time functions take (a date, a date and time with a blank or T, with
+// seconds and their fraction, with Z or an offset, a time alone, now, a
+// Julian day number, a number), PostgreSQL's dates before Christ and its
+// largest and smallest dates, its unsigned 32-bit oid and xid at their
+// limits. Each value arrives at the instant or number it names, read back
+// by the target database itself, in the same, a wider and a narrower type,
+// or is refused naming its column: never changed with exit 0.
+#include "aplcounts.h"
+#include "apldbfix.h"
+#include "clirun.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <map>
+
+namespace {
+
+// The rows a query gives on PostgreSQL over ODBC, a line each, the values as
+// the server writes them, each followed by '|'.
+std::string PgText(const std::string& query)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string conn = std::getenv("VYM_PG");
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr,
+                                               0, nullptr, SQL_DRIVER_NOPROMPT)));
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::string sql = "SET TIME ZONE 'UTC'; " + query, out;
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << sql;
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(st, &cols);
+    while (SQL_SUCCEEDED(SQLFetch(st))) {
+        for (SQLUSMALLINT i = 1; i <= cols; ++i) {
+            char text[256] = {};
+            SQLLEN ind = 0;
+            SQLGetData(st, i, SQL_C_CHAR, text, sizeof text, &ind);
+            out += (ind == SQL_NULL_DATA ? "NULL" : text) + std::string("|");
+        }
+        out += '\n';
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return out;
+}
+
+class AplValueMatrix : public AplDbTest {
+protected:
+    HomeSession vym_{home_};
+    void SetUp() override
+    {
+        AplDbTest::SetUp();
+        AddLiteTarget();
+        if (const char* s = std::getenv("VYM_PG"); s && *s) {
+            AddPgAlias();
+            pg_ = true;
+            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0) << Edata().ErrMsg;
+            src_ = Own("aplvasrc");
+            tgt_ = Own("aplvatgt");
+            Drop();
+            for (const std::string& sch : {src_, tgt_})
+                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        }
+    }
+    void Drop() override
+    {
+        for (const std::string& sch : {src_, tgt_})
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    void Pg(const std::string& sql)
+    {
+        ASSERT_EQ(Exec(sql), 0) << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    // Extracts the tables `names` of `alias` into a file of the home.
+    CliRun Extract(const std::string& alias, const std::string& names, const std::string& file)
+    {
+        return vym_.Run("extract " + alias + " " + names + " " + home_ + "/" + file + " --force");
+    }
+    CliRun Apply(const std::string& file, bool toPg)
+    {
+        return vym_.Run("apply " + home_ + "/" + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
+    }
+
+    std::string src_, tgt_;
+};
+
+// SQLite's time-value forms (its date and time functions' list: formats 1
+// to 10, each of 2 to 10 with a zone Z or [+-]HH:MM; now; a Julian day
+// number; and a number, as a unix time, in a column declared as a time).
+struct TimeForm {
+    const char* value;   // as SQL writes it into a DATETIME column
+    bool carried;        // else the extract is refused naming the column and the value
+};
+const TimeForm kTimeForms[] = {
+    {"'2024-01-01'", true},
+    {"'2024-01-01 10:00'", false},
+    {"'2024-01-01 10:00:00'", true},
+    {"'2024-01-01 10:00:00.123'", true},
+    {"'2024-01-01 10:00:00.123456'", true},
+    {"'2024-01-01T10:00'", false},
+    {"'2024-01-01T10:00:00'", true},
+    {"'2024-01-01T10:00:00.123'", true},
+    {"'10:00'", false},
+    {"'10:00:00'", false},
+    {"'10:00:00.123'", false},
+    {"'2024-01-01T10:00:00Z'", true},
+    {"'2024-01-01T10:00:00.123Z'", true},
+    {"'2024-01-01 10:00:00+05:45'", true},
+    {"'2024-01-01 10:00:00-03:30'", true},
+    {"'2024-01-01T02:00:00.5+05:45'", true},   // the day before in UTC
+    {"'2024-12-31T22:30:00-03:30'", true},     // the year after in UTC
+    {"'2024-01-01T05:45:00+05:45'", true},     // midnight in UTC
+    {"'2024-01-01T10:00Z'", false},
+    {"'10:00:00Z'", false},
+    {"'now'", false},
+    {"2460311.5", false},
+    {"1704103200", false},
+};
+
+// The fraction of a second a form names, as six digits.
+std::string Micros(const std::string& value)
+{
+    const size_t point = value.find('.', 10);
+    std::string digits;
+    for (size_t i = point == std::string::npos ? value.size() : point + 1; i < value.size() && isdigit(value[i]); ++i)
+        digits += value[i];
+    return (digits + "000000").substr(0, 6);
+}
+
+// Each form SQLite takes, in a DATETIME column: SQLite to SQLite keeps the
+// text as it is; into PostgreSQL's timestamptz and timestamp (the UTC
+// sessions' wall time) it arrives at the instant SQLite's own functions
+// read, to the microsecond it names, and into a date only at midnight UTC
+// (the others its named error rows). Every other form fails the extract,
+// named by column and value.
+TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
+{
+    std::string lite = "BEGIN; CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME);";
+    std::map<int, std::string> carried;
+    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
+        const TimeForm& f = kTimeForms[i];
+        if (f.carried) {
+            lite += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + f.value + ");";
+            carried[static_cast<int>(i)] = f.value;
+            continue;
+        }
+        const std::string name = "r" + std::to_string(i);
+        lite += "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, v DATETIME); INSERT INTO " + name + " VALUES (1, " +
+                f.value + ");";
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
+        if (kTimeForms[i].carried)
+            continue;
+        SCOPED_TRACE(kTimeForms[i].value);
+        CliRun x = Extract("db", "r" + std::to_string(i), "r.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        std::string shown = kTimeForms[i].value;
+        shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
+        EXPECT_NE(x.Output.find("row 1 column v: not a timestamp (" + shown + ")"), std::string::npos) << x.Output;
+    }
+    ASSERT_EQ(Extract("db", "t", "t.xf").Exit, 0);
+
+    // SQLite to SQLite: the same text, of the same class.
+    HomeSql("target.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME)");
+    CliRun same = Apply("t.xf", false);
+    EXPECT_EQ(same.Exit, 0) << same.Output;
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"),
+              HomeRows("lite.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"));
+    if (!pg_)
+        return;
+    // The instant each form names, as SQLite's own functions read it.
+    std::map<int, std::string> instant;
+    for (const auto& [id, value] : carried) {
+        const std::string rows =
+            HomeRows("lite.db", "SELECT strftime('%Y-%m-%d %H:%M:%S', v) FROM t WHERE id = " + std::to_string(id));
+        instant[id] = rows.substr(0, rows.find('|')) + "." + Micros(value);
+    }
+    for (const char* type : {"timestamptz", "timestamp", "timestamp(6)", "date"}) {
+        SCOPED_TRACE(type);
+        Pg("DROP TABLE IF EXISTS " + tgt_ + ".t; CREATE TABLE " + tgt_ + ".t (id INTEGER PRIMARY KEY, v " + type + ")");
+        CliRun a = Apply("t.xf", true);
+        const bool date = std::string(type) == "date";
+        const std::string got =
+            PgText("SELECT id, to_char(v, '" + std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS.US") +
+                   "') FROM " + tgt_ + ".t ORDER BY id");
+        int refused = 0;
+        for (const auto& [id, value] : carried) {
+            const std::string want = date ? instant[id].substr(0, 10) : instant[id];
+            const bool midnight = instant[id].substr(11) == "00:00:00.000000";
+            const std::string line = std::to_string(id) + "|" + want + "|\n";
+            if (date && !midnight) {
+                ++refused;
+                EXPECT_EQ(got.find("\n" + std::to_string(id) + "|"), std::string::npos) << value << "\n" << got;
+                EXPECT_NE(a.Output.find("row " + std::to_string(id + 1)), std::string::npos) << a.Output;
+                continue;
+            }
+            EXPECT_NE(("\n" + got).find("\n" + line), std::string::npos) << value << " wants " << want << "\n" << got;
+        }
+        const Counts c = CountsOf(a.Output, tgt_ + ".t");
+        EXPECT_EQ(c.Errors, refused) << a.Output;
+        EXPECT_EQ(a.Exit, refused ? 1 : 0) << a.Output;
+    }
+}
+
+// PostgreSQL's dates at the ends of its range and past the file's: years 1
+// and 9999 and the infinities arrive as they are; a date before Christ (its
+// documented low end 4713 BC included) fails the extract, named by column,
+// whatever the target.
+TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    Pg("CREATE TABLE " + src_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp); INSERT INTO " + src_ +
+       ".d VALUES (1, '0001-01-01', '0001-01-01 00:00:00'), (2, '9999-12-31', '9999-12-31 23:59:59.999999'), "
+       "(3, 'infinity', '-infinity'), (4, NULL, NULL)");
+    for (const char* bc : {"'0044-03-15 BC'", "'4713-01-01 BC'", "'0001-12-31 BC'"}) {
+        SCOPED_TRACE(bc);
+        Pg("DROP TABLE IF EXISTS " + src_ + ".b; CREATE TABLE " + src_ + ".b (id INTEGER PRIMARY KEY, v date); INSERT INTO " +
+           src_ + ".b VALUES (1, '2020-01-01'), (2, " + bc + ")");
+        CliRun x = Extract("pg", src_ + ".b", "b.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        EXPECT_NE(x.Output.find("row 2, column v holds a date before Christ (BC)"), std::string::npos) << x.Output;
+        Pg("UPDATE " + src_ + ".b SET v = NULL WHERE id = 2; UPDATE " + src_ + ".b SET v = " + bc + " WHERE id = 1");
+        CliRun u = vym_.Run("extract pg " + src_ + ".b " + home_ + "/b.xf --force --action update");
+        EXPECT_EQ(u.Exit, 1) << u.Output;
+        EXPECT_NE(u.Output.find("row 1, column v holds a date before Christ (BC)"), std::string::npos) << u.Output;
+    }
+    Pg("CREATE TABLE " + src_ + ".w (id INTEGER PRIMARY KEY, v timestamp); INSERT INTO " + src_ +
+       ".w VALUES (1, '0044-03-15 10:00:00 BC')");
+    EXPECT_EQ(Extract("pg", src_ + ".w", "w.xf").Exit, 1);
+
+    ASSERT_EQ(Extract("pg", src_ + ".d", "d.xf").Exit, 0);
+    Pg("CREATE TABLE " + tgt_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp)");
+    CliRun a = Apply("d.xf", true);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    const std::string read = "SELECT id, v::text, w::text FROM ";
+    EXPECT_EQ(PgText(read + tgt_ + ".d ORDER BY id"), PgText(read + src_ + ".d ORDER BY id"));
+    HomeSql("target.db", "CREATE TABLE d (id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP)");
+    CliRun l = Apply("d.xf", false);
+    EXPECT_EQ(l.Exit, 1) << l.Output;   // SQLite holds no infinity: row 3 is named
+    EXPECT_EQ(HomeRows("target.db", "SELECT * FROM d ORDER BY id"),
+              "1|0001-01-01|0001-01-01 00:00:00|\n2|9999-12-31|9999-12-31 23:59:59.999999|\n4|NULL|NULL|\n");
+}
+
+// PostgreSQL's unsigned 32-bit identifiers (oid, xid) at 0, 2^31 - 1, 2^31,
+// 3000000000 and 2^32 - 1: into a bigint (wider) and a SQLite INTEGER
+// they arrive as their values; into an integer (narrower) the values past
+// 2^31 - 1 are their rows' named errors, the others arrive.
+TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    const char* const values[] = {"0", "2147483647", "2147483648", "3000000000", "4294967295"};
+    std::string rows;
+    for (size_t i = 0; i < std::size(values); ++i)
+        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", '" + values[i] + "', '" + values[i] + "')";
+    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid); INSERT INTO " + src_ + ".o VALUES " + rows);
+    ASSERT_EQ(Extract("pg", src_ + ".o", "o.xf").Exit, 0);
+    std::string want;
+    for (size_t i = 0; i < std::size(values); ++i)
+        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|\n";
+
+    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x INTEGER)");
+    CliRun l = Apply("o.xf", false);
+    EXPECT_EQ(l.Exit, 0) << l.Output;
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x FROM o WHERE typeof(o) = 'integer' ORDER BY id"), want);
+
+    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint)");
+    CliRun w = Apply("o.xf", true);
+    EXPECT_EQ(w.Exit, 0) << w.Output;
+    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), want);
+
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer)");
+    CliRun n = Apply("o.xf", true);
+    EXPECT_EQ(n.Exit, 1) << n.Output;
+    EXPECT_EQ(CountsOf(n.Output, tgt_ + ".o").Errors, 3) << n.Output;
+    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|\n2|2147483647|2147483647|\n");
+}
+
+}  // namespace
