@@ -579,6 +579,19 @@ SQLHDBC DbcOf(s_RDBConnCB* conn)
     return cb ? static_cast<SQLHDBC>(cb->hdbc) : SQL_NULL_HDBC;
 }
 
+// `sql` run on a statement of its own (*st, which the caller frees; null
+// with the reason when there is none).
+SQLRETURN Run(s_RDBConnCB* conn, std::string* sql, SQLHSTMT* st, std::string* why)
+{
+    *st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, DbcOf(conn), st))) {
+        *st = SQL_NULL_HSTMT;
+        *why = "no statement handle";
+        return SQL_ERROR;
+    }
+    return SQLExecDirect(*st, reinterpret_cast<SQLCHAR*>(sql->data()), static_cast<SQLINTEGER>(sql->size()));
+}
+
 // The longest value of column `c` of the table: characters of a text (as
 // the text the driver gives, so that a PostgreSQL jsonb counts too), bytes
 // of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a table
@@ -599,13 +612,11 @@ bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& 
     if (!FromText(rdb, conn, t, &sql, why))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, DbcOf(conn), &st))) {
-        *why = "no statement handle";
+    SQLRETURN r = Run(conn, &sql, &st, why);
+    if (st == SQL_NULL_HSTMT)
         return false;
-    }
     SQLBIGINT v = 0;
     SQLLEN ind = 0;
-    SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
     if (Ok(r))
         r = SQLFetch(st);
     if (Ok(r))
@@ -618,6 +629,52 @@ bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& 
 }
 
 }  // namespace
+
+bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vector<std::string>* notes,
+                  std::string* why)
+{
+    notes->clear();
+    if (DbcOf(conn) == SQL_NULL_HDBC || !IsDbms(DbcOf(conn), "SQLite"))
+        return true;
+    for (const Column& c : t.Cols) {
+        const bool text = IsText(c);
+        if (!text && c.Type != RDB_DT_BINARY && c.Type != RDB_DT_VARBINARY && c.Type != RDB_DT_BLOB)
+            continue;
+        std::string name;
+        if (!Delim(rdb, conn, c.Name, &name, why))
+            return false;
+        std::string sql = "SELECT typeof(" + name + "), count(*) FROM ";
+        if (!FromText(rdb, conn, t, &sql, why))
+            return false;
+        sql += " WHERE typeof(" + name + ") NOT IN ('null', '" + (text ? "text" : "blob") + "') GROUP BY 1 ORDER BY 1";
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLRETURN r = Run(conn, &sql, &st, why);
+        if (st == SQL_NULL_HSTMT)
+            return false;
+        int64_t total = 0;
+        std::string each;
+        while (Ok(r) && Ok(r = SQLFetch(st))) {
+            char cls[16] = {};
+            SQLBIGINT n = 0;
+            SQLLEN ind = 0;
+            if (!Ok(r = SQLGetData(st, 1, SQL_C_CHAR, cls, sizeof cls, &ind)) ||
+                !Ok(r = SQLGetData(st, 2, SQL_C_SBIGINT, &n, sizeof n, &ind)))
+                break;
+            total += n;
+            each += std::string(each.empty() ? "" : ", ") + cls + " " + std::to_string(n);
+        }
+        if (r != SQL_NO_DATA)
+            *why = "the storage classes of column " + c.Name + " cannot be read: " + Diag(st);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        if (r != SQL_NO_DATA)
+            return false;
+        if (total > 0)
+            notes->push_back("column " + c.Name + " holds " + std::to_string(total) + (total == 1 ? " value" : " values") +
+                             " of another storage class than " + (text ? "TEXT" : "BLOB") + " (" + each +
+                             "), written as " + (text ? "TEXT" : "BLOB"));
+    }
+    return true;
+}
 
 bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* why)
 {

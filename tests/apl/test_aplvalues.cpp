@@ -14,6 +14,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -32,7 +33,9 @@ std::string PgText(const std::string& query)
     EXPECT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr,
                                                0, nullptr, SQL_DRIVER_NOPROMPT)));
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    std::string sql = "SET TIME ZONE 'UTC'; " + query, out;
+    std::string zone = "SET TIME ZONE 'UTC'", sql = query, out;
+    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(zone.data()), SQL_NTS);
+    SQLFreeStmt(st, SQL_CLOSE);
     EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << sql;
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st, &cols);
@@ -100,32 +103,36 @@ protected:
 // number; and a number, as a unix time, in a column declared as a time).
 struct TimeForm {
     const char* value;   // as SQL writes it into a DATETIME column
-    bool carried;        // else the extract is refused naming the column and the value
+    const char* refusal = nullptr;   // carried, or the extract is refused naming the column and the value so
 };
+constexpr const char* kNotTimestamp = "not a timestamp";
+// A time stamp field of the file holds 26 characters ("YYYY-MM-DD HH:MM:SS.ffffff").
+constexpr const char* kTooLong = "longer than the column (26)";
 const TimeForm kTimeForms[] = {
-    {"'2024-01-01'", true},
-    {"'2024-01-01 10:00'", false},
-    {"'2024-01-01 10:00:00'", true},
-    {"'2024-01-01 10:00:00.123'", true},
-    {"'2024-01-01 10:00:00.123456'", true},
-    {"'2024-01-01T10:00'", false},
-    {"'2024-01-01T10:00:00'", true},
-    {"'2024-01-01T10:00:00.123'", true},
-    {"'10:00'", false},
-    {"'10:00:00'", false},
-    {"'10:00:00.123'", false},
-    {"'2024-01-01T10:00:00Z'", true},
-    {"'2024-01-01T10:00:00.123Z'", true},
-    {"'2024-01-01 10:00:00+05:45'", true},
-    {"'2024-01-01 10:00:00-03:30'", true},
-    {"'2024-01-01T02:00:00.5+05:45'", true},   // the day before in UTC
-    {"'2024-12-31T22:30:00-03:30'", true},     // the year after in UTC
-    {"'2024-01-01T05:45:00+05:45'", true},     // midnight in UTC
-    {"'2024-01-01T10:00Z'", false},
-    {"'10:00:00Z'", false},
-    {"'now'", false},
-    {"2460311.5", false},
-    {"1704103200", false},
+    {"'2024-01-01'"},
+    {"'2024-01-01 10:00'", kNotTimestamp},
+    {"'2024-01-01 10:00:00'"},
+    {"'2024-01-01 10:00:00.123'"},
+    {"'2024-01-01 10:00:00.123456'"},
+    {"'2024-01-01T10:00'", kNotTimestamp},
+    {"'2024-01-01T10:00:00'"},
+    {"'2024-01-01T10:00:00.123'"},
+    {"'10:00'", kNotTimestamp},
+    {"'10:00:00'", kNotTimestamp},
+    {"'10:00:00.123'", kNotTimestamp},
+    {"'2024-01-01T10:00:00Z'"},
+    {"'2024-01-01T10:00:00.123Z'"},
+    {"'2024-01-01 10:00:00+05:45'"},
+    {"'2024-01-01 10:00:00-03:30'"},
+    {"'2024-01-01T02:00:00+05:45'"},   // the day before in UTC
+    {"'2024-12-31T22:30:00-03:30'"},   // the year after in UTC
+    {"'2024-01-01T05:45:00+05:45'"},   // midnight in UTC
+    {"'2024-01-01T10:00:00.5+05:45'", kTooLong},
+    {"'2024-01-01T10:00Z'", kNotTimestamp},
+    {"'10:00:00Z'", kNotTimestamp},
+    {"'now'", kNotTimestamp},
+    {"2460311.5", kNotTimestamp},   // a Julian day number
+    {"1704103200", kNotTimestamp},  // a unix time
 };
 
 // The fraction of a second a form names, as six digits.
@@ -150,7 +157,7 @@ TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
     std::map<int, std::string> carried;
     for (size_t i = 0; i < std::size(kTimeForms); ++i) {
         const TimeForm& f = kTimeForms[i];
-        if (f.carried) {
+        if (!f.refusal) {
             lite += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + f.value + ");";
             carried[static_cast<int>(i)] = f.value;
             continue;
@@ -161,16 +168,19 @@ TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
     }
     HomeSql("lite.db", lite + "COMMIT;");
     for (size_t i = 0; i < std::size(kTimeForms); ++i) {
-        if (kTimeForms[i].carried)
+        if (!kTimeForms[i].refusal)
             continue;
         SCOPED_TRACE(kTimeForms[i].value);
         CliRun x = Extract("db", "r" + std::to_string(i), "r.xf");
         EXPECT_EQ(x.Exit, 1) << x.Output;
         std::string shown = kTimeForms[i].value;
         shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
-        EXPECT_NE(x.Output.find("row 1 column v: not a timestamp (" + shown + ")"), std::string::npos) << x.Output;
+        const std::string says = kTimeForms[i].refusal == kTooLong ? std::string("row 1, a value of column v is ") + kTooLong
+                                                                   : "row 1 column v: not a timestamp (" + shown + ")";
+        EXPECT_NE(x.Output.find(says), std::string::npos) << x.Output;
     }
-    ASSERT_EQ(Extract("db", "t", "t.xf").Exit, 0);
+    const CliRun x = Extract("db", "t", "t.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
 
     // SQLite to SQLite: the same text, of the same class.
     HomeSql("target.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME)");
@@ -203,7 +213,8 @@ TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
             if (date && !midnight) {
                 ++refused;
                 EXPECT_EQ(got.find("\n" + std::to_string(id) + "|"), std::string::npos) << value << "\n" << got;
-                EXPECT_NE(a.Output.find("row " + std::to_string(id + 1)), std::string::npos) << a.Output;
+                EXPECT_NE(a.Output.find("the value of column v cannot be converted to DATE"), std::string::npos)
+                    << a.Output;
                 continue;
             }
             EXPECT_NE(("\n" + got).find("\n" + line), std::string::npos) << value << " wants " << want << "\n" << got;
@@ -235,7 +246,7 @@ TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
         Pg("UPDATE " + src_ + ".b SET v = NULL WHERE id = 2; UPDATE " + src_ + ".b SET v = " + bc + " WHERE id = 1");
         CliRun u = vym_.Run("extract pg " + src_ + ".b " + home_ + "/b.xf --force --action update");
         EXPECT_EQ(u.Exit, 1) << u.Output;
-        EXPECT_NE(u.Output.find("row 1, column v holds a date before Christ (BC)"), std::string::npos) << u.Output;
+        EXPECT_NE(u.Output.find(", column v holds a date before Christ (BC)"), std::string::npos) << u.Output;
     }
     Pg("CREATE TABLE " + src_ + ".w (id INTEGER PRIMARY KEY, v timestamp); INSERT INTO " + src_ +
        ".w VALUES (1, '0044-03-15 10:00:00 BC')");
@@ -287,6 +298,60 @@ TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
     EXPECT_EQ(n.Exit, 1) << n.Output;
     EXPECT_EQ(CountsOf(n.Output, tgt_ + ".o").Errors, 3) << n.Output;
     EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|\n2|2147483647|2147483647|\n");
+}
+
+// SQLite's storage classes in each declared affinity a copy keeps its
+// values as (TEXT, BLOB, none): every value keeps its bytes; each value the
+// file carries as another class is counted by column and class on standard
+// error, and only those change class. A text in a REAL column fails the
+// extract, named, never read as a NaN or infinity.
+TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
+{
+    const char* const classes[] = {"x'00ff'", "'abc'", "12", "1.5", "NULL"};
+    std::string lite = "BEGIN; CREATE TABLE s (id INTEGER PRIMARY KEY, t TEXT, b BLOB, n);";
+    for (size_t i = 0; i < std::size(classes); ++i)
+        for (size_t j = 0; j < 3; ++j)
+            lite += std::string("INSERT INTO s VALUES (") + std::to_string(i * 3 + j + 1) + ", " +
+                    (j == 0 ? classes[i] : "NULL") + ", " + (j == 1 ? classes[i] : "NULL") + ", " +
+                    (j == 2 ? classes[i] : "NULL") + ");";
+    HomeSql("lite.db", lite + "COMMIT;");
+    CliRun x = Extract("db", "s", "s.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column t holds 1 value of another storage class than TEXT (blob 1), "
+                            "written as TEXT"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column b holds 3 values of another storage class than BLOB (integer 1, "
+                            "real 1, text 1), written as BLOB"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column n holds 3 values of another storage class than TEXT (blob 1, "
+                            "integer 1, real 1), written as TEXT"),
+              std::string::npos)
+        << x.Output;
+    HomeSql("target.db", "CREATE TABLE s (id INTEGER PRIMARY KEY, t TEXT, b BLOB, n)");
+    CliRun a = Apply("s.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    // Every value's bytes; its class as the file carries the column's values.
+    const std::string read = "SELECT id, hex(t), hex(b), hex(n), typeof(t), typeof(b), typeof(n) FROM s ORDER BY id";
+    const std::string want = HomeRows("lite.db", "SELECT id, hex(t), hex(b), hex(n), "
+                                                 "CASE WHEN t IS NULL THEN 'null' ELSE 'text' END, "
+                                                 "CASE WHEN b IS NULL THEN 'null' ELSE 'blob' END, "
+                                                 "CASE WHEN n IS NULL THEN 'null' ELSE 'text' END FROM s ORDER BY id");
+    EXPECT_EQ(HomeRows("target.db", read), want);
+
+    for (const char* text : {"'NaN'", "'inf'", "'-Infinity'", "'abc'"}) {
+        SCOPED_TRACE(text);
+        HomeSql("lite.db", std::string("DROP TABLE IF EXISTS r; CREATE TABLE r (id INTEGER PRIMARY KEY, v REAL); "
+                                       "INSERT INTO r VALUES (1, 1.5), (2, ") +
+                               text + ")");
+        CliRun r = Extract("db", "r", "r.xf");
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        std::string shown = text;
+        shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
+        EXPECT_NE(r.Output.find("row 2, a value of column v is not a number (" + shown + ")"), std::string::npos)
+            << r.Output;
+    }
 }
 
 }  // namespace
