@@ -268,16 +268,16 @@ bool Narrow(FieldBuf* b, const Column& c, std::string* why)
     return true;
 }
 
-// A double's text (17 significant digits) read exactly. Only a number's
-// text is one: a text SQLite keeps in a REAL column ('NaN', 'inf', which its
-// affinity leaves a text) is refused, never read as a NaN or infinity.
+// A double's text (17 significant digits) read exactly. A text or blob
+// SQLite keeps in a REAL column ('NaN', 'inf', which its affinity leaves a
+// text) comes quoted (see SqliteSelected) and is refused, never read as a
+// NaN or infinity.
 bool ParseDigits(const FieldBuf& b, const Column& c, size_t got, double* v, std::string* why)
 {
     const char* end = b.buf.data() + got;
-    const bool number = got > 0 && std::string_view(b.buf.data(), got).find_first_not_of("0123456789+-.eE") ==
-                                       std::string_view::npos;
-    auto [at, ec] = number ? std::from_chars(b.buf.data(), end, *v)
-                           : std::from_chars_result{b.buf.data(), std::errc::invalid_argument};
+    const bool quoted = std::string_view(b.buf.data(), got).find('\'') != std::string_view::npos;
+    auto [at, ec] = quoted ? std::from_chars_result{b.buf.data(), std::errc::invalid_argument}
+                           : std::from_chars(b.buf.data(), end, *v);
     if (ec == std::errc::result_out_of_range && at == end)
         *v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
     else if (ec != std::errc() || at != end) {
@@ -497,13 +497,17 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
 // significant digits and a text up to its first NUL byte: a REAL of a double
 // or decimal column as the text that reads back as it (quote() gives 20
 // digits where 15 do not; NULL, and any other value SQLite keeps in the
-// column, as they are); a text as its bytes, every one of them (CAST keeps
+// column, as they are, but a double column's text or blob quoted, so that
+// no text reads as a number); a text as its bytes, every one of them (CAST keeps
 // NULL, and gives a number's text as the driver does).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
     if (IsText(c))
         return "CAST(" + name + " AS BLOB)";
-    if (KindOf(c) == RFK_DOUBLE || IsDecimal(c))
+    if (KindOf(c) == RFK_DOUBLE)
+        return "CASE WHEN typeof(" + name + ") IN ('real', 'text', 'blob') THEN quote(" + name + ") ELSE " + name +
+               " END";
+    if (IsDecimal(c))
         return "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
     return name;
 }

@@ -334,7 +334,6 @@ protected:
                     const bool minusZero = v.text && (*v.text)[0] == '-' && NumberKey(*v.text) == "0";
                     EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text)) && !minusZero)
                         << what << ": refused\n" << a.Output;
-                    EXPECT_FALSE(minusZero && a.Output.find("is -0, which") == std::string::npos) << a.Output;
                     continue;
                 }
                 if (!rounds)

@@ -347,9 +347,8 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
                                text + ")");
         CliRun r = Extract("db", "r", "r.xf");
         EXPECT_EQ(r.Exit, 1) << r.Output;
-        std::string shown = text;
-        shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
-        EXPECT_NE(r.Output.find("row 2, a value of column v is not a number (" + shown + ")"), std::string::npos)
+        EXPECT_NE(r.Output.find(std::string("row 2, a value of column v is not a number (") + text + ")"),
+                  std::string::npos)
             << r.Output;
     }
 }
