@@ -8,78 +8,30 @@
 // by the target database itself, in the same, a wider and a narrower type,
 // or is refused naming its column: never changed with exit 0.
 #include "aplcounts.h"
-#include "apldbfix.h"
+#include "aplpgfix.h"
 #include "clirun.h"
-
-#include <sql.h>
-#include <sqlext.h>
 
 #include <algorithm>
 #include <map>
 
 namespace {
 
-// The rows a query gives on PostgreSQL over ODBC, a line each, the values as
-// the server writes them, each followed by '|'.
+// The rows a query gives on PostgreSQL, a line each, each value followed by '|'.
 std::string PgText(const std::string& query)
 {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string conn = std::getenv("VYM_PG");
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr,
-                                               0, nullptr, SQL_DRIVER_NOPROMPT)));
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    std::string zone = "SET TIME ZONE 'UTC'", sql = query, out;
-    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(zone.data()), SQL_NTS);
-    SQLFreeStmt(st, SQL_CLOSE);
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << sql;
-    SQLSMALLINT cols = 0;
-    SQLNumResultCols(st, &cols);
-    while (SQL_SUCCEEDED(SQLFetch(st))) {
-        for (SQLUSMALLINT i = 1; i <= cols; ++i) {
-            char text[256] = {};
-            SQLLEN ind = 0;
-            SQLGetData(st, i, SQL_C_CHAR, text, sizeof text, &ind);
-            out += (ind == SQL_NULL_DATA ? "NULL" : text) + std::string("|");
-        }
+    std::string out;
+    for (const auto& row : PgSelect(query)) {
+        for (const auto& v : row)
+            out += v.value_or("NULL") + "|";
         out += '\n';
     }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return out;
 }
 
-class AplValueMatrix : public AplDbTest {
+class AplValueMatrix : public AplSchemasTest {
 protected:
     HomeSession vym_{home_};
-    void SetUp() override
-    {
-        AplDbTest::SetUp();
-        AddLiteTarget();
-        if (const char* s = std::getenv("VYM_PG"); s && *s) {
-            AddPgAlias();
-            pg_ = true;
-            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0) << Edata().ErrMsg;
-            src_ = Own("aplvasrc");
-            tgt_ = Own("aplvatgt");
-            Drop();
-            for (const std::string& sch : {src_, tgt_})
-                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
-            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
-        }
-    }
-    void Drop() override
-    {
-        for (const std::string& sch : {src_, tgt_})
-            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
-        rdb->RDBCommitConn(td, conn_);
-    }
+    std::string Stem() const override { return "aplva"; }
     void Pg(const std::string& sql)
     {
         ASSERT_EQ(Exec(sql), 0) << sql << ": " << Edata().ErrMsg;
@@ -94,8 +46,6 @@ protected:
     {
         return vym_.Run("apply " + home_ + "/" + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
     }
-
-    std::string src_, tgt_;
 };
 
 // SQLite's time-value forms (its date and time functions' list: formats 1
