@@ -303,4 +303,146 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
     }
 }
 
+// PostgreSQL's documented limits and special values of its base types
+// (the data type chapter: the ranges of the integers, floats, money and
+// numeric, the dates and time stamps from 4713 BC to their largest years and
+// the infinities, time to 24:00:00, the zones of timetz, the range of
+// interval, oid and the unsigned identifiers). A value an extract file
+// cannot carry is `refused`: its extract fails naming the column.
+struct Limit {
+    const char* type;
+    const char* value;
+    bool refused = false;
+};
+const Limit kLimits[] = {
+    {"bool", "true"}, {"bool", "false"},
+    {"int2", "-32768"}, {"int2", "32767"},
+    {"int4", "-2147483648"}, {"int4", "2147483647"},
+    {"int8", "-9223372036854775808"}, {"int8", "9223372036854775807"},
+    {"float4", "'-3.4028235e38'"}, {"float4", "'1.4e-45'"}, {"float4", "'NaN'"}, {"float4", "'Infinity'"},
+    {"float4", "'-0'"},
+    {"float8", "'1.7976931348623157e308'"}, {"float8", "'5e-324'"}, {"float8", "'NaN'"}, {"float8", "'-Infinity'"},
+    {"float8", "'-0'"},
+    {"numeric", "'123456789012345678901234567890.123456789'"}, {"numeric", "'-0.000001'"},
+    {"numeric", "'NaN'", true}, {"numeric", "'Infinity'", true}, {"numeric", "'1e-16383'", true},
+    {"money", "'-92233720368547758.08'"}, {"money", "'92233720368547758.07'"}, {"money", "'1.25'"},
+    {"date", "'0001-01-01'"}, {"date", "'9999-12-31'"}, {"date", "'infinity'"}, {"date", "'-infinity'"},
+    {"date", "'4713-01-01 BC'", true}, {"date", "'0044-03-15 BC'", true}, {"date", "'10000-01-01'", true},
+    {"date", "'5874897-12-31'", true},
+    {"timestamp", "'0001-01-01 00:00:00'"}, {"timestamp", "'9999-12-31 23:59:59.999999'"}, {"timestamp", "'infinity'"},
+    {"timestamp", "'4713-01-01 00:00:00 BC'", true}, {"timestamp", "'294276-12-31 23:59:59.999999'", true},
+    {"timestamptz", "'2024-01-01 10:00:00+05:45'"}, {"timestamptz", "'9999-12-31 23:59:59.999999+00'"},
+    {"timestamptz", "'-infinity'"}, {"timestamptz", "'0001-01-01 00:00:00+05'", true},
+    {"time", "'00:00:00'"}, {"time", "'24:00:00'"}, {"time", "'23:59:59.999999'", true},
+    {"timetz", "'00:00:00+1559'"}, {"timetz", "'24:00:00-1559'"},
+    {"interval", "'-178000000 years'"}, {"interval", "'178000000 years'"}, {"interval", "'1 day 02:03:04.5'"},
+    {"oid", "0"}, {"oid", "4294967295"}, {"xid", "'4294967295'"}, {"cid", "'4294967295'"},
+    {"xid8", "'18446744073709551615'"}, {"tid", "'(4294967295,65535)'"},
+    {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
+    {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
+    {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {"json", "'{\"a\": 1}'"}, {"jsonb", "'{\"a\": 1}'"},
+    {"bit", "B'1'"}, {"varbit", "B'101'"}, {"inet", "'::1/128'"}, {"cidr", "'10.0.0.0/8'"},
+    {"macaddr", "'08:00:2b:01:02:03'"}, {"point", "'(1,2)'"}, {"xml", "'<a/>'"},
+};
+// What each type goes into besides itself: a wider and a narrower type.
+struct Other {
+    const char* type;
+    const char* wider;
+    const char* narrower;
+};
+const Other kOthers[] = {
+    {"int2", "int4", "numeric(4,0)"}, {"int4", "int8", "int2"}, {"int8", "numeric", "int4"},
+    {"float4", "float8", "int2"}, {"float8", "numeric", "float4"}, {"numeric", "float8", "numeric(10,2)"},
+    {"date", "timestamp", "date"}, {"timestamp", "timestamptz", "date"}, {"timestamptz", "timestamp", "date"},
+    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"text", "text", "varchar(1)"},
+    {"varchar", "text", "bpchar"}, {"bpchar", "text", "varchar(1)"},
+};
+
+// Every base type of PostgreSQL's own catalog (pg_type: the base types of
+// pg_catalog but arrays, pseudo-types and internal ones), with the limits
+// its documentation gives (a NULL for a type it gives none for): each
+// carried value goes PostgreSQL to PostgreSQL into the same type, and into a
+// wider and a narrower one, where it arrives as a value that PostgreSQL
+// reads back as the source's type as the source value, or is its row's named
+// error; every value beyond the file fails its extract naming the column. Into the same type nothing is
+// refused but money, which the file carries as a double.
+TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    std::vector<std::string> types;
+    for (const auto& row :
+         PgSelect("SELECT typname FROM pg_type WHERE typnamespace = 'pg_catalog'::regnamespace AND typtype = 'b' AND "
+                  "typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)' ORDER BY 1"))
+        types.push_back(*row[0]);
+    ASSERT_GT(types.size(), 40u);
+    std::string sql, names;
+    int refused = 0;
+    for (const std::string& type : types) {
+        sql += "CREATE TABLE " + src_ + ".s_" + type + " (id INTEGER PRIMARY KEY, v " + type + "); INSERT INTO " +
+               src_ + ".s_" + type + " VALUES (0, NULL);";
+        names += " " + src_ + ".s_" + type;
+    }
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        const Limit& l = kLimits[i];
+        const std::string table = l.refused ? "r" + std::to_string(refused++) : "s_" + std::string(l.type);
+        if (l.refused)
+            sql += "CREATE TABLE " + src_ + "." + table + " (id INTEGER PRIMARY KEY, v " + l.type + ");";
+        sql += "INSERT INTO " + src_ + "." + table + " VALUES (" + std::to_string(i + 1) + ", " + l.value + ");";
+    }
+    Pg(sql);
+    // An arrived value as PostgreSQL reads its text as the source's type (NULL where it cannot).
+    Pg("CREATE FUNCTION " + src_ + ".read_back(v text, st text) RETURNS text AS $$ DECLARE r text; BEGIN "
+       "EXECUTE format('SELECT ($1::%s)::text', st) INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
+       "END $$ LANGUAGE plpgsql");
+    for (int r = 0; r < refused; ++r) {
+        CliRun x = Extract("pg", src_ + ".r" + std::to_string(r), "r.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        EXPECT_NE(x.Output.find("column v"), std::string::npos) << x.Output;
+    }
+    const CliRun x = Extract("pg", names, "s.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+
+    // Each source type into the target type `into` (its own name where empty).
+    auto run = [&](const std::vector<std::pair<std::string, std::string>>& pairs, const char* what) {
+        std::string make;
+        for (const auto& [type, into] : pairs)
+            make += "DROP TABLE IF EXISTS " + tgt_ + ".s_" + type + "; CREATE TABLE " + tgt_ + ".s_" + type +
+                    " (id INTEGER PRIMARY KEY, v " + into + ");";
+        Pg(make);
+        const CliRun a = Apply("s.xf", true);
+        for (const auto& [type, into] : pairs) {
+            SCOPED_TRACE(std::string(what) + ": " + type + " into " + into);
+            // Each source value and what arrived of it, read back as the source's type.
+            const std::string src = src_ + ".s_" + type, tgt = tgt_ + ".s_" + type;
+            const auto rows = PgSelect("SELECT s.id, s.v::text, t.id IS NOT NULL, t.v::text, " + src_ +
+                                       ".read_back(t.v::text, '" + type + "') FROM " + src + " s LEFT JOIN " + tgt +
+                                       " t USING (id) ORDER BY s.id");
+            int missing = 0;
+            for (const auto& row : rows) {
+                const bool arrived = row[2] == "1";
+                missing += arrived ? 0 : 1;
+                if (arrived)
+                    EXPECT_TRUE(row[1] == row[4] && row[3].has_value() == row[1].has_value())
+                        << "id " << *row[0] << ": " << row[1].value_or("NULL") << " arrived as "
+                        << row[3].value_or("NULL");
+            }
+            const Counts c = CountsOf(a.Output, tgt);
+            EXPECT_EQ(c.Errors, missing) << a.Output;
+            if (into == type && type != "money")
+                EXPECT_EQ(missing, 0) << a.Output;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> same, wider, narrower;
+    for (const std::string& type : types)
+        same.emplace_back(type, type);
+    for (const Other& o : kOthers) {
+        wider.emplace_back(o.type, o.wider);
+        narrower.emplace_back(o.type, o.narrower);
+    }
+    run(same, "same");
+    run(wider, "wider");
+    run(narrower, "narrower");
+}
+
 }  // namespace
