@@ -358,6 +358,23 @@ const Other kOthers[] = {
     {"varchar", "text", "bpchar"}, {"bpchar", "text", "varchar(1)"},
 };
 
+// The SQLite type each PostgreSQL type goes into, and the storage class a
+// value of it has there (its affinity's; a NUMERIC's is the integer, real or
+// text SQLite makes of each value).
+struct LiteInto {
+    const char* type;
+    const char* lite;
+    const char* cls;
+};
+const LiteInto kLiteInto[] = {
+    {"bool", "BOOLEAN", "integer"}, {"int2", "SMALLINT", "integer"}, {"int4", "INTEGER", "integer"},
+    {"int8", "BIGINT", "integer"}, {"float4", "REAL", "real"}, {"float8", "DOUBLE", "real"},
+    {"numeric", "NUMERIC", nullptr}, {"date", "DATE", "text"}, {"timestamp", "TIMESTAMP", "text"},
+    {"timestamptz", "TIMESTAMP", "text"}, {"time", "TIME", "text"}, {"oid", "BIGINT", "integer"},
+    {"xid", "BIGINT", "integer"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
+    {"bpchar", "CHAR(1)", "text"}, {"bytea", "BLOB", "blob"},
+};
+
 // Every base type of PostgreSQL's own catalog (pg_type: the base types of
 // pg_catalog but arrays, pseudo-types and internal ones), with the limits
 // its documentation gives (a NULL for a type it gives none for): each
@@ -443,6 +460,56 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     run(same, "same");
     run(wider, "wider");
     run(narrower, "narrower");
+
+    // Into SQLite: each value of its storage class there, read back by
+    // PostgreSQL as the source's type as the source value, or its row's
+    // named error.
+    std::string lite, liteNames;
+    for (const LiteInto& l : kLiteInto) {
+        lite += std::string("CREATE TABLE s_") + l.type + " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
+        liteNames += " " + src_ + ".s_" + l.type;
+    }
+    HomeSql("target.db", lite);
+    ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
+    const CliRun a = Apply("l.xf", false);
+    for (const LiteInto& l : kLiteInto) {
+        SCOPED_TRACE(std::string("SQLite: ") + l.type + " into " + l.lite);
+        const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
+                                                                  "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
+                                                                  "ELSE CAST(v AS TEXT) END FROM s_") +
+                                                          l.type + " ORDER BY id");
+        std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
+        for (size_t at = 0; at < got.size();) {
+            const size_t end = got.find('\n', at);
+            const std::string line = got.substr(at, end - at);
+            const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
+            arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
+            at = end + 1;
+        }
+        int missing = 0;
+        for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
+            const auto at = arrived.find(*row[0]);
+            if (at == arrived.end()) {
+                ++missing;
+                continue;
+            }
+            const auto& [cls, text] = at->second;
+            if (!row[1]) {
+                EXPECT_EQ(cls, "null") << "id " << *row[0];
+                continue;
+            }
+            std::string literal;
+            for (char c : text)
+                literal += c == '\'' ? "''" : std::string(1, c);
+            const auto same = PgSelect("SELECT " + src_ + ".read_back('" + literal + "', '" + l.type + "')::" + l.type +
+                                       " = v FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
+            if (l.cls)
+                EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
+            EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
+                << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
+        }
+        EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
+    }
 }
 
 }  // namespace
