@@ -251,11 +251,15 @@ int Extract(const ExtractOpts& o)
     w.OnRows([&](uint64_t rows) { meter.Update(static_cast<int64_t>(rows), at.c_str()); });
     bool ok = w.Begin();
     std::string why;
+    std::vector<std::string> changed, notes;   // values whose SQLite storage class the file does not keep
     for (const xfm::Table& t : tables) {
         if (!ok)
             break;
         at = QualifiedName(t);
-        ok = w.BeginTable(t) && xfm::ExtractRows(rdb, conn, t, action, &w, &why) && w.EndTable();
+        ok = xfm::ClassChanges(rdb, conn, t, &notes, &why) && w.BeginTable(t) &&
+             xfm::ExtractRows(rdb, conn, t, action, &w, &why) && w.EndTable();
+        for (const std::string& n : notes)
+            changed.push_back(at + ": " + n);
         if (!ok && why.empty())
             why = w.Error();
         if (!ok)
@@ -288,6 +292,8 @@ int Extract(const ExtractOpts& o)
     VymOutputSegmentedDone(0);
     if (!o.Segmented && !VymOutputCommit(target, temp))
         return kExitFault;
+    for (const std::string& n : changed)
+        std::fprintf(stderr, "vym: extract: %s\n", n.c_str());
     std::printf("extract: %s: %s, %s\n", out.c_str(), VymCount(tables.size(), "table").c_str(),
                 VymCount(w.Rows(), "row").c_str());
     return kExitOk;

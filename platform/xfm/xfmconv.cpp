@@ -334,6 +334,78 @@ bool TimestampToDate(const std::string& s, std::string* out)
     return true;
 }
 
+// Days from 1970-01-01 to a day of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t* y, int* m, int* d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+int Num(std::string_view s, size_t at, size_t n)
+{
+    int v = 0;
+    for (size_t i = at; i < at + n && i < s.size(); ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// A time stamp text of the file (which the reader let through: a date, ' '
+// or 'T', a time with a fraction, a zone) as the UTC wall time a product
+// that takes "YYYY-MM-DD HH:MM:SS.fffffffff" reads (PostgreSQL's sessions
+// run in UTC): 'T' as a blank, a zone's offset subtracted from the time
+// (as SQLite's own date and time functions read it) and left out; seconds
+// and their fraction as they are. Given as they are, its driver reads a
+// 'T' or a zone as the date alone or as another instant. False with the reason when the instant
+// falls outside years 1 to 9999 in UTC.
+bool UtcWallTime(const std::string& s, std::string* out, std::string* why)
+{
+    *out = s;
+    if (s.size() <= 10 || s == "infinity" || s == "-infinity")
+        return true;
+    const size_t zone = TimestampZoneLen(s);
+    std::string_view time = std::string_view(s).substr(11, s.size() - 11 - zone);
+    const std::string_view z = std::string_view(s).substr(s.size() - zone);
+    const int offset = zone <= 1 ? 0
+                                 : (z[0] == '-' ? -1 : 1) *
+                                       (Num(z, 1, 2) * 60 + (zone == 6 ? Num(z, 4, 2) : zone == 5 ? Num(z, 3, 2) : 0));
+    if (offset == 0) {
+        *out = s.substr(0, 10) + " " + std::string(time);
+        return true;
+    }
+    const int64_t minutes = DaysFromCivil(Num(s, 0, 4), Num(s, 5, 2), Num(s, 8, 2)) * 1440 + Num(time, 0, 2) * 60 +
+                            Num(time, 3, 2) - offset;
+    const int64_t days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
+    const int64_t inDay = minutes - days * 1440;
+    int64_t y = 0;
+    int m = 0, d = 0;
+    CivilFromDays(days, &y, &m, &d);
+    if (y < 1 || y > 9999) {
+        *why = "is " + s + ", which falls outside the years 1 to 9999 in UTC";
+        return false;
+    }
+    char head[20];
+    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d", static_cast<int>(y), m, d,
+                  static_cast<int>(inDay / 60), static_cast<int>(inDay % 60));
+    *out = head + std::string(time.substr(5));
+    return true;
+}
+
 bool PutInt(uint8_t* p, RdbFieldKind k, int64_t v)
 {
     switch (k) {
@@ -606,8 +678,9 @@ std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, c
 
 // Why the target cannot hold a value as it is, or empty: PostgreSQL's text
 // holds no NUL byte (its driver would cut the value there), SQLite's REAL
-// no NaN (it stores NULL) and no -0 (it stores 0), its decimal no more
-// digits than a double keeps.
+// no NaN (it stores NULL) and no -0 (it stores 0), nor does any decimal or
+// integer column hold a -0, SQLite's decimal no more digits than a double
+// keeps.
 std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& dst, const Value& v)
 {
     const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
@@ -625,6 +698,9 @@ std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& 
         return col + " is NaN, which SQLite cannot hold (it stores NULL)";
     if (target == 'L' && df == F_REAL && sf == F_REAL && v.d == 0 && std::signbit(v.d))
         return col + " is -0, which SQLite cannot hold (it stores 0)";
+    // Neither a decimal nor an integer has a -0, in any product.
+    if ((df == F_DEC || df == F_INT) && sf == F_REAL && v.d == 0 && std::signbit(v.d))
+        return col + " is -0, which " + TypeName(dst.DataType) + " cannot hold (it would be 0)";
     if (target == 'L' && df == F_DEC && sf == F_DEC)
         if (const std::string kept = SqliteDecimalLoss(v.s); !kept.empty())
             return col + " is " + v.s + ", which SQLite cannot hold (it stores " + kept + ")";
@@ -762,10 +838,20 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
             continue;
         }
         const RDB_ColDef from = DefOf(src.Cols[cc.src]);
-        std::string refused = tc.target ? TargetRefuses(tc.target, from, cc.dst, vals[cc.src]) : "";
+        const Value* v = &vals[cc.src];
+        std::string refused;
+        thread_local Value utc;
+        if (tc.target != 'L' && from.DataType >= RDB_DT_TIMESTAMP && FamilyOf(from.DataType) == F_DATE) {
+            utc.null = false;
+            if (!UtcWallTime(v->s, &utc.s, &refused))
+                refused = std::string("the value of column ") + (cc.dst.pColName ? cc.dst.pColName : "") + " " + refused;
+            v = &utc;
+        }
+        if (refused.empty() && tc.target)
+            refused = TargetRefuses(tc.target, from, cc.dst, *v);
         if (refused.empty())
-            refused = Inexact(tc.target, from, cc.dst, vals[cc.src]);
-        if (!refused.empty() || !Write(from, cc.dst, p, vals[cc.src], lobs, handles)) {
+            refused = Inexact(tc.target, from, cc.dst, *v);
+        if (!refused.empty() || !Write(from, cc.dst, p, *v, lobs, handles)) {
             *badCol = static_cast<int>(i);
             if (why)
                 *why = std::move(refused);

@@ -187,6 +187,21 @@ SQLLEN BufLen(const FieldBuf& b)
     return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.utf16 ? 2 * b.room : b.room);
 }
 
+// How an integer column of PostgreSQL comes: as its text (see StoreInteger).
+// psqlODBC describes the unsigned 32-bit oid and xid as 32-bit integers and
+// wraps a value past 2^31 without a word (4294967295 came as -1): read as
+// text, a value its field cannot hold is refused by column.
+void ShapePgInteger(FieldBuf* b)
+{
+    const RdbFieldKind k = b->kind;
+    if ((k != RFK_INT16 && k != RFK_INT32 && k != RFK_INT64) || b->guid)
+        return;
+    b->integer = true;
+    b->ctype = SQL_C_CHAR;
+    b->room = 40;   // a longer text is refused as too long
+    b->buf.assign(b->room + 1, 0);
+}
+
 // UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
 // too); false for a lone surrogate or an odd byte.
 bool Utf16ToUtf8(std::string_view in, char order, std::string* out)
@@ -253,11 +268,16 @@ bool Narrow(FieldBuf* b, const Column& c, std::string* why)
     return true;
 }
 
-// A double's text (17 significant digits) read exactly.
+// A double's text (17 significant digits) read exactly. A text or blob
+// SQLite keeps in a REAL column ('NaN', 'inf', which its affinity leaves a
+// text) comes quoted (see SqliteSelected) and is refused, never read as a
+// NaN or infinity.
 bool ParseDigits(const FieldBuf& b, const Column& c, size_t got, double* v, std::string* why)
 {
     const char* end = b.buf.data() + got;
-    auto [at, ec] = std::from_chars(b.buf.data(), end, *v);
+    const bool quoted = std::string_view(b.buf.data(), got).find('\'') != std::string_view::npos;
+    auto [at, ec] = quoted ? std::from_chars_result{b.buf.data(), std::errc::invalid_argument}
+                           : std::from_chars(b.buf.data(), end, *v);
     if (ec == std::errc::result_out_of_range && at == end)
         *v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
     else if (ec != std::errc() || at != end) {
@@ -477,13 +497,17 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
 // significant digits and a text up to its first NUL byte: a REAL of a double
 // or decimal column as the text that reads back as it (quote() gives 20
 // digits where 15 do not; NULL, and any other value SQLite keeps in the
-// column, as they are); a text as its bytes, every one of them (CAST keeps
+// column, as they are, but a double column's text or blob quoted, so that
+// no text reads as a number); a text as its bytes, every one of them (CAST keeps
 // NULL, and gives a number's text as the driver does).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
     if (IsText(c))
         return "CAST(" + name + " AS BLOB)";
-    if (KindOf(c) == RFK_DOUBLE || IsDecimal(c))
+    if (KindOf(c) == RFK_DOUBLE)
+        return "CASE WHEN typeof(" + name + ") IN ('real', 'text', 'blob') THEN quote(" + name + ") ELSE " + name +
+               " END";
+    if (IsDecimal(c))
         return "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
     return name;
 }
@@ -491,7 +515,8 @@ std::string SqliteSelected(const Column& c, const std::string& name)
 // Each infinite date or time stamp of the row (PostgreSQL's), as the checks
 // SelectText adds after the columns say, written as "infinity" or
 // "-infinity" into its field: psqlODBC gives 'infinity' as 9999-12-31
-// 23:59:59, which an extract file would carry as that date.
+// 23:59:59, which an extract file would carry as that date. A date before
+// Christ, which it gives as the same date after, fails the row.
 bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, uint8_t* image, std::string* why)
 {
     auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
@@ -507,6 +532,12 @@ bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, 
         }
         if (ind == SQL_NULL_DATA || sign == 0)
             continue;
+        if (sign == 2) {
+            // psqlODBC gives a date before Christ as the same date after.
+            *why = "column " + c.Name + " holds a date before Christ (BC), which an extract file cannot hold (years 1 "
+                   "to 9999)";
+            return false;
+        }
         const std::string_view text = sign > 0 ? "infinity" : "-infinity";
         std::memset(image + c.Offset, 0, bufs[i].size);
         std::memcpy(image + c.Offset, text.data(), std::min(text.size(), bufs[i].size - 1));
@@ -537,8 +568,8 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
             return false;
         *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
         if (pg && IsDateTime(t.Cols[i]))
-            infinite += ", CASE WHEN " + name + " IS NULL OR isfinite(" + name + ") THEN 0 WHEN " + name +
-                        " > CURRENT_DATE THEN 1 ELSE -1 END";
+            infinite += ", CASE WHEN " + name + " IS NULL THEN 0 WHEN NOT isfinite(" + name + ") THEN CASE WHEN " +
+                        name + " > CURRENT_DATE THEN 1 ELSE -1 END WHEN " + name + " < '0001-01-01' THEN 2 ELSE 0 END";
     }
     *text += infinite + " FROM ";
     return FromText(rdb, conn, t, text, why);
@@ -550,6 +581,19 @@ SQLHDBC DbcOf(s_RDBConnCB* conn)
 {
     auto* cb = conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
     return cb ? static_cast<SQLHDBC>(cb->hdbc) : SQL_NULL_HDBC;
+}
+
+// `sql` run on a statement of its own (*st, which the caller frees; null
+// with the reason when there is none).
+SQLRETURN Run(s_RDBConnCB* conn, std::string* sql, SQLHSTMT* st, std::string* why)
+{
+    *st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, DbcOf(conn), st))) {
+        *st = SQL_NULL_HSTMT;
+        *why = "no statement handle";
+        return SQL_ERROR;
+    }
+    return SQLExecDirect(*st, reinterpret_cast<SQLCHAR*>(sql->data()), static_cast<SQLINTEGER>(sql->size()));
 }
 
 // The longest value of column `c` of the table: characters of a text (as
@@ -572,13 +616,11 @@ bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& 
     if (!FromText(rdb, conn, t, &sql, why))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, DbcOf(conn), &st))) {
-        *why = "no statement handle";
+    SQLRETURN r = Run(conn, &sql, &st, why);
+    if (st == SQL_NULL_HSTMT)
         return false;
-    }
     SQLBIGINT v = 0;
     SQLLEN ind = 0;
-    SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
     if (Ok(r))
         r = SQLFetch(st);
     if (Ok(r))
@@ -591,6 +633,52 @@ bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& 
 }
 
 }  // namespace
+
+bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vector<std::string>* notes,
+                  std::string* why)
+{
+    notes->clear();
+    if (DbcOf(conn) == SQL_NULL_HDBC || !IsDbms(DbcOf(conn), "SQLite"))
+        return true;
+    for (const Column& c : t.Cols) {
+        const bool text = IsText(c);
+        if (!text && c.Type != RDB_DT_BINARY && c.Type != RDB_DT_VARBINARY && c.Type != RDB_DT_BLOB)
+            continue;
+        std::string name;
+        if (!Delim(rdb, conn, c.Name, &name, why))
+            return false;
+        std::string sql = "SELECT typeof(" + name + "), count(*) FROM ";
+        if (!FromText(rdb, conn, t, &sql, why))
+            return false;
+        sql += " WHERE typeof(" + name + ") NOT IN ('null', '" + (text ? "text" : "blob") + "') GROUP BY 1 ORDER BY 1";
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLRETURN r = Run(conn, &sql, &st, why);
+        if (st == SQL_NULL_HSTMT)
+            return false;
+        int64_t total = 0;
+        std::string each;
+        while (Ok(r) && Ok(r = SQLFetch(st))) {
+            char cls[16] = {};
+            SQLBIGINT n = 0;
+            SQLLEN ind = 0;
+            if (!Ok(r = SQLGetData(st, 1, SQL_C_CHAR, cls, sizeof cls, &ind)) ||
+                !Ok(r = SQLGetData(st, 2, SQL_C_SBIGINT, &n, sizeof n, &ind)))
+                break;
+            total += n;
+            each += std::string(each.empty() ? "" : ", ") + cls + " " + std::to_string(n);
+        }
+        if (r != SQL_NO_DATA)
+            *why = "the storage classes of column " + c.Name + " cannot be read: " + Diag(st);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        if (r != SQL_NO_DATA)
+            return false;
+        if (total > 0)
+            notes->push_back("column " + c.Name + " holds " + std::to_string(total) + (total == 1 ? " value" : " values") +
+                             " of another storage class than " + (text ? "TEXT" : "BLOB") + " (" + each +
+                             "), written as " + (text ? "TEXT" : "BLOB"));
+    }
+    return true;
+}
 
 bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* why)
 {
@@ -667,6 +755,8 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         }
         if (sqlite)
             ShapeSqliteBuf(t.Cols[i], encoding, &bufs[i]);
+        if (pg)
+            ShapePgInteger(&bufs[i]);
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);

@@ -6,6 +6,9 @@
 
 #include "xfmfile.h"
 
+#include <string>
+#include <vector>
+
 struct RDB_PubFunc;
 struct s_RDBConnCB;
 
@@ -15,6 +18,17 @@ namespace xfm {
 // `action` to the table open in `w`, whose columns are the table's. False
 // with the reason in *why.
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why);
+
+// On SQLite, which keeps a value of any storage class in any column: for
+// each text or binary column of the table, the values of another class than
+// the one an extract file carries the column's values as (a BLOB in a TEXT
+// column or one of no declared type, a text, integer or real in a BLOB
+// column), each arriving in a copy as that class: one note a column,
+// "column b holds 3 values of another storage class than BLOB (integer 1,
+// real 1, text 1), written as BLOB". No notes on another product. False
+// with the reason when the classes cannot be read.
+bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vector<std::string>* notes,
+                  std::string* why);
 
 // A key column the database describes as long (a sizeless SQLite TEXT or
 // BLOB, PostgreSQL's text or bytea) described as the variable text or
@@ -31,9 +45,10 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
 // first NUL byte): a double or decimal column's REAL values are selected as
 // texts that read back whole, a text column's values as their bytes. `pg`
 // (PostgreSQL, whose driver gives an infinite date or time stamp as a
-// finite one): after the columns, for each date or time stamp, 0 when it is
-// finite (or NULL), 1 for infinity, -1 for -infinity, which the extract
-// writes as such.
+// finite one, and one before Christ as the same date after): after the
+// columns, for each date or time stamp, 0 when it is finite (or NULL), 1 for
+// infinity, -1 for -infinity, which the extract writes as such, 2 before the
+// year 1, which it refuses by column.
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
                 bool sqlite = false, bool pg = false);
 

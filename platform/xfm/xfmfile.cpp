@@ -477,6 +477,11 @@ bool MemorySource::Get(uint32_t n, uint8_t* block, uint32_t size)
     return true;
 }
 
+size_t TimestampZoneLen(std::string_view s)
+{
+    return ZoneLen(s);
+}
+
 bool HasExtractMagic(const uint8_t* head, size_t n)
 {
     return n >= sizeof kHeadMagic && std::memcmp(head, kHeadMagic, sizeof kHeadMagic) == 0;

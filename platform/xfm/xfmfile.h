@@ -119,6 +119,10 @@ private:
 // (its header's identifier): a file that does not is no extract file at all.
 bool HasExtractMagic(const uint8_t* head, size_t n);
 
+// The length of the zone at the end of a time stamp text of the file (Z,
+// +HH, +HHMM, +HH:MM or with '-'), 0 when it names none.
+size_t TimestampZoneLen(std::string_view s);
+
 // Lays out a table's row image (16-bit indicator before each nullable value)
 // and its key; false with the column's index for a type the file cannot hold.
 bool LayOut(Table* t, int* badCol);

@@ -6,11 +6,9 @@
 // number the source holds or is an error row named by table and row. Never
 // a changed value with exit 0.
 #include "aplcounts.h"
-#include "apldbfix.h"
+#include "aplpgfix.h"
 #include "clirun.h"
 
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 
 #include <charconv>
@@ -195,59 +193,15 @@ Held PgRows(const std::string& table, const std::string& type)
 {
     const char binary = type == "real" ? 'f' : type == "double precision" ? 'd' : 0;
     Held out;
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string conn = std::getenv("VYM_PG");
-    const SQLRETURN c = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(conn.data()), SQL_NTS, nullptr, 0,
-                                         nullptr, SQL_DRIVER_NOPROMPT);
-    EXPECT_TRUE(SQL_SUCCEEDED(c));
-    std::string sql = "SELECT id, v::text FROM " + table;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << sql;
-    while (SQL_SUCCEEDED(SQLFetch(st))) {
-        SQLINTEGER id = 0;
-        char text[2048] = {};
-        SQLLEN ind = 0;
-        SQLGetData(st, 1, SQL_C_SLONG, &id, 0, nullptr);
-        SQLGetData(st, 2, SQL_C_CHAR, text, sizeof text, &ind);
-        out[id] = ind == SQL_NULL_DATA ? Val{} : Val{text, binary};
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    for (const auto& row : PgSelect("SELECT id, v::text FROM " + table))
+        out[std::stoi(*row[0])] = row[1] ? Val{*row[1], binary} : Val{};
     return out;
 }
 
-class AplNumberMatrix : public AplDbTest {
+class AplNumberMatrix : public AplSchemasTest {
 protected:
     HomeSession vym_{home_};
-    void SetUp() override
-    {
-        AplDbTest::SetUp();
-        AddLiteTarget();
-        if (const char* s = std::getenv("VYM_PG"); s && *s) {
-            AddPgAlias();
-            pg_ = true;
-            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0) << Edata().ErrMsg;
-            src_ = Own("apltysrc");
-            tgt_ = Own("apltytgt");
-            Drop();
-            for (const std::string& sch : {src_, tgt_})
-                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
-            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
-        }
-    }
-    void Drop() override
-    {
-        for (const std::string& sch : {src_, tgt_})
-            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
-        rdb->RDBCommitConn(td, conn_);
-    }
+    std::string Stem() const override { return "aplty"; }
     static std::string Table(size_t i) { return "n" + std::to_string(i); }
     // Runs `sql` on PostgreSQL, committed; false (rolled back) when refused.
     bool Pg(const std::string& sql)
@@ -330,11 +284,18 @@ protected:
                 const std::string what = run + ", value " + Shown(v) + " (id " + std::to_string(id) + ")";
                 if (at == dst.end()) {
                     ++missing;
-                    EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text))) << what << ": refused\n" << a.Output;
+                    // No decimal holds a float's -0: it is refused by name, as into a SQLite REAL.
+                    const bool minusZero = v.text && (*v.text)[0] == '-' && NumberKey(*v.text) == "0";
+                    EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text)) && !minusZero)
+                        << what << ": refused\n" << a.Output;
                     continue;
                 }
                 if (!rounds)
                     EXPECT_TRUE(SameNumber(at->second, v)) << what << ": arrived as " << Shown(at->second);
+                // A float's -0 arrives only where it stays one.
+                if (v.binary && v.text && (*v.text)[0] == '-' && NumberKey(*v.text) == "0")
+                    EXPECT_TRUE(at->second.binary && at->second.text && (*at->second.text)[0] == '-') << what << ": arrived as "
+                                                                                   << Shown(at->second);
             }
             const Counts c = CountsOf(a.Output, (toPg ? tgt_ + "." : std::string()) + Table(t));
             EXPECT_EQ(c.Errors, missing) << run << "\n" << a.Output;
@@ -343,8 +304,6 @@ protected:
         }
         EXPECT_EQ(a.Exit, errors ? 1 : 0) << a.Output;
     }
-
-    std::string src_, tgt_;
 };
 
 // Every source type's values into every target type, in each direction

@@ -94,7 +94,8 @@ struct ColType {
 // One value of a column of type `from` (its field's bytes) converted into
 // one of type `to` for a target product: "" when it converts, else why it
 // is refused ("REFUSED" when the conversion itself gives no reason).
-std::string Conversion(const ColType& from, const ColType& to, const std::string& field, char target)
+std::string Conversion(const ColType& from, const ColType& to, const std::string& field, char target,
+                       std::string* converted = nullptr)
 {
     xfm::Table src;
     src.Cols.push_back({});
@@ -122,8 +123,11 @@ std::string Conversion(const ColType& from, const ColType& to, const std::string
     std::vector<uint8_t> out, present;
     std::deque<std::string> lobs;
     std::vector<s_RDB_LOB_Handle> handles;
-    if (xfm::ConvertRow(src, tc, row, &out, &present, &lobs, &handles, &bad, &why))
+    if (xfm::ConvertRow(src, tc, row, &out, &present, &lobs, &handles, &bad, &why)) {
+        if (converted)
+            *converted = reinterpret_cast<const char*>(out.data() + tc.cols[0].dstOff);
         return "";
+    }
     return why.empty() ? "REFUSED" : why;
 }
 
@@ -229,7 +233,9 @@ TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
         {big, dec10_2, BigintField(100000000), 'P', v + "100000000, which DECIMAL(10,2) cannot hold (more than 8 digits before the point)"},
         {dbl, big, DoubleField(3), 'P', ""},
         {dbl, big, DoubleField(2.5), 'P', "REFUSED"},
-        {dbl, big, DoubleField(-0.0), 'P', "REFUSED"},
+        {dbl, big, DoubleField(-0.0), 'P', v + "-0, which BIGINT cannot hold (it would be 0)"},
+        {dbl, free, DoubleField(-0.0), 'P', v + "-0, which DECIMAL cannot hold (it would be 0)"},
+        {dbl, free, DoubleField(-0.0), 'L', v + "-0, which DECIMAL cannot hold (it would be 0)"},
         {dbl, big, DoubleField(9223372036854775808.0), 'P', "REFUSED"},
         {dbl, big, DoubleField(-9223372036854775808.0), 'P', ""},
         {dbl, free, DoubleField(12345678901234568.0), 'P', ""},
@@ -289,6 +295,39 @@ TEST(XfmConv, TypesConvertWhereTheValueDoes)
         for (char target : {'P', 'L'})
             EXPECT_EQ(Conversion(c.from, c.to, c.field, target), c.result)
                 << "type " << int(c.from.type) << " into " << int(c.to.type) << " for " << target << ": " << c.field;
+}
+
+// A time stamp written with T or a zone (as SQLite's date and time
+// functions take them) enters a product other than SQLite as the UTC time
+// it names, to the digit of a second it gives, and SQLite as it is; one
+// whose UTC time falls outside years 1 to 9999 is refused there.
+TEST(XfmConv, TimeStampsEnterOtherProductsAtTheirUtcTime)
+{
+    const ColType ts{RDB_DT_TIMESTAMP, 16, 26};
+    const std::string v = "the value of column v is ";
+    const struct {
+        std::string field, pg;
+    } cases[] = {
+        {"2024-01-01 10:00:00", "2024-01-01 10:00:00"},
+        {"2024-01-01T10:00:00", "2024-01-01 10:00:00"},
+        {"2024-01-01T10:00:00.123456", "2024-01-01 10:00:00.123456"},
+        {"2024-01-01T10:00:00.123Z", "2024-01-01 10:00:00.123"},
+        {"2024-01-01 10:00:00+05:45", "2024-01-01 04:15:00"},
+        {"2024-01-01 10:00:00-0330", "2024-01-01 13:30:00"},
+        {"2024-03-01 01:00:00.5+02", "2024-02-29 23:00:00.5"},
+        {"2024-12-31T23:30:00-01:00", "2025-01-01 00:30:00"},
+        {"2024-01-01 24:00:00+01:00", "2024-01-01 23:00:00"},
+        {"2024-01-01", "2024-01-01"},
+        {"0001-01-01 00:30:00+01:00", v + "0001-01-01 00:30:00+01:00, which falls outside the years 1 to 9999 in UTC"},
+        {"9999-12-31 23:30:00-01:00", v + "9999-12-31 23:30:00-01:00, which falls outside the years 1 to 9999 in UTC"},
+    };
+    for (const auto& c : cases) {
+        std::string pg, lite;
+        const std::string why = Conversion(ts, ts, c.field, 'P', &pg);
+        EXPECT_EQ(why.empty() ? pg : why, c.pg) << c.field;
+        EXPECT_EQ(Conversion(ts, ts, c.field, 'L', &lite), "") << c.field;
+        EXPECT_EQ(lite, c.field);
+    }
 }
 
 }  // namespace

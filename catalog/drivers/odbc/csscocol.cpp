@@ -139,6 +139,14 @@ void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
     r->LengthLen = sizeof r->Length;
 }
 
+void CsoPgUnsigned(CSS_ODBC_ColRec* r)
+{
+    const size_t n = r->DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r->DataNameLen), sizeof r->DataName - 1) : 0;
+    const std::string name(r->DataName, strnlen(r->DataName, n));
+    if (strcasecmp(name.c_str(), "oid") == 0 || strcasecmp(name.c_str(), "xid") == 0)
+        CsoSqliteInteger(r);
+}
+
 void CsoSqliteInteger(CSS_ODBC_ColRec* r)
 {
     if (r->DataType != SQL_INTEGER)
@@ -268,6 +276,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
 
     const bool sqlite = std::strncmp(c.Cb->DBMSName, "SQLite", 6) == 0;
+    const bool pg = std::strncmp(c.Cb->DBMSName, "PostgreSQL", 10) == 0;
     int16_t count = 0;
     CSS_ColEle** next = &pBCol->pCols;
     for (int f; (f = CsoFetch(c, 0)) != 0;) {
@@ -282,6 +291,8 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
             CsoSqliteDecimal(&row);
             CsoSqliteInteger(&row);
             CsoSqliteSizeless(&row);
+        } else if (pg) {
+            CsoPgUnsigned(&row);
         }
         char why[2 * CSO_NAME];
         if (!CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))

@@ -1,0 +1,515 @@
+// `vym extract` and `vym apply` of the values just past the common ones, as
+// the databases' own lists give them: every time-value form SQLite's date
+// and time functions take (a date, a date and time with a blank or T, with
+// seconds and their fraction, with Z or an offset, a time alone, now, a
+// Julian day number, a number), PostgreSQL's dates before Christ and its
+// largest and smallest dates, its unsigned 32-bit oid and xid at their
+// limits. Each value arrives at the instant or number it names, read back
+// by the target database itself, in the same, a wider and a narrower type,
+// or is refused naming its column: never changed with exit 0.
+#include "aplcounts.h"
+#include "aplpgfix.h"
+#include "clirun.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The rows a query gives on PostgreSQL, a line each, each value followed by '|'.
+std::string PgText(const std::string& query)
+{
+    std::string out;
+    for (const auto& row : PgSelect(query)) {
+        for (const auto& v : row)
+            out += v.value_or("NULL") + "|";
+        out += '\n';
+    }
+    return out;
+}
+
+class AplValueMatrix : public AplSchemasTest {
+protected:
+    HomeSession vym_{home_};
+    std::string Stem() const override { return "aplva"; }
+    void Pg(const std::string& sql)
+    {
+        ASSERT_EQ(Exec(sql), 0) << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    // Extracts the tables `names` of `alias` into a file of the home.
+    CliRun Extract(const std::string& alias, const std::string& names, const std::string& file)
+    {
+        return vym_.Run("extract " + alias + " " + names + " " + home_ + "/" + file + " --force");
+    }
+    CliRun Apply(const std::string& file, bool toPg)
+    {
+        return vym_.Run("apply " + home_ + "/" + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
+    }
+};
+
+// SQLite's time-value forms (its date and time functions' list: formats 1
+// to 10, each of 2 to 10 with a zone Z or [+-]HH:MM; now; a Julian day
+// number; and a number, as a unix time, in a column declared as a time).
+struct TimeForm {
+    const char* value;   // as SQL writes it into a DATETIME column
+    const char* refusal = nullptr;   // carried, or the extract is refused naming the column and the value so
+};
+constexpr const char* kNotTimestamp = "not a timestamp";
+// A time stamp field of the file holds 26 characters ("YYYY-MM-DD HH:MM:SS.ffffff").
+constexpr const char* kTooLong = "longer than the column (26)";
+const TimeForm kTimeForms[] = {
+    {"'2024-01-01'"},
+    {"'2024-01-01 10:00'", kNotTimestamp},
+    {"'2024-01-01 10:00:00'"},
+    {"'2024-01-01 10:00:00.123'"},
+    {"'2024-01-01 10:00:00.123456'"},
+    {"'2024-01-01T10:00'", kNotTimestamp},
+    {"'2024-01-01T10:00:00'"},
+    {"'2024-01-01T10:00:00.123'"},
+    {"'10:00'", kNotTimestamp},
+    {"'10:00:00'", kNotTimestamp},
+    {"'10:00:00.123'", kNotTimestamp},
+    {"'2024-01-01T10:00:00Z'"},
+    {"'2024-01-01T10:00:00.123Z'"},
+    {"'2024-01-01 10:00:00+05:45'"},
+    {"'2024-01-01 10:00:00-03:30'"},
+    {"'2024-01-01T02:00:00+05:45'"},   // the day before in UTC
+    {"'2024-12-31T22:30:00-03:30'"},   // the year after in UTC
+    {"'2024-01-01T05:45:00+05:45'"},   // midnight in UTC
+    {"'2024-01-01T10:00:00.5+05:45'", kTooLong},
+    {"'2024-01-01T10:00Z'", kNotTimestamp},
+    {"'10:00:00Z'", kNotTimestamp},
+    {"'now'", kNotTimestamp},
+    {"2460311.5", kNotTimestamp},   // a Julian day number
+    {"1704103200", kNotTimestamp},  // a unix time
+};
+
+// The fraction of a second a form names, as six digits.
+std::string Micros(const std::string& value)
+{
+    const size_t point = value.find('.', 10);
+    std::string digits;
+    for (size_t i = point == std::string::npos ? value.size() : point + 1; i < value.size() && isdigit(value[i]); ++i)
+        digits += value[i];
+    return (digits + "000000").substr(0, 6);
+}
+
+// Each form SQLite takes, in a DATETIME column: SQLite to SQLite keeps the
+// text as it is; into PostgreSQL's timestamptz and timestamp (the UTC
+// sessions' wall time) it arrives at the instant SQLite's own functions
+// read, to the microsecond it names, and into a date only at midnight UTC
+// (the others its named error rows). Every other form fails the extract,
+// named by column and value.
+TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
+{
+    std::string lite = "BEGIN; CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME);";
+    std::map<int, std::string> carried;
+    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
+        const TimeForm& f = kTimeForms[i];
+        if (!f.refusal) {
+            lite += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + f.value + ");";
+            carried[static_cast<int>(i)] = f.value;
+            continue;
+        }
+        const std::string name = "r" + std::to_string(i);
+        lite += "CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, v DATETIME); INSERT INTO " + name + " VALUES (1, " +
+                f.value + ");";
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
+        if (!kTimeForms[i].refusal)
+            continue;
+        SCOPED_TRACE(kTimeForms[i].value);
+        CliRun x = Extract("db", "r" + std::to_string(i), "r.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        std::string shown = kTimeForms[i].value;
+        shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
+        const std::string says = kTimeForms[i].refusal == kTooLong ? std::string("row 1, a value of column v is ") + kTooLong
+                                                                   : "row 1 column v: not a timestamp (" + shown + ")";
+        EXPECT_NE(x.Output.find(says), std::string::npos) << x.Output;
+    }
+    const CliRun x = Extract("db", "t", "t.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+
+    // SQLite to SQLite: the same text, of the same class.
+    HomeSql("target.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME)");
+    CliRun same = Apply("t.xf", false);
+    EXPECT_EQ(same.Exit, 0) << same.Output;
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"),
+              HomeRows("lite.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"));
+    if (!pg_)
+        return;
+    // The instant each form names, as SQLite's own functions read it.
+    std::map<int, std::string> instant;
+    for (const auto& [id, value] : carried) {
+        const std::string rows =
+            HomeRows("lite.db", "SELECT strftime('%Y-%m-%d %H:%M:%S', v) FROM t WHERE id = " + std::to_string(id));
+        instant[id] = rows.substr(0, rows.find('|')) + "." + Micros(value);
+    }
+    for (const char* type : {"timestamptz", "timestamp", "timestamp(6)", "date"}) {
+        SCOPED_TRACE(type);
+        Pg("DROP TABLE IF EXISTS " + tgt_ + ".t; CREATE TABLE " + tgt_ + ".t (id INTEGER PRIMARY KEY, v " + type + ")");
+        CliRun a = Apply("t.xf", true);
+        const bool date = std::string(type) == "date";
+        const std::string got =
+            PgText("SELECT id, to_char(v, '" + std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS.US") +
+                   "') FROM " + tgt_ + ".t ORDER BY id");
+        int refused = 0;
+        for (const auto& [id, value] : carried) {
+            const std::string want = date ? instant[id].substr(0, 10) : instant[id];
+            const bool midnight = instant[id].substr(11) == "00:00:00.000000";
+            const std::string line = std::to_string(id) + "|" + want + "|\n";
+            if (date && !midnight) {
+                ++refused;
+                EXPECT_EQ(got.find("\n" + std::to_string(id) + "|"), std::string::npos) << value << "\n" << got;
+                EXPECT_NE(a.Output.find("the value of column v cannot be converted to DATE"), std::string::npos)
+                    << a.Output;
+                continue;
+            }
+            EXPECT_NE(("\n" + got).find("\n" + line), std::string::npos) << value << " wants " << want << "\n" << got;
+        }
+        const Counts c = CountsOf(a.Output, tgt_ + ".t");
+        EXPECT_EQ(c.Errors, refused) << a.Output;
+        EXPECT_EQ(a.Exit, refused ? 1 : 0) << a.Output;
+    }
+}
+
+// PostgreSQL's dates at the ends of its range and past the file's: years 1
+// and 9999 and the infinities arrive as they are; a date before Christ (its
+// documented low end 4713 BC included) fails the extract, named by column,
+// whatever the target.
+TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    Pg("CREATE TABLE " + src_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp); INSERT INTO " + src_ +
+       ".d VALUES (1, '0001-01-01', '0001-01-01 00:00:00'), (2, '9999-12-31', '9999-12-31 23:59:59.999999'), "
+       "(3, 'infinity', '-infinity'), (4, NULL, NULL)");
+    for (const char* bc : {"'0044-03-15 BC'", "'4713-01-01 BC'", "'0001-12-31 BC'"}) {
+        SCOPED_TRACE(bc);
+        Pg("DROP TABLE IF EXISTS " + src_ + ".b; CREATE TABLE " + src_ + ".b (id INTEGER PRIMARY KEY, v date); INSERT INTO " +
+           src_ + ".b VALUES (1, '2020-01-01'), (2, " + bc + ")");
+        CliRun x = Extract("pg", src_ + ".b", "b.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        EXPECT_NE(x.Output.find("row 2, column v holds a date before Christ (BC)"), std::string::npos) << x.Output;
+        Pg("UPDATE " + src_ + ".b SET v = NULL WHERE id = 2; UPDATE " + src_ + ".b SET v = " + bc + " WHERE id = 1");
+        CliRun u = vym_.Run("extract pg " + src_ + ".b " + home_ + "/b.xf --force --action update");
+        EXPECT_EQ(u.Exit, 1) << u.Output;
+        EXPECT_NE(u.Output.find(", column v holds a date before Christ (BC)"), std::string::npos) << u.Output;
+    }
+    Pg("CREATE TABLE " + src_ + ".w (id INTEGER PRIMARY KEY, v timestamp); INSERT INTO " + src_ +
+       ".w VALUES (1, '0044-03-15 10:00:00 BC')");
+    EXPECT_EQ(Extract("pg", src_ + ".w", "w.xf").Exit, 1);
+
+    ASSERT_EQ(Extract("pg", src_ + ".d", "d.xf").Exit, 0);
+    Pg("CREATE TABLE " + tgt_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp)");
+    CliRun a = Apply("d.xf", true);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    const std::string read = "SELECT id, v::text, w::text FROM ";
+    EXPECT_EQ(PgText(read + tgt_ + ".d ORDER BY id"), PgText(read + src_ + ".d ORDER BY id"));
+    HomeSql("target.db", "CREATE TABLE d (id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP)");
+    CliRun l = Apply("d.xf", false);
+    EXPECT_EQ(l.Exit, 1) << l.Output;   // SQLite holds no infinity: row 3 is named
+    EXPECT_EQ(HomeRows("target.db", "SELECT * FROM d ORDER BY id"),
+              "1|0001-01-01|0001-01-01 00:00:00|\n2|9999-12-31|9999-12-31 23:59:59.999999|\n4|NULL|NULL|\n");
+}
+
+// PostgreSQL's unsigned 32-bit identifiers (oid, xid) at 0, 2^31 - 1, 2^31,
+// 3000000000 and 2^32 - 1: into a bigint (wider) and a SQLite INTEGER
+// they arrive as their values; into an integer (narrower) the values past
+// 2^31 - 1 are their rows' named errors, the others arrive.
+TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    const char* const values[] = {"0", "2147483647", "2147483648", "3000000000", "4294967295"};
+    std::string rows;
+    for (size_t i = 0; i < std::size(values); ++i)
+        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", '" + values[i] + "', '" + values[i] + "')";
+    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid); INSERT INTO " + src_ + ".o VALUES " + rows);
+    ASSERT_EQ(Extract("pg", src_ + ".o", "o.xf").Exit, 0);
+    std::string want;
+    for (size_t i = 0; i < std::size(values); ++i)
+        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|\n";
+
+    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x INTEGER)");
+    CliRun l = Apply("o.xf", false);
+    EXPECT_EQ(l.Exit, 0) << l.Output;
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x FROM o WHERE typeof(o) = 'integer' ORDER BY id"), want);
+
+    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint)");
+    CliRun w = Apply("o.xf", true);
+    EXPECT_EQ(w.Exit, 0) << w.Output;
+    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), want);
+
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer)");
+    CliRun n = Apply("o.xf", true);
+    EXPECT_EQ(n.Exit, 1) << n.Output;
+    EXPECT_EQ(CountsOf(n.Output, tgt_ + ".o").Errors, 3) << n.Output;
+    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|\n2|2147483647|2147483647|\n");
+}
+
+// SQLite's storage classes in each declared affinity a copy keeps its
+// values as (TEXT, BLOB, none): every value keeps its bytes; each value the
+// file carries as another class is counted by column and class on standard
+// error, and only those change class. A text in a REAL column fails the
+// extract, named, never read as a NaN or infinity.
+TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
+{
+    const char* const classes[] = {"x'00ff'", "'abc'", "12", "1.5", "NULL"};
+    std::string lite = "BEGIN; CREATE TABLE s (id INTEGER PRIMARY KEY, t TEXT, b BLOB, n);";
+    for (size_t i = 0; i < std::size(classes); ++i)
+        for (size_t j = 0; j < 3; ++j)
+            lite += std::string("INSERT INTO s VALUES (") + std::to_string(i * 3 + j + 1) + ", " +
+                    (j == 0 ? classes[i] : "NULL") + ", " + (j == 1 ? classes[i] : "NULL") + ", " +
+                    (j == 2 ? classes[i] : "NULL") + ");";
+    HomeSql("lite.db", lite + "COMMIT;");
+    CliRun x = Extract("db", "s", "s.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column t holds 1 value of another storage class than TEXT (blob 1), "
+                            "written as TEXT"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column b holds 3 values of another storage class than BLOB (integer 1, "
+                            "real 1, text 1), written as BLOB"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_NE(x.Output.find("vym: extract: s: column n holds 3 values of another storage class than TEXT (blob 1, "
+                            "integer 1, real 1), written as TEXT"),
+              std::string::npos)
+        << x.Output;
+    HomeSql("target.db", "CREATE TABLE s (id INTEGER PRIMARY KEY, t TEXT, b BLOB, n)");
+    CliRun a = Apply("s.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    // Every value's bytes; its class as the file carries the column's values.
+    const std::string read = "SELECT id, hex(t), hex(b), hex(n), typeof(t), typeof(b), typeof(n) FROM s ORDER BY id";
+    const std::string want = HomeRows("lite.db", "SELECT id, hex(t), hex(b), hex(n), "
+                                                 "CASE WHEN t IS NULL THEN 'null' ELSE 'text' END, "
+                                                 "CASE WHEN b IS NULL THEN 'null' ELSE 'blob' END, "
+                                                 "CASE WHEN n IS NULL THEN 'null' ELSE 'text' END FROM s ORDER BY id");
+    EXPECT_EQ(HomeRows("target.db", read), want);
+
+    for (const char* text : {"'NaN'", "'inf'", "'-Infinity'", "'abc'"}) {
+        SCOPED_TRACE(text);
+        HomeSql("lite.db", std::string("DROP TABLE IF EXISTS r; CREATE TABLE r (id INTEGER PRIMARY KEY, v REAL); "
+                                       "INSERT INTO r VALUES (1, 1.5), (2, ") +
+                               text + ")");
+        CliRun r = Extract("db", "r", "r.xf");
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find(std::string("row 2, a value of column v is not a number (") + text + ")"),
+                  std::string::npos)
+            << r.Output;
+    }
+}
+
+// PostgreSQL's documented limits and special values of its base types
+// (the data type chapter: the ranges of the integers, floats, money and
+// numeric, the dates and time stamps from 4713 BC to their largest years and
+// the infinities, time to 24:00:00, the zones of timetz, the range of
+// interval, oid and the unsigned identifiers). A value an extract file
+// cannot carry is `refused`: its extract fails naming the column.
+struct Limit {
+    const char* type;
+    const char* value;
+    bool refused = false;
+};
+const Limit kLimits[] = {
+    {"bool", "true"}, {"bool", "false"},
+    {"int2", "-32768"}, {"int2", "32767"},
+    {"int4", "-2147483648"}, {"int4", "2147483647"},
+    {"int8", "-9223372036854775808"}, {"int8", "9223372036854775807"},
+    {"float4", "'-3.4028235e38'"}, {"float4", "'1.4e-45'"}, {"float4", "'NaN'"}, {"float4", "'Infinity'"},
+    {"float4", "'-0'"},
+    {"float8", "'1.7976931348623157e308'"}, {"float8", "'5e-324'"}, {"float8", "'NaN'"}, {"float8", "'-Infinity'"},
+    {"float8", "'-0'"},
+    {"numeric", "'123456789012345678901234567890.123456789'"}, {"numeric", "'-0.000001'"},
+    {"numeric", "'NaN'", true}, {"numeric", "'Infinity'", true}, {"numeric", "'1e-16383'", true},
+    {"money", "'-92233720368547758.08'"}, {"money", "'92233720368547758.07'"}, {"money", "'1.25'"},
+    {"date", "'0001-01-01'"}, {"date", "'9999-12-31'"}, {"date", "'infinity'"}, {"date", "'-infinity'"},
+    {"date", "'4713-01-01 BC'", true}, {"date", "'0044-03-15 BC'", true}, {"date", "'10000-01-01'", true},
+    {"date", "'5874897-12-31'", true},
+    {"timestamp", "'0001-01-01 00:00:00'"}, {"timestamp", "'9999-12-31 23:59:59.999999'"}, {"timestamp", "'infinity'"},
+    {"timestamp", "'4713-01-01 00:00:00 BC'", true}, {"timestamp", "'294276-12-31 23:59:59.999999'", true},
+    {"timestamptz", "'2024-01-01 10:00:00+05:45'"}, {"timestamptz", "'9999-12-31 23:59:59.999999+00'"},
+    {"timestamptz", "'-infinity'"}, {"timestamptz", "'0001-01-01 00:00:00+05'", true},
+    {"time", "'00:00:00'"}, {"time", "'24:00:00'"}, {"time", "'23:59:59.999999'", true},
+    {"timetz", "'00:00:00+1559'"}, {"timetz", "'24:00:00-1559'"},
+    {"interval", "'-178000000 years'"}, {"interval", "'178000000 years'"}, {"interval", "'1 day 02:03:04.5'"},
+    {"oid", "0"}, {"oid", "4294967295"}, {"xid", "'4294967295'"}, {"cid", "'4294967295'"},
+    {"xid8", "'18446744073709551615'"}, {"tid", "'(4294967295,65535)'"},
+    {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
+    {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
+    {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {"json", "'{\"a\": 1}'"}, {"jsonb", "'{\"a\": 1}'"},
+    {"bit", "B'1'"}, {"varbit", "B'101'"}, {"inet", "'::1/128'"}, {"cidr", "'10.0.0.0/8'"},
+    {"macaddr", "'08:00:2b:01:02:03'"}, {"point", "'(1,2)'"}, {"xml", "'<a/>'"},
+};
+// What each type goes into besides itself: a wider and a narrower type.
+struct Other {
+    const char* type;
+    const char* wider;
+    const char* narrower;
+};
+const Other kOthers[] = {
+    {"int2", "int4", "numeric(4,0)"}, {"int4", "int8", "int2"}, {"int8", "numeric", "int4"},
+    {"float4", "float8", "int2"}, {"float8", "numeric", "float4"}, {"numeric", "float8", "numeric(10,2)"},
+    {"date", "timestamp", "date"}, {"timestamp", "timestamptz", "date"}, {"timestamptz", "timestamp", "date"},
+    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"text", "text", "varchar(1)"},
+    {"varchar", "text", "bpchar"}, {"bpchar", "text", "varchar(1)"},
+};
+
+// The SQLite type each PostgreSQL type goes into, and the storage class a
+// value of it has there (its affinity's; a NUMERIC's is the integer, real or
+// text SQLite makes of each value).
+struct LiteInto {
+    const char* type;
+    const char* lite;
+    const char* cls;
+};
+const LiteInto kLiteInto[] = {
+    {"bool", "BOOLEAN", "integer"}, {"int2", "SMALLINT", "integer"}, {"int4", "INTEGER", "integer"},
+    {"int8", "BIGINT", "integer"}, {"float4", "REAL", "real"}, {"float8", "DOUBLE", "real"},
+    {"numeric", "NUMERIC", nullptr}, {"date", "DATE", "text"}, {"timestamp", "TIMESTAMP", "text"},
+    {"timestamptz", "TIMESTAMP", "text"}, {"time", "TIME", "text"}, {"oid", "BIGINT", "integer"},
+    {"xid", "BIGINT", "integer"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
+    {"bpchar", "CHAR(1)", "text"}, {"bytea", "BLOB", "blob"},
+};
+
+// Every base type of PostgreSQL's own catalog (pg_type: the base types of
+// pg_catalog but arrays, pseudo-types and internal ones), with the limits
+// its documentation gives (a NULL for a type it gives none for): each
+// carried value goes PostgreSQL to PostgreSQL into the same type, and into a
+// wider and a narrower one, where it arrives as a value that PostgreSQL
+// reads back as the source's type as the source value, or is its row's named
+// error; every value beyond the file fails its extract naming the column. Into the same type nothing is
+// refused but money, which the file carries as a double.
+TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    std::vector<std::string> types;
+    for (const auto& row :
+         PgSelect("SELECT typname FROM pg_type WHERE typnamespace = 'pg_catalog'::regnamespace AND typtype = 'b' AND "
+                  "typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)' ORDER BY 1"))
+        types.push_back(*row[0]);
+    ASSERT_GT(types.size(), 40u);
+    std::string sql, names;
+    int refused = 0;
+    for (const std::string& type : types) {
+        sql += "CREATE TABLE " + src_ + ".s_" + type + " (id INTEGER PRIMARY KEY, v " + type + "); INSERT INTO " +
+               src_ + ".s_" + type + " VALUES (0, NULL);";
+        names += " " + src_ + ".s_" + type;
+    }
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        const Limit& l = kLimits[i];
+        const std::string table = l.refused ? "r" + std::to_string(refused++) : "s_" + std::string(l.type);
+        if (l.refused)
+            sql += "CREATE TABLE " + src_ + "." + table + " (id INTEGER PRIMARY KEY, v " + l.type + ");";
+        sql += "INSERT INTO " + src_ + "." + table + " VALUES (" + std::to_string(i + 1) + ", " + l.value + ");";
+    }
+    Pg(sql);
+    // An arrived value as PostgreSQL reads its text as the source's type (NULL where it cannot).
+    Pg("CREATE FUNCTION " + src_ + ".read_back(v text, st text) RETURNS text AS $$ DECLARE r text; BEGIN "
+       "EXECUTE format('SELECT ($1::%s)::text', st) INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
+       "END $$ LANGUAGE plpgsql");
+    for (int r = 0; r < refused; ++r) {
+        CliRun x = Extract("pg", src_ + ".r" + std::to_string(r), "r.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        EXPECT_NE(x.Output.find("column v"), std::string::npos) << x.Output;
+    }
+    const CliRun x = Extract("pg", names, "s.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+
+    // Each source type into the target type `into` (its own name where empty).
+    auto run = [&](const std::vector<std::pair<std::string, std::string>>& pairs, const char* what) {
+        std::string make;
+        for (const auto& [type, into] : pairs)
+            make += "DROP TABLE IF EXISTS " + tgt_ + ".s_" + type + "; CREATE TABLE " + tgt_ + ".s_" + type +
+                    " (id INTEGER PRIMARY KEY, v " + into + ");";
+        Pg(make);
+        const CliRun a = Apply("s.xf", true);
+        for (const auto& [type, into] : pairs) {
+            SCOPED_TRACE(std::string(what) + ": " + type + " into " + into);
+            // Each source value and what arrived of it, read back as the source's type.
+            const std::string src = src_ + ".s_" + type, tgt = tgt_ + ".s_" + type;
+            const auto rows = PgSelect("SELECT s.id, s.v::text, t.id IS NOT NULL, t.v::text, " + src_ +
+                                       ".read_back(t.v::text, '" + type + "') FROM " + src + " s LEFT JOIN " + tgt +
+                                       " t USING (id) ORDER BY s.id");
+            int missing = 0;
+            for (const auto& row : rows) {
+                const bool arrived = row[2] == "1";
+                missing += arrived ? 0 : 1;
+                if (arrived)
+                    EXPECT_TRUE(row[1] == row[4] && row[3].has_value() == row[1].has_value())
+                        << "id " << *row[0] << ": " << row[1].value_or("NULL") << " arrived as "
+                        << row[3].value_or("NULL");
+            }
+            const Counts c = CountsOf(a.Output, tgt);
+            EXPECT_EQ(c.Errors, missing) << a.Output;
+            if (into == type && type != "money")
+                EXPECT_EQ(missing, 0) << a.Output;
+        }
+    };
+    std::vector<std::pair<std::string, std::string>> same, wider, narrower;
+    for (const std::string& type : types)
+        same.emplace_back(type, type);
+    for (const Other& o : kOthers) {
+        wider.emplace_back(o.type, o.wider);
+        narrower.emplace_back(o.type, o.narrower);
+    }
+    run(same, "same");
+    run(wider, "wider");
+    run(narrower, "narrower");
+
+    // Into SQLite: each value of its storage class there, read back by
+    // PostgreSQL as the source's type as the source value, or its row's
+    // named error.
+    std::string lite, liteNames;
+    for (const LiteInto& l : kLiteInto) {
+        lite += std::string("CREATE TABLE s_") + l.type + " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
+        liteNames += " " + src_ + ".s_" + l.type;
+    }
+    HomeSql("target.db", lite);
+    ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
+    const CliRun a = Apply("l.xf", false);
+    for (const LiteInto& l : kLiteInto) {
+        SCOPED_TRACE(std::string("SQLite: ") + l.type + " into " + l.lite);
+        const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
+                                                                  "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
+                                                                  "ELSE CAST(v AS TEXT) END FROM s_") +
+                                                          l.type + " ORDER BY id");
+        std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
+        for (size_t at = 0; at < got.size();) {
+            const size_t end = got.find('\n', at);
+            const std::string line = got.substr(at, end - at);
+            const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
+            arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
+            at = end + 1;
+        }
+        int missing = 0;
+        for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
+            const auto at = arrived.find(*row[0]);
+            if (at == arrived.end()) {
+                ++missing;
+                continue;
+            }
+            const auto& [cls, text] = at->second;
+            if (!row[1]) {
+                EXPECT_EQ(cls, "null") << "id " << *row[0];
+                continue;
+            }
+            std::string literal;
+            for (char c : text)
+                literal += c == '\'' ? "''" : std::string(1, c);
+            const auto same = PgSelect("SELECT " + src_ + ".read_back('" + literal + "', '" + l.type + "')::" + l.type +
+                                       " = v FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
+            if (l.cls)
+                EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
+            EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
+                << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
+        }
+        EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
+    }
+}
+
+}  // namespace
