@@ -1209,6 +1209,7 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
     l->pPredList = nullptr;
     l->NumParCols = l->NumDepCols = 0;
     l->InvPK = l->InvFK = l->BldErr = l->SelfRef = 0;
+    CssMoveChangeGen(CssAnchor());
     if (generic) {
         if (!par->CChain.pGPar)
             par->ConGPAvail = 0;

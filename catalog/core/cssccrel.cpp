@@ -887,8 +887,6 @@ int16_t NewLink(Notice& n, s_CSS_Rel_Link** out)
     return 0;
 }
 
-void FreeLinkRec(s_CSS_Rel_Link* l) { memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof *l, l); }
-
 // The cached table of a link's side, or null (the error area left as it was).
 s_CSS_IntTbl* SideTbl(ENV_ThrdDesc* td, const s_CSS_IntCID* cid, const char* tbl)
 {
@@ -1007,6 +1005,7 @@ int16_t ChangeP(Notice& n)
         if (int16_t rc = AddNoticeCreator(n, n.PDba, n.In[N_PC], &n.PCid))
             return rc;
     Unlink(&old->pParRelKQT, l, true);
+    CssMoveChangeGen(n.A);   // the link's parent is replaced in place
     l->pParTblName = n.S[N_PT];
     l->Rptr.Lnk.pParCID = n.PCid;
     l->Rptr.Lnk.pParTbl = SideTbl(n.Td, n.PCid, l->pParTblName);
@@ -1056,14 +1055,16 @@ s_CSS_Rel_Link** FindGeneric(Notice& n)
     return nullptr;
 }
 
-// A model link off its creators' chains, its constraint removed, released.
+// A model link off its creators' chains, its constraint removed, marked
+// dropped: a data definition request that gave its locks up after its
+// merge may still hold it (it looks again when it takes them back).
 void DropModel(s_CSS_Rel_Link* m)
 {
     Unlink(&m->Rptr.Lnk.pParCID->pParRelGEN, m, true);
     Unlink(&m->Rptr.Lnk.pDepCID->pDepRelGEN, m, false);
     if (s_CSS_Rel_Constraint* c = CssLinkCon(m))
         CSSCacheDelCon(c);
-    FreeLinkRec(m);
+    CssMarkDropped(m);
 }
 
 int16_t AddG(Notice& n)
@@ -1127,7 +1128,7 @@ int16_t DeleteG(Notice& n)
         next = m->Ivals.MDL.pParMdlNext;
         DropModel(m);
     }
-    FreeLinkRec(g);
+    CssMarkDropped(g);
     return 0;
 }
 

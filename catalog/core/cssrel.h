@@ -254,8 +254,13 @@ inline s_CSS_Rel_Constraint* CssLinkCon(const s_CSS_Rel_Link* l) { return __atom
 // other threads out is marked, not freed: a thread that gave its locks up
 // (to take them again for write, or in handle order) may still hold it. The
 // records heap gives it back at the next refresh or reset. NB: the caller
-// holds the creator chains of the link's aliases for write.
-inline void CssMarkDropped(s_CSS_Rel_Link* l) { __atomic_store_n(&l->Dropped, 1, __ATOMIC_RELEASE); }
+// holds the creator chains of the link's aliases for write (the common
+// cache filter, for a generic link and its model links).
+inline void CssMarkDropped(s_CSS_Rel_Link* l)
+{
+    __atomic_store_n(&l->Dropped, 1, __ATOMIC_RELEASE);
+    CssMoveChangeGen(CssAnchor());
+}
 inline bool CssLinkDropped(const s_CSS_Rel_Link* l) { return __atomic_load_n(&l->Dropped, __ATOMIC_ACQUIRE) != 0; }
 
 // The resolved key columns of one link: ColSeq holds NumDepCols dependent
