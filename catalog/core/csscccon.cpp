@@ -176,10 +176,12 @@ bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
 // for the dependent.
 int16_t BadKey(ConBuild& b, bool parent)
 {
-    if (parent)
-        b.L->InvPK = 1;
-    else
-        b.L->InvFK = 1;
+    CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
+        if (parent)
+            l->InvPK = 1;
+        else
+            l->InvFK = 1;
+    });
     return parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK;
 }
 
@@ -698,7 +700,7 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
     if (!DamagedRow(b.L, rc))
-        b.L->BldErr = 1;
+        CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
     CssReadAbandon(tb);
@@ -734,7 +736,7 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if (CssLinkCon(pRLnk))
         return ConSuccess(fr, kConSite, __LINE__);
     ConBuild b{pRLnk, td, &fr.f};
-    if (pRLnk->BldErr || pRLnk->TypeGEN) {
+    if (CssLinkMarks(pRLnk).BldErr || pRLnk->TypeGEN) {
         KqtTrc(&fr.f, kConSite, "EXCP", __LINE__,
                "Constraint BldErr PDBAlias=%s PCid=%s PTbl=%sDDBAlias=%s DCid=%s DTbl=%s Rel=%s", n.N[0], n.N[1],
                n.N[2], n.N[3], n.N[4], n.N[5], n.N[6]);
@@ -791,7 +793,8 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
     for (s_CSS_Rel_Link* l = *head; l;) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) || l->BldErr) {
+        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) ||
+            CssLinkMarks(l).BldErr) {
             l = parChain ? l->pParNext : l->pDepNext;
             continue;
         }
@@ -806,7 +809,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
         }
         if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
             *mayRefresh = false;
-            l->BldErr = 0;
+            CssMarkLink(l, [](s_CSS_Rel_Link* x) { x->BldErr = 0; });
             if ((rc = CSSCacheRefCidRLink(t->pCID)))
                 return rc;
             *again = true;

@@ -406,7 +406,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             }
             l = m;
         }
-        if (l->BldErr || CssLinkCon(l) || l->TypeGEN)
+        if (CssLinkMarks(l).BldErr || CssLinkCon(l) || l->TypeGEN)
             break;
         const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
@@ -430,7 +430,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         }
         // Unmarked first: a refresh that fails (a transient error) leaves
         // the link to be tried again by the next call.
-        l->BldErr = 0;
+        CssMarkLink(l, [](s_CSS_Rel_Link* x) { x->BldErr = 0; });
         if (CSSCacheRefCidRLink(cid) != 0) {
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
@@ -441,12 +441,13 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
     if (!l->TypeGEN) {
         const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
-        if (l->InvFK) {
+        const CssLinkBuildMarks marks = CssLinkMarks(l);
+        if (marks.InvFK) {
             Answer(td, CSSERR_INVALID_FK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_FK, __LINE__);
         }
-        if (l->InvPK) {
+        if (marks.InvPK) {
             Answer(td, CSSERR_INVALID_PK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
                    l->pParTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_PK, __LINE__);
@@ -456,7 +457,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_REL, __LINE__);
         }
-        if (l->BldErr)
+        if (marks.BldErr)
             return notFound(__LINE__);
     }
     *ppRLink = l;

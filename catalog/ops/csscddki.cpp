@@ -28,15 +28,25 @@ void TraceEntry(CssDdlBld& b, const s_CSSDDL_TblId* pTid, int32_t line)
 }
 
 // The index that enforces a 'D' key: the key's own or the table's first
-// primary-key index.
-s_CSSIntIdx* KeyIndex(const s_CSSIntPK* pk, const s_CSS_IntTbl* tbl)
+// primary-key index, which is then noted on the cached key (the drivers'
+// key members read it there) under the record mutex, as the index load
+// notes it and as key copies read it.
+s_CSSIntIdx* KeyIndex(s_CSSIntPK* pk, const s_CSS_IntTbl* tbl)
 {
-    if (pk->pReqIdx)
-        return pk->pReqIdx;
-    for (s_CSSIntIdx* x = CssTblIdx(tbl); x; x = x->pNext)
-        if (x->PrimaryKey)
-            return x;
-    return nullptr;
+    if (s_CSSIntIdx* own = CssRecordRead([pk] { return pk->pReqIdx; }))
+        return own;
+    s_CSSIntIdx* x = CssTblIdx(tbl);
+    while (x && !x->PrimaryKey)
+        x = x->pNext;
+    if (x) {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        if (!pk->pReqIdx) {
+            pk->pReqIdx = x;
+            pk->IdxAvail = 1;
+        }
+        x = pk->pReqIdx;
+    }
+    return x;
 }
 
 int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
@@ -76,19 +86,22 @@ int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
     CssDdlAppend(pDef, CSSDDL_L_PKD, k);
     t->pCREPkd = k;
     k->pTbl = t;
-    k->PKType = static_cast<char>(pk->Type);
-    k->Enabled = pk->Enabled ? 'Y' : 'N';
-    k->Generic = pk->Generic == 1 ? 'Y' : 'N';
-    k->NameOpt = pk->SysName ? 'S' : 'E';
-    k->pName = pk->pName;
-    k->ColCount = static_cast<int16_t>(n);
-    for (int j = 0; j < n; ++j)
-        k->Col[j].pColName = pk->Col[j].pColName;
+    // The key's flags share their byte with IdxAvail, which is noted under
+    // the record mutex: read under it.
+    CssRecordRead([&] {
+        k->PKType = static_cast<char>(pk->Type);
+        k->Enabled = pk->Enabled ? 'Y' : 'N';
+        k->Generic = pk->Generic == 1 ? 'Y' : 'N';
+        k->NameOpt = pk->SysName ? 'S' : 'E';
+        k->pName = pk->pName;
+        k->ColCount = static_cast<int16_t>(n);
+        for (int j = 0; j < n; ++j)
+            k->Col[j].pColName = pk->Col[j].pColName;
+        return 0;
+    });
     if (pk->Type != 'D')
         return 0;
     if (s_CSSIntIdx* x = KeyIndex(pk, tbl)) {
-        pk->pReqIdx = x;
-        pk->IdxAvail = 1;
         // Only positions the index has give an ordering.
         for (int j = 0; j < n && j < x->NumCols; ++j)
             k->Col[j].Ordering = x->Col[j].Ordering;

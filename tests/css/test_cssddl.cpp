@@ -1526,11 +1526,22 @@ TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
 // cache meanwhile. Run under AddressSanitizer (a notice that gave back the
 // links a paused request held was read after it was freed) and
 // ThreadSanitizer.
+// The driver's relationship member reads the link's flags, as the Oracle
+// and SQL Server members do.
+std::atomic<int> g_linkReads;
+int16_t ReadLinkMember(int, void* link, void*, void*, int16_t)
+{
+    if (const auto* l = static_cast<const s_CSS_Rel_Link*>(link))
+        g_linkReads += l->SysName + l->Enabled + l->NoRepl + l->DeleteRule;
+    return 0;
+}
+
 class CssDdlNoticeTest : public CssDdlTest {
 protected:
     void SetUp() override
     {
         CssDdlTest::SetUp();
+        ctl->Serve(static_cast<int>(CssDrvSlot(292)), ReadLinkMember);
         ASSERT_EQ(PutDirRel(dss, DirRel{'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"}), 0);
         DirRel gen{'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND", {"A"}, {"CODE"}};
         gen.DataType = RDB_DT_CHAR;
@@ -1660,6 +1671,11 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
                 if (mem)
                     rdbgfloc()->RDBFreeMem(mem);
                 RDB_TblDef h{};
+                for (const char* alias : {"FAKE", "ORA"})
+                    if (CSSGetTblHandle(alias, "KQTDEMO", "CUSTOMER", &h) == 0) {
+                        s_CSSPK pk{};
+                        CSSTblPK(&h, &pk, 0);
+                    }
                 if (CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h) == 0) {
                     s_CSSColAttrReq cq{};
                     cq.GetUpdatable = cq.GetDefaultValue = 1;
