@@ -204,12 +204,14 @@ int16_t SideTable(ConBuild& b, bool parent)
             __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
-        // A relationship whose table the catalog does not hold is damaged,
-        // never a relationship that is not there.
+        // A DBMS relationship whose table the catalog does not hold is
+        // damaged, never a relationship that is not there. A directory or
+        // generic one names a table that may have been dropped since it was
+        // defined: its build error (7003), named, and walks go on.
         if (rc == CSSERR_TBL_NOT_FOUND) {
             KqtErrClear(&b.Td->Edata);
             SetBuffer("Rel=%s %s=%s Missing", l->pRelName, parent ? "ParentTbl" : "DependentTbl", name);
-            return BadKey(b, parent);
+            return l->TypeDBM ? BadKey(b, parent) : int16_t{CSSERR_TBL_NOT_FOUND};
         }
     }
     if (rc == 0 && t->Type == 'V') {
