@@ -1436,6 +1436,19 @@ TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
             x->pIndexName = keep;
 }
 
+// The columns' attributes of a table (its default values among them),
+// fetched and let go.
+void FetchColAttrs(RDB_TblDef* h)
+{
+    s_CSSColAttrReq cq{};
+    cq.GetUpdatable = cq.GetDefaultValue = 1;
+    s_CSSColAttr* cols = nullptr;
+    KQT_HRTN mem = 0;
+    CSSColAttr(h, &cq, &cols, &mem);
+    if (mem)
+        rdbgfloc()->RDBFreeMem(mem);
+}
+
 // ---- requests beside the writers of the records they read -------------------------------
 // Requests over two aliases (views, relationships, a named procedure) on
 // several threads, while other threads fetch table and column attributes
@@ -1494,13 +1507,7 @@ TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
                         q.GetUpdatable = q.GetRowCount = 1;
                         s_CSSTblAttr out{};
                         CSSTblAttr(&h, &q, &out);
-                        s_CSSColAttrReq cq{};
-                        cq.GetUpdatable = cq.GetDefaultValue = 1;
-                        s_CSSColAttr* cols = nullptr;
-                        KQT_HRTN mem = 0;
-                        CSSColAttr(&h, &cq, &cols, &mem);
-                        if (mem)
-                            rdbgfloc()->RDBFreeMem(mem);
+                        FetchColAttrs(&h);
                     }
                 if (n % 4 == 3)
                     CSSCacheReFresh();
@@ -1676,15 +1683,8 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
                         s_CSSPK pk{};
                         CSSTblPK(&h, &pk, 0);
                     }
-                if (CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h) == 0) {
-                    s_CSSColAttrReq cq{};
-                    cq.GetUpdatable = cq.GetDefaultValue = 1;
-                    s_CSSColAttr* cols = nullptr;
-                    KQT_HRTN cm = 0;
-                    CSSColAttr(&h, &cq, &cols, &cm);
-                    if (cm)
-                        rdbgfloc()->RDBFreeMem(cm);
-                }
+                if (CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h) == 0)
+                    FetchColAttrs(&h);
             }
             CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         }
