@@ -1,7 +1,10 @@
-// test_mirforms - index forms that SQLite and PostgreSQL take, in the mirror
-// of every release: an index naming one column twice (once with a
-// collation) and a descending one are listed with their key as the catalog
-// gives it, beside the table's other indexes, exit 0.
+// test_mirforms - forms of an ordinary schema in the mirror of every
+// release: an index naming one column twice (once with a collation) and a
+// descending one are listed with their key as the catalog gives it, beside
+// the table's other indexes, exit 0; a column of a type the release cannot
+// hold as its own type (a decimal of more digits than it holds, a time of
+// day alone, a binary string outside DB2) refuses the schema naming each
+// such column, never written as another type.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -53,6 +56,33 @@ TEST_F(MirrorForms, AColumnTwiceAndADescendingColumnAreListedInEveryRelease)
             if (std::string(name) != "d_fd")
                 EXPECT_NE(key.find("," + col + " "), std::string::npos) << what << " " << name << ": " << r.Output;
         }
+    }
+}
+
+// Columns of types the releases cannot all hold, with the families that
+// cannot (DBMSType letters).
+TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
+{
+    const std::string src = home_ + "/types.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, d40 DECIMAL(40,2), n50 NUMERIC(50),"
+                             " b50 BINARY(50), vb VARBINARY(200), t TIME, d38 DECIMAL(38,2), d31 DECIMAL(31,2))"),
+              "");
+    const struct {
+        const char* col;
+        const char* families;
+    } refused[] = {{"w.d40", "OGSIC2"}, {"w.n50", "OGSIC2"}, {"w.b50", "OGSI"}, {"w.vb", "OGSI"},
+                   {"w.t", "OGSIC2"},   {"w.d38", "IC2"},    {"w.d31", ""}};
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string out = home_ + "/T" + std::to_string(++n) + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        for (const auto& k : refused)
+            EXPECT_EQ(r.Output.find("column \"" + std::string(k.col) + "\"") != std::string::npos,
+                      std::string(k.families).find(rel.family) != std::string::npos)
+                << what << " " << k.col << ": " << r.Output;
     }
 }
 
