@@ -396,7 +396,9 @@ int PrintErrors(const ErrorsOpts& o)
     if (!Target(o.Alias, o.Object, &alias, &cid, &name))
         return kExitFault;
     s_CSSErrorMsgParam p{alias.c_str(), cid.c_str(), name.c_str(), static_cast<uint8_t>(o.Type), nullptr, 0};
-    if (int16_t rc = Css()->pCSSGetErrors(&p))
+    // End of data (7501): the driver keeps no compile errors for objects of
+    // that type (Oracle's tables, say): none to list.
+    if (int16_t rc = Css()->pCSSGetErrors(&p); rc != 0 && rc != RDB_END_OF_DATA)
         return Failed("the compile errors of " + cid + "." + name + " cannot be read", rc);
     const Table t{o.Tsv, {5, 8, 4}};
     t.Row({"LINE", "POSITION", "SEQ", "MESSAGE"});

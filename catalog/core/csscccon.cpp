@@ -176,10 +176,12 @@ bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
 // for the dependent.
 int16_t BadKey(ConBuild& b, bool parent)
 {
-    if (parent)
-        b.L->InvPK = 1;
-    else
-        b.L->InvFK = 1;
+    CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
+        if (parent)
+            l->InvPK = 1;
+        else
+            l->InvFK = 1;
+    });
     return parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK;
 }
 
@@ -202,12 +204,14 @@ int16_t SideTable(ConBuild& b, bool parent)
             __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
-        // A relationship whose table the catalog does not hold is damaged,
-        // never a relationship that is not there.
+        // A DBMS relationship whose table the catalog does not hold is
+        // damaged, never a relationship that is not there. A directory or
+        // generic one names a table that may have been dropped since it was
+        // defined: its build error (7003), named, and walks go on.
         if (rc == CSSERR_TBL_NOT_FOUND) {
             KqtErrClear(&b.Td->Edata);
             SetBuffer("Rel=%s %s=%s Missing", l->pRelName, parent ? "ParentTbl" : "DependentTbl", name);
-            return BadKey(b, parent);
+            return l->TypeDBM ? BadKey(b, parent) : int16_t{CSSERR_TBL_NOT_FOUND};
         }
     }
     if (rc == 0 && t->Type == 'V') {
@@ -698,7 +702,7 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
     if (!DamagedRow(b.L, rc))
-        b.L->BldErr = 1;
+        CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
     CssReadAbandon(tb);
@@ -734,7 +738,7 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if (CssLinkCon(pRLnk))
         return ConSuccess(fr, kConSite, __LINE__);
     ConBuild b{pRLnk, td, &fr.f};
-    if (pRLnk->BldErr || pRLnk->TypeGEN) {
+    if (CssLinkMarks(pRLnk).BldErr || pRLnk->TypeGEN) {
         KqtTrc(&fr.f, kConSite, "EXCP", __LINE__,
                "Constraint BldErr PDBAlias=%s PCid=%s PTbl=%sDDBAlias=%s DCid=%s DTbl=%s Rel=%s", n.N[0], n.N[1],
                n.N[2], n.N[3], n.N[4], n.N[5], n.N[6]);
@@ -791,7 +795,8 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
     for (s_CSS_Rel_Link* l = *head; l;) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) || l->BldErr) {
+        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) ||
+            CssLinkMarks(l).BldErr) {
             l = parChain ? l->pParNext : l->pDepNext;
             continue;
         }
@@ -806,7 +811,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
         }
         if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
             *mayRefresh = false;
-            l->BldErr = 0;
+            CssMarkLink(l, [](s_CSS_Rel_Link* x) { x->BldErr = 0; });
             if ((rc = CSSCacheRefCidRLink(t->pCID)))
                 return rc;
             *again = true;
@@ -1209,6 +1214,7 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
     l->pPredList = nullptr;
     l->NumParCols = l->NumDepCols = 0;
     l->InvPK = l->InvFK = l->BldErr = l->SelfRef = 0;
+    CssMoveChangeGen(CssAnchor());
     if (generic) {
         if (!par->CChain.pGPar)
             par->ConGPAvail = 0;

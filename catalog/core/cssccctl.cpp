@@ -526,16 +526,25 @@ const HeapStep kRefreshHeaps[] = {
 
 }  // namespace
 
+bool CssThreadHoldsLocks(const CSS_ThrdBlk* tb)
+{
+    for (int i = 0; i < tb->CacheCnt && i < CSS_MAX_LOCKS; ++i)
+        if (tb->CacheFltr[i] != 0)
+            return true;
+    return false;
+}
+
+std::shared_mutex& CssDropGate()
+{
+    static std::shared_mutex gate;
+    return gate;
+}
+
 bool CssRefuseDropUnderLocks(CssFrame& fr, const KqtSite& s, const char* title)
 {
     ENV_ThrdDesc* td = fr.Td();
     CSS_ThrdBlk* tb = td ? CssThreadBlock(td) : nullptr;
-    if (!tb)
-        return false;
-    bool held = tb->DDLGenActive;
-    for (int i = 0; !held && i < tb->CacheCnt && i < CSS_MAX_LOCKS; ++i)
-        held = tb->CacheFltr[i] != 0;
-    if (!held)
+    if (!tb || (!tb->DDLGenActive && !CssThreadHoldsLocks(tb)))
         return false;
     KqtErrPush(&td->Edata, 1, CSSERR_CTLBLKFAIL, "CacheLocksHeld");
     CssFuncFail(&fr.f, s, KQT_FAILED, title, __LINE__);
@@ -550,6 +559,7 @@ int16_t CSSCacheReFresh(void)
         if (CssRefuseDropUnderLocks(fr, site, "Cache Refresh Failure"))
             return fr.Result(KQT_FAILED);
     }
+    std::unique_lock<std::shared_mutex> gate(CssDropGate());
     return CssOperation("cssccctl", "CSSCacheReFresh", [](CssOp* op) -> int16_t {
         CssOpTrcEntry(op, __LINE__, "Entered");
         CSS_DescBlk* a = op->pDb;

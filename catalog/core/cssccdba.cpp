@@ -389,6 +389,7 @@ int16_t CSSRemoveDBAlias(const char* pDBAName)
         if (CssRefuseDropUnderLocks(fr, site, "Remove DBAlias Failure"))
             return fr.Result(KQT_FAILED);
     }
+    std::unique_lock<std::shared_mutex> gate(CssDropGate());
     return CssOperation("cssccdba", "CSSRemoveDBAlias", [&](CssOp* op) -> int16_t {
         const char* title = "Remove DBAlias Failure";
         CssOpTrcEntry(op, __LINE__, "DBAName=%s", pDBAName ? pDBAName : "");

@@ -123,30 +123,16 @@ int16_t CheckCounts(ENV_ThrdDesc* td, const CSS_IdxSet* e)
     return Push(td, CSSERR_CREIDXERR, why);
 }
 
-// No product keeps one column twice in an index: a key that names one
-// twice is a damaged catalog row, never an index of that shape.
-int16_t CheckColumnsOnce(ENV_ThrdDesc* td, const CSS_IdxSet* e)
-{
-    for (int i = 0; !e->Join && i < e->NumCols; ++i)
-        for (int j = 0; j < i; ++j) {
-            const s_CSSIdxCol &a = e->Col[i], &b = e->Col[j];
-            if (a.IsExpr || b.IsExpr || !a.ColName[0] || std::strcmp(a.ColName, b.ColName) != 0)
-                continue;
-            char why[KQT_TOKEN_LEN];
-            std::snprintf(why, sizeof why, "Idx=%s Col=%s Repeated", e->IndexName, a.ColName);
-            return Push(td, CSSERR_CREIDXERR, why);
-        }
-    return 0;
-}
-
 // A new index record from a driver's element.
 int16_t BuildIndex(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_IdxSet* e, s_CSSIntIdx** out)
 {
     if (int16_t rc = CheckCounts(td, e))
         return rc;
+    // One column may stand twice in an index (SQLite and PostgreSQL take
+    // "(name COLLATE NOCASE, name)" or "(f, f)"): listed as the catalog
+    // gives it. Positions and columns the table lacks are the drivers' to
+    // refuse.
     TerminateSet(e);
-    if (int16_t rc = CheckColumnsOnce(td, e))
-        return rc;
     s_CSSIntIdx* x = nullptr;
     if (int16_t rc = AllocIndex(td, e->NumCols, &x))
         return rc;

@@ -430,6 +430,7 @@ int16_t DropKey(s_CSS_IntTbl* t, s_CSSIntPK* k, bool freeKey)
     if (!k)
         k = own;
     LinkKey(t, nullptr);
+    CssMoveChangeGen(CssAnchor());
     if (k && freeKey && memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, CssPKBytes(k->NumCols), k) != 0) {
         KqtErrPush(&envgfloc()->EnvGetTLS()->Edata, 1, CSSERR_RECHEAPFAIL, "PKDRec Free");
         return KQT_FAILED;

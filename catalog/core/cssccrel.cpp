@@ -406,7 +406,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             }
             l = m;
         }
-        if (l->BldErr || CssLinkCon(l) || l->TypeGEN)
+        if (CssLinkMarks(l).BldErr || CssLinkCon(l) || l->TypeGEN)
             break;
         const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
@@ -430,7 +430,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         }
         // Unmarked first: a refresh that fails (a transient error) leaves
         // the link to be tried again by the next call.
-        l->BldErr = 0;
+        CssMarkLink(l, [](s_CSS_Rel_Link* x) { x->BldErr = 0; });
         if (CSSCacheRefCidRLink(cid) != 0) {
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
@@ -441,12 +441,13 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
     if (!l->TypeGEN) {
         const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
-        if (l->InvFK) {
+        const CssLinkBuildMarks marks = CssLinkMarks(l);
+        if (marks.InvFK) {
             Answer(td, CSSERR_INVALID_FK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_FK, __LINE__);
         }
-        if (l->InvPK) {
+        if (marks.InvPK) {
             Answer(td, CSSERR_INVALID_PK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
                    l->pParTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_PK, __LINE__);
@@ -456,7 +457,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_REL, __LINE__);
         }
-        if (l->BldErr)
+        if (marks.BldErr)
             return notFound(__LINE__);
     }
     *ppRLink = l;
@@ -887,8 +888,6 @@ int16_t NewLink(Notice& n, s_CSS_Rel_Link** out)
     return 0;
 }
 
-void FreeLinkRec(s_CSS_Rel_Link* l) { memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof *l, l); }
-
 // The cached table of a link's side, or null (the error area left as it was).
 s_CSS_IntTbl* SideTbl(ENV_ThrdDesc* td, const s_CSS_IntCID* cid, const char* tbl)
 {
@@ -1007,6 +1006,7 @@ int16_t ChangeP(Notice& n)
         if (int16_t rc = AddNoticeCreator(n, n.PDba, n.In[N_PC], &n.PCid))
             return rc;
     Unlink(&old->pParRelKQT, l, true);
+    CssMoveChangeGen(n.A);   // the link's parent is replaced in place
     l->pParTblName = n.S[N_PT];
     l->Rptr.Lnk.pParCID = n.PCid;
     l->Rptr.Lnk.pParTbl = SideTbl(n.Td, n.PCid, l->pParTblName);
@@ -1056,14 +1056,16 @@ s_CSS_Rel_Link** FindGeneric(Notice& n)
     return nullptr;
 }
 
-// A model link off its creators' chains, its constraint removed, released.
+// A model link off its creators' chains, its constraint removed, marked
+// dropped: a data definition request that gave its locks up after its
+// merge may still hold it (it looks again when it takes them back).
 void DropModel(s_CSS_Rel_Link* m)
 {
     Unlink(&m->Rptr.Lnk.pParCID->pParRelGEN, m, true);
     Unlink(&m->Rptr.Lnk.pDepCID->pDepRelGEN, m, false);
     if (s_CSS_Rel_Constraint* c = CssLinkCon(m))
         CSSCacheDelCon(c);
-    FreeLinkRec(m);
+    CssMarkDropped(m);
 }
 
 int16_t AddG(Notice& n)
@@ -1127,7 +1129,7 @@ int16_t DeleteG(Notice& n)
         next = m->Ivals.MDL.pParMdlNext;
         DropModel(m);
     }
-    FreeLinkRec(g);
+    CssMarkDropped(g);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <shared_mutex>   // std::shared_lock
 #include <vector>
 
@@ -555,6 +556,7 @@ struct CSS_DescBlk {
     s_CSS_IntCID dGCid;          // the generic creator "*"
     const s_CSSInt_DBMS_DataType* pDTablesDbms[CSS_NUM_DBMSVER];
     CSS_DBMSFvec* pDBMSVec[CSS_NUM_DBMSVER];
+    uint32_t ChangeGen;          // moved by every change that takes records off while readers may hold them
 };
 static_assert(offsetof(CSS_DescBlk, hCacheFilter) < offsetof(CSS_DescBlk, AccFilter) &&
               offsetof(CSS_DescBlk, Options) < offsetof(CSS_DescBlk, pDBAliasList) &&
@@ -567,6 +569,15 @@ static_assert(offsetof(CSS_DescBlk, hCacheFilter) < offsetof(CSS_DescBlk, AccFil
 // a reset, a refresh or an alias removal on another thread.
 inline int16_t CssCurInstance(const CSS_DescBlk* a) { return __atomic_load_n(&a->CacheInstance, __ATOMIC_ACQUIRE); }
 inline void CssRaiseInstance(CSS_DescBlk* a) { __atomic_add_fetch(&a->CacheInstance, 1, __ATOMIC_ACQ_REL); }
+
+// ChangeGen moves whenever cached records are taken off, replaced or
+// emptied under read locks (notices of every kind, constraint and key
+// removals, DB2 for MVS copy removals): an operation that gave its locks up
+// while holding cached records compares it when it takes them back, and
+// looks again at what it holds when it moved. The records themselves stay
+// readable until the next refresh or reset (which raises CacheInstance).
+inline uint32_t CssChangeGen(const CSS_DescBlk* a) { return __atomic_load_n(&a->ChangeGen, __ATOMIC_ACQUIRE); }
+inline void CssMoveChangeGen(CSS_DescBlk* a) { __atomic_add_fetch(&a->ChangeGen, 1, __ATOMIC_ACQ_REL); }
 
 // ---- the thread block -------------------------------------------------------------
 // What the drivers of the thread's operations said they left out of their
@@ -658,6 +669,16 @@ int16_t CssCacheInstanceRefused(s_Env_Frame* f, const KqtSite& s, const char* ti
 // request and those locks stand on, or wait for itself: it answers -1 with
 // 7060 "CacheLocksHeld" and changes nothing. True when it was refused.
 bool CssRefuseDropUnderLocks(CssFrame& fr, const KqtSite& s, const char* title);
+// True when the thread holds a cache lock.
+bool CssThreadHoldsLocks(const CSS_ThrdBlk* tb);
+// The gate of what frees the whole cache or an alias's records (a refresh,
+// an alias removal): they take it alone, on a thread that holds no cache
+// lock (CssRefuseDropUnderLocks), before any filter. A data definition
+// request holds it shared from its merge of relationships, which gives the
+// cache locks up at its end, until it has built on the merged links under
+// the locks it took back, so that no refresh comes in between; it takes it
+// holding no cache lock, so the two never wait for each other.
+std::shared_mutex& CssDropGate();
 
 // ---- cssccctl: cache locks, consistent reads, driver names --------------------
 extern const char* const Ctl_DllName[CSS_NUM_DBMSVER];

@@ -220,12 +220,10 @@ struct s_CSS_Rel_Link {
     uint16_t TypeKQT : 1;
     uint16_t TypeGEN : 1;
     uint16_t TypeMDL : 1;
-    uint16_t BldErr : 1;
-    uint16_t InvPK : 1;
-    uint16_t InvFK : 1;
+    uint16_t BuildRsvd : 3;      // BldErr, InvPK, InvFK are in BuildMarks
     uint16_t GenPDBA : 1;
     uint16_t GenDDBA : 1;
-    uint16_t SelfRef : 1;
+    uint16_t SelfRsvd : 1;       // SelfRef is in BuildMarks
     uint16_t DrefInv : 1;
     uint16_t Enabled : 1;
     uint16_t SysName : 1;
@@ -241,6 +239,15 @@ struct s_CSS_Rel_Link {
     int16_t NumParCols;
     int16_t NumDepCols;
     uint8_t Dropped;             // taken off its chains; kept until the next refresh
+    // What constraint builds and removals find after the link is made, in a
+    // byte of their own: the flag word above is read without the record
+    // mutex (drivers' members, walks), these change under it
+    // (CssLinkMarks, CssMarkLink).
+    uint8_t BldErr : 1;
+    uint8_t InvPK : 1;
+    uint8_t InvFK : 1;
+    uint8_t SelfRef : 1;
+    uint8_t MarksRsvd : 4;
     u_Int_Vals Ivals;
 };
 static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblName) &&
@@ -254,9 +261,31 @@ inline s_CSS_Rel_Constraint* CssLinkCon(const s_CSS_Rel_Link* l) { return __atom
 // other threads out is marked, not freed: a thread that gave its locks up
 // (to take them again for write, or in handle order) may still hold it. The
 // records heap gives it back at the next refresh or reset. NB: the caller
-// holds the creator chains of the link's aliases for write.
-inline void CssMarkDropped(s_CSS_Rel_Link* l) { __atomic_store_n(&l->Dropped, 1, __ATOMIC_RELEASE); }
+// holds the creator chains of the link's aliases for write (the common
+// cache filter, for a generic link and its model links).
+inline void CssMarkDropped(s_CSS_Rel_Link* l)
+{
+    __atomic_store_n(&l->Dropped, 1, __ATOMIC_RELEASE);
+    CssMoveChangeGen(CssAnchor());
+}
 inline bool CssLinkDropped(const s_CSS_Rel_Link* l) { return __atomic_load_n(&l->Dropped, __ATOMIC_ACQUIRE) != 0; }
+
+// A link's build marks, read under the record mutex.
+struct CssLinkBuildMarks {
+    bool BldErr, InvPK, InvFK, SelfRef;
+};
+inline CssLinkBuildMarks CssLinkMarks(const s_CSS_Rel_Link* l)
+{
+    return CssRecordRead([l] { return CssLinkBuildMarks{l->BldErr != 0, l->InvPK != 0, l->InvFK != 0, l->SelfRef != 0}; });
+}
+// Changes a link's build marks under the record mutex (`f` takes the link).
+// NB: the caller does not hold the record mutex.
+template <class F>
+void CssMarkLink(s_CSS_Rel_Link* l, F f)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    f(l);
+}
 
 // The resolved key columns of one link: ColSeq holds NumDepCols dependent
 // column indexes, then NumParCols parent ones (0-based, into the tables'

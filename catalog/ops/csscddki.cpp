@@ -28,15 +28,25 @@ void TraceEntry(CssDdlBld& b, const s_CSSDDL_TblId* pTid, int32_t line)
 }
 
 // The index that enforces a 'D' key: the key's own or the table's first
-// primary-key index.
-s_CSSIntIdx* KeyIndex(const s_CSSIntPK* pk, const s_CSS_IntTbl* tbl)
+// primary-key index, which is then noted on the cached key (the drivers'
+// key members read it there) under the record mutex, as the index load
+// notes it and as key copies read it.
+s_CSSIntIdx* KeyIndex(s_CSSIntPK* pk, const s_CSS_IntTbl* tbl)
 {
-    if (pk->pReqIdx)
-        return pk->pReqIdx;
-    for (s_CSSIntIdx* x = CssTblIdx(tbl); x; x = x->pNext)
-        if (x->PrimaryKey)
-            return x;
-    return nullptr;
+    if (s_CSSIntIdx* own = CssRecordRead([pk] { return pk->pReqIdx; }))
+        return own;
+    s_CSSIntIdx* x = CssTblIdx(tbl);
+    while (x && !x->PrimaryKey)
+        x = x->pNext;
+    if (x) {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        if (!pk->pReqIdx) {
+            pk->pReqIdx = x;
+            pk->IdxAvail = 1;
+        }
+        x = pk->pReqIdx;
+    }
+    return x;
 }
 
 int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
@@ -76,19 +86,22 @@ int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
     CssDdlAppend(pDef, CSSDDL_L_PKD, k);
     t->pCREPkd = k;
     k->pTbl = t;
-    k->PKType = static_cast<char>(pk->Type);
-    k->Enabled = pk->Enabled ? 'Y' : 'N';
-    k->Generic = pk->Generic == 1 ? 'Y' : 'N';
-    k->NameOpt = pk->SysName ? 'S' : 'E';
-    k->pName = pk->pName;
-    k->ColCount = static_cast<int16_t>(n);
-    for (int j = 0; j < n; ++j)
-        k->Col[j].pColName = pk->Col[j].pColName;
+    // The key's flags share their byte with IdxAvail, which is noted under
+    // the record mutex: read under it.
+    CssRecordRead([&] {
+        k->PKType = static_cast<char>(pk->Type);
+        k->Enabled = pk->Enabled ? 'Y' : 'N';
+        k->Generic = pk->Generic == 1 ? 'Y' : 'N';
+        k->NameOpt = pk->SysName ? 'S' : 'E';
+        k->pName = pk->pName;
+        k->ColCount = static_cast<int16_t>(n);
+        for (int j = 0; j < n; ++j)
+            k->Col[j].pColName = pk->Col[j].pColName;
+        return 0;
+    });
     if (pk->Type != 'D')
         return 0;
     if (s_CSSIntIdx* x = KeyIndex(pk, tbl)) {
-        pk->pReqIdx = x;
-        pk->IdxAvail = 1;
         // Only positions the index has give an ordering.
         for (int j = 0; j < n && j < x->NumCols; ++j)
             k->Col[j].Ordering = x->Col[j].Ordering;
@@ -286,17 +299,33 @@ int16_t RelTables(s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSRelTblList* li
     return 0;
 }
 
-// How often the merge is run again when a refresh or an alias removal on
-// another thread came between it and the step taking its locks back.
+// How often the merge is run again when a refresh or an alias removal came
+// between it and the step taking its locks back: only when the step was
+// called under cache locks, which keep it from taking the drop gate.
 constexpr int kMergeTries = 3;
 
+// A merged relationship the step builds: complete, and its link not taken
+// off by a notice (or a copy removal) since the merge let its locks go
+// (`moved`: the change generation moved meanwhile). A link taken off stays
+// readable until the next refresh, so looking is safe; the answer is then
+// the one after the notice. A link whose constraint was emptied meanwhile
+// is built from what the merge copied, as before the notice.
+bool Builds(const s_CSSRelListEnt* m, bool moved)
+{
+    return m->CompleteFlag && !(moved && m->pCacheRef && CssLinkDropped(m->pCacheRef));
+}
+
 // The merged relationships hold cached links: they are built under the
-// step's locks, taken back after the merge gave them up, and only when no
-// refresh or alias removal came in between.
+// step's locks, taken back after the merge gave them up. The drop gate
+// keeps refreshes and alias removals out meanwhile; notices are seen
+// through the change generation.
 int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSRelTblList* list, size_t size,
                  KQT_HRTN* hMem)
 {
     CSS_PubFunc* css = cssgfloc();
+    std::shared_lock<std::shared_mutex> gate(CssDropGate(), std::defer_lock);
+    if (CSS_ThrdBlk* tb = CssThreadBlock(b.Td); tb && !CssThreadHoldsLocks(tb))
+        gate.lock();
     for (int attempt = 0; attempt < kMergeTries; ++attempt) {
         std::memset(list, 0, size);
         if (*hMem)
@@ -308,17 +337,19 @@ int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSR
         if (n < 1)
             return 0;
         const int16_t before = CssCurInstance(CssAnchor());
+        const uint32_t gen = CssChangeGen(CssAnchor());
         if (int16_t rc = css->pCSSMergeRels(1, 3, list, hMem))
             return rc;
         if (int16_t rc = CssDdlHoldCache())
             return rc;
         if (CssCurInstance(CssAnchor()) != before)
             continue;
+        const bool moved = CssChangeGen(CssAnchor()) != gen;
         for (int k = 0; k < n; ++k) {
             const s_CSSRelTblEntry& e = list->Tbl[k];
             const s_CSSRelListEnt* m = e.p1st;
             for (int j = 0; m && j < e.NumRels; ++j, m = m->pNext)
-                if (m->CompleteFlag)
+                if (Builds(m, moved))
                     if (int16_t rc = OneRel(b, pDef, static_cast<s_CSSDDL_TblId*>(e.UserHandle)->pTbl, m))
                         return rc;
         }

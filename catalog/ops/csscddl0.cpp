@@ -189,8 +189,11 @@ int16_t OneTable(Run& r, int i)
         return TableFailure(r, t);
     ABORT_CHECK(r);
     int16_t rc = CSSBldDDLTbl(r.D, &t);
-    const bool view = t.pRef->Type == 'V';
-    const bool iot = t.pRef->DBMSAuxData.DBMSType == DBMS_ORACLE && t.pRef->Ora8IOT;
+    // The table's flags share their word with the attributes another
+    // thread's fetch stores under the record mutex: read under it.
+    const s_CSS_IntTbl* ref = t.pRef;
+    const bool view = CssRecordRead([ref] { return ref->Type == 'V'; });
+    const bool iot = CssRecordRead([ref] { return ref->DBMSAuxData.DBMSType == DBMS_ORACLE && ref->Ora8IOT != 0; });
     if (rc == 0 && !r.D->BaseTblData && !view) {
         if (r.D->Pkd || iot) {
             ABORT_CHECK(r);

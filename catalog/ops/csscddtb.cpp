@@ -156,10 +156,10 @@ int16_t FillColumn(TblBuild& t, int i, s_CSSDDL_Column* c)
     c->Nulls = k.Nullable;
     c->Signed = k.Signed;
     c->Ident = k.Identity;
-    uint8_t blank = 0;
-    __atomic_compare_exchange_n(&k.DefaultType, &blank, static_cast<uint8_t>(' '), false, __ATOMIC_RELAXED,
-                                __ATOMIC_RELAXED);
-    c->DftMode = static_cast<char>(k.DefaultType);
+    // No default code is a blank one: said in the request's copy only (the
+    // cached column is read by other threads, under read locks only).
+    const uint8_t dft = k.DefaultType;
+    c->DftMode = static_cast<char>(dft ? dft : ' ');
     if (aux && aux->DefaultSize > 0) {
         c->UdtDflt = k.UdtDflt;
         c->SysDflt = k.SysDflt;

@@ -395,13 +395,48 @@ Model ShortNames(const Model& m, const Release& release, std::vector<std::string
 
 namespace {
 
+// The most digits a decimal column of the release holds.
+int DecimalDigits(const Release& r)
+{
+    switch (r.family) {
+    case 'I': return 32;
+    case 'C':
+    case '2': return 31;
+    default: return 38;
+    }
+}
+
+// Why the release cannot hold a column of the declared type as its own type
+// for it, or "": a decimal of more digits than the release's decimal holds,
+// a time of day alone, and (but for DB2, which keeps them as bit data) a
+// binary string of fixed or varying length, which the mirror would
+// otherwise write as another type without a word.
+std::string TypeProblem(const Release& r, const std::string& declType)
+{
+    const std::string u = Upper(declType);
+    int p = 0, s = 0;
+    TypeNumbers(u, &p, &s);
+    const bool db2 = r.family == 'C' || r.family == '2';
+    if (Has(u, "TIME") && !Has(u, "DATETIME") && !Has(u, "TIMESTAMP"))
+        return "a time of day alone, which the mirror writes as no type of the release";
+    if (Has(u, "BINARY") && !db2)
+        return "a binary string of fixed or varying length, which the mirror writes as no type of the release";
+    if ((Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER")) && p > DecimalDigits(r))
+        return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
+    return "";
+}
+
 // What the release's product cannot hold besides names: more columns than
-// a table may have, and (Oracle 7.3) more than one LONG or LONG RAW column.
+// a table may have, a column of a type it cannot hold (TypeProblem), and
+// (Oracle 7.3) more than one LONG or LONG RAW column.
 void CheckShape(const Table& t, const Release& release, const NameLimits& l, std::vector<std::string>* refused)
 {
     if (l.columns && t.cols.size() > l.columns)
         refused->push_back((t.view ? "view \"" : "table \"") + t.name + "\" has " + std::to_string(t.cols.size()) +
                            " columns (at most " + std::to_string(l.columns) + ")");
+    for (const Column& c : t.cols)
+        if (const std::string why = TypeProblem(release, c.declType); !why.empty())
+            refused->push_back("column \"" + t.name + "." + c.name + "\" of type " + c.declType + ": " + why);
     std::string longs;
     int nLongs = 0;
     for (const Column& c : t.cols) {

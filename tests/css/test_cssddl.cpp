@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1435,6 +1436,19 @@ TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
             x->pIndexName = keep;
 }
 
+// The columns' attributes of a table (its default values among them),
+// fetched and let go.
+void FetchColAttrs(RDB_TblDef* h)
+{
+    s_CSSColAttrReq cq{};
+    cq.GetUpdatable = cq.GetDefaultValue = 1;
+    s_CSSColAttr* cols = nullptr;
+    KQT_HRTN mem = 0;
+    CSSColAttr(h, &cq, &cols, &mem);
+    if (mem)
+        rdbgfloc()->RDBFreeMem(mem);
+}
+
 // ---- requests beside the writers of the records they read -------------------------------
 // Requests over two aliases (views, relationships, a named procedure) on
 // several threads, while other threads fetch table and column attributes
@@ -1493,13 +1507,7 @@ TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
                         q.GetUpdatable = q.GetRowCount = 1;
                         s_CSSTblAttr out{};
                         CSSTblAttr(&h, &q, &out);
-                        s_CSSColAttrReq cq{};
-                        cq.GetUpdatable = cq.GetDefaultValue = 1;
-                        s_CSSColAttr* cols = nullptr;
-                        KQT_HRTN mem = 0;
-                        CSSColAttr(&h, &cq, &cols, &mem);
-                        if (mem)
-                            rdbgfloc()->RDBFreeMem(mem);
+                        FetchColAttrs(&h);
                     }
                 if (n % 4 == 3)
                     CSSCacheReFresh();
@@ -1512,6 +1520,187 @@ TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
     });
     for (int i = 0; i < kRequesters; ++i)
         EXPECT_EQ(wrong[i], "") << "requester " << i;
+}
+
+// ---- requests beside every kind of notice -----------------------------------------------
+// Every kind of notice (a table's key, a directory relationship, a generic
+// relationship, an alias changed and another created and removed) and
+// refreshes, each on a thread of its own, while other threads make data
+// definition requests over two aliases (with the generic relationship's
+// tables), merge the same tables' relationships, walk them and fetch the
+// tables' attributes. Every answer is the one each request gives alone
+// before and after, less the relationships the notices take out of the
+// cache meanwhile. Run under AddressSanitizer (a notice that gave back the
+// links a paused request held was read after it was freed) and
+// ThreadSanitizer.
+// The driver's relationship member reads the link's flags, as the Oracle
+// and SQL Server members do.
+std::atomic<int> g_linkReads;
+int16_t ReadLinkMember(int, void* link, void*, void*, int16_t)
+{
+    if (const auto* l = static_cast<const s_CSS_Rel_Link*>(link))
+        g_linkReads += l->SysName + l->Enabled + l->NoRepl + l->DeleteRule;
+    return 0;
+}
+
+class CssDdlNoticeTest : public CssDdlTest {
+protected:
+    void SetUp() override
+    {
+        CssDdlTest::SetUp();
+        ctl->Serve(static_cast<int>(CssDrvSlot(292)), ReadLinkMember);
+        ASSERT_EQ(PutDirRel(dss, DirRel{'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"}), 0);
+        DirRel gen{'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND", {"A"}, {"CODE"}};
+        gen.DataType = RDB_DT_CHAR;
+        ASSERT_EQ(PutDirRel(dss, gen), 0);
+        spare = AliasRec("SPARE");
+        AddAlias(spare);
+    }
+    static const Tables& Tbls()
+    {
+        static const Tables t{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"LAB", "NOKEY"},
+                              {"LAB", "DOCS"},         {"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}};
+        return t;
+    }
+    static void Ask(Request& r)
+    {
+        r.D->TblSet[4].pDBAlias = r.D->TblSet[5].pDBAlias = "ORA";
+        r.D->Pkd = r.D->Index = r.D->Trigger = r.D->View = r.D->Rel = 1;
+        r.Named({Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
+    }
+    // A whole request: its code, its counts.
+    static int16_t Whole(s_CSSDDL_ObjectCount* c)
+    {
+        Request r(Tbls());
+        Ask(r);
+        const int16_t rc = CSSGetDDLObject(r.D);
+        *c = r.D->Cnt;
+        return rc;
+    }
+    // The merge of the request's tables: its code and the relationships found.
+    static int16_t MergeAll(int* found)
+    {
+        const Tables& t = Tbls();
+        const int n = static_cast<int>(t.size());
+        std::vector<char> mem(CssRelTblListBytes(n), 0);
+        auto* l = reinterpret_cast<s_CSSRelTblList*>(mem.data());
+        l->NumTbls = static_cast<int16_t>(n);
+        for (int k = 0; k < n; ++k) {
+            l->Tbl[k].pDBAlias = k < 4 ? "FAKE" : "ORA";
+            l->Tbl[k].pCID = t[static_cast<size_t>(k)].first;
+            l->Tbl[k].pTblName = t[static_cast<size_t>(k)].second;
+        }
+        KQT_HRTN h = 0;
+        int16_t rc = CSSMergeRels(1, 3, l, &h);
+        *found = 0;
+        for (int k = 0; k < n; ++k) {
+            *found += l->Tbl[k].NumRels;
+            if (rc == 0 && l->Tbl[k].ErrorRC != 0)
+                rc = l->Tbl[k].ErrorRC;
+        }
+        if (h)
+            rdbgfloc()->RDBFreeMem(h);
+        return rc;
+    }
+    // What differs from the answers alone: "" when nothing does.
+    static std::string Differs(int16_t rc, const s_CSSDDL_ObjectCount& c, const s_CSSDDL_ObjectCount& want)
+    {
+        const ERR_ExtErr& e = envgfloc()->EnvGetTLS()->Edata;
+        if (rc != 0)
+            return "rc " + std::to_string(rc) + " " + std::to_string(e.ExtCode) + " " + e.Token1;
+        s_CSSDDL_ObjectCount a = c, b = want;
+        a.CntRel = b.CntRel = 0;
+        if (std::memcmp(&a, &b, sizeof a) != 0 || c.CntRel > want.CntRel || c.CntRel < want.CntRel - 2)
+            return "counts differ: relationships " + std::to_string(c.CntRel) + " tables " + std::to_string(c.CntTbl) +
+                   " views " + std::to_string(c.CntVue) + " keys " + std::to_string(c.CntPkd) + " indexes " +
+                   std::to_string(c.CntIdx);
+        return "";
+    }
+    // One notice of kind `kind`, the `n`th of its thread.
+    int16_t Notice(int kind, int n)
+    {
+        switch (kind) {
+        case 0:
+            return CSSPKDefNotify(n % 2 ? 'U' : 'A', "FAKE", "KQTDEMO", n % 4 < 2 ? "CUSTOMER" : "DOCS");
+        case 1:
+            return CSSRelDefNotify(n % 2 ? 'D' : 'A', 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER",
+                                   "DIR_OC");
+        case 2:
+            return CSSRelDefNotify("UDA"[n % 3], 'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND");
+        case 3: {
+            DSS_DBAliasRec ora = AliasRec("ORA", DBMS_ORACLE);
+            if (int16_t rc = CSSUpdateDBAlias(&ora))
+                return rc;
+            return n % 2 ? CSSRemoveDBAlias("SPARE") : CSSCreateDBAlias(&spare);
+        }
+        default:
+            return n % 8 == 7 ? CSSCacheReFresh() : 0;
+        }
+    }
+    DSS_DBAliasRec spare{};
+};
+
+TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
+{
+    s_CSSDDL_ObjectCount want{};
+    ASSERT_EQ(Whole(&want), 0) << Edata().ExtCode << " " << Edata().Token1;
+    int merged = 0;
+    ASSERT_EQ(MergeAll(&merged), 0);
+    ASSERT_GE(want.CntRel, 3);   // the driver's, the directory's and the generic one
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    constexpr int kAskers = 4, kNotices = 5, kRounds = 8;
+    std::atomic<int> asking{kAskers};
+    std::string wrong[kAskers];
+    std::atomic<int> noticeFailures{0};
+    Threads(kAskers + kNotices, [&](int i) {
+        if (i >= kAskers) {
+            for (int n = 0; asking > 0; ++n) {
+                if (int16_t rc = Notice(i - kAskers, n); rc != 0 && i - kAskers != 3)
+                    ++noticeFailures;
+                std::this_thread::yield();
+            }
+            return;
+        }
+        for (int n = 0; n < kRounds && wrong[i].empty(); ++n) {
+            if (i == 0 || n % 2 == 0) {
+                s_CSSDDL_ObjectCount c{};
+                const int16_t rc = Whole(&c);
+                wrong[i] = Differs(rc, c, want);
+            } else if (i == 1) {
+                int found = 0;
+                if (int16_t rc = MergeAll(&found); rc != 0 || found > merged || found < merged - 2)
+                    wrong[i] = "merge rc " + std::to_string(rc) + " found " + std::to_string(found);
+            } else {
+                s_CSSFKList* f = nullptr;
+                KQT_HRTN mem = 0;
+                if (int16_t rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem))
+                    wrong[i] = "walk rc " + std::to_string(rc) + " " + Edata().Token1;
+                if (mem)
+                    rdbgfloc()->RDBFreeMem(mem);
+                RDB_TblDef h{};
+                for (const char* alias : {"FAKE", "ORA"})
+                    if (CSSGetTblHandle(alias, "KQTDEMO", "CUSTOMER", &h) == 0) {
+                        s_CSSPK pk{};
+                        CSSTblPK(&h, &pk, 0);
+                    }
+                if (CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h) == 0)
+                    FetchColAttrs(&h);
+            }
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        }
+        --asking;
+    });
+    for (int i = 0; i < kAskers; ++i)
+        EXPECT_EQ(wrong[i], "") << "asker " << i;
+    EXPECT_EQ(noticeFailures.load(), 0);
+    // The notices leave the cache as the directory says: the answer alone again.
+    ASSERT_EQ(CSSRelDefNotify('A', 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"), 0);
+    ASSERT_EQ(CSSRelDefNotify('A', 'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND"), 0);
+    s_CSSDDL_ObjectCount after{};
+    ASSERT_EQ(Whole(&after), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(Differs(0, after, want), "");
+    EXPECT_EQ(after.CntRel, want.CntRel);
+    EXPECT_EQ(CssCacheCheck(), 0);
 }
 
 }  // namespace

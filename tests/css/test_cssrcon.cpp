@@ -4,6 +4,9 @@
 // and the lists of CSSBldRelKeys.
 #include "relfix.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Counts the column services' validations (the real one answers).
@@ -205,6 +208,34 @@ TEST_F(CssConstraintTest, AMissingDefinitionIs7012AndLeavesTheErrorAreaAlone)
     EXPECT_EQ(CSSCacheBldCon(l), CSSERR_CRECONERR);
     EXPECT_STREQ(Edata().Token1, "ConstraintBldErr");
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+}
+
+// A directory relationship whose parent table the catalog no longer holds
+// (dropped since it was defined): its build error, 7003 naming it, and the
+// table's other relationships are listed still.
+TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAndTheWalkGoesOn)
+{
+    ASSERT_EQ(PutDirRel(dss, {'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "DROPPED", "DIR_DROP"}), 0);
+    s_CSSFKList* f = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem), 0)
+        << Edata().ExtCode << " " << Edata().Token1;
+    Strs names;
+    for (s_CSSFKList* e = f; e; e = e->pNext)
+        names.push_back(e->RelName);
+    if (mem)
+        rdbgfloc()->RDBFreeMem(mem);
+    EXPECT_NE(std::find(names.begin(), names.end(), "FK_ORD_CUST"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "DIR_DROP"), names.end());
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    s_CSS_Rel_Link* l = Cid("FAKE", "KQTDEMO")->pDepRelKQT;
+    while (l && std::strcmp(l->pRelName, "DIR_DROP") != 0)
+        l = l->pDepNext;
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(+l->BldErr, 1);
+    EXPECT_EQ(+l->InvPK, 0);
+    // Asked for alone, it is not there, the cause kept in the error area.
+    EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND);
 }
 
 TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)

@@ -1,7 +1,7 @@
 // test_udbdamage - damaged key rows of a DB2 UDB mirror, every release:
 // each damage (a key position without its place, a count below the names
-// or rows, an index naming one column twice, a check on a column the table
-// lacks) run on a copy of the release's mirror fails the command naming the
+// or rows, a check on a column the table lacks; an index naming one column
+// twice is no damage, test_mirforms) run on a copy of the release's mirror fails the command naming the
 // object and the cause, or, where the release reads nothing of the damaged
 // field, gives the undamaged answer. 5.x keeps a key as names without
 // positions (slot lists, key texts): a row out of its place leaves its
@@ -53,12 +53,6 @@ const Case kCases[] = {
     {"UPDATE udb_references SET colcount = 1 WHERE constname = 'fk_d_p'", "rels U VYM.d", "code 7015", "(Rel=fk_d_p "},
     {"UPDATE udb_indexes SET colcount = 1 WHERE indname = 'ix_d'", "indexes U VYM.d", "code 7067",
      "(Idx=ix_d NumCols=1)", " z ASC,born ASC\n"},
-    // An index naming one column twice: the table's data definition fails
-    // with the index's refusal as its list does, never the index left out.
-    {"UPDATE udb_indexcoluse SET colname = 'z' WHERE indname = 'ix_d' AND colname = 'born'", "indexes U VYM.d",
-     "code 7067", "(Idx=ix_d Col=z Repeated)"},
-    {"UPDATE udb_indexcoluse SET colname = 'z' WHERE indname = 'ix_d' AND colname = 'born'",
-     "ddl U VYM.d --with pkey,index,unique", "code 7019", "(Tbl=U.VYM.d rc=7067)"},
     // A check on a column the table lacks: the driver refuses it (7075
     // "Col=zz <check>", test_db2chk), so the table's checks cannot be had
     // (7080 "AddTblChks"), never a check of the whole table.

@@ -101,10 +101,8 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
          "(Rel=r103_3002 ParTid=1098 Missing)"},
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007",
          "(Rel=r103_3002 Parent Missing)"},
-        // An index key slot repeating a column (one descending, one not) or
-        // naming one the table lacks.
-        {"UPDATE cat_index_col SET col_no = 4 WHERE seq = 2 AND idx_id = " + ix, "indexes", "code 7060",
-         "(Key=4 ix_born Repeated)"},
+        // An index key slot naming a column the table lacks (one naming a
+        // column twice is an index of that shape, test_mirforms).
         {"UPDATE cat_index_col SET col_no = 99 WHERE seq = 2 AND idx_id = " + ix, "indexes", "code 7060",
          "(Key=99 ix_born)"},
     };

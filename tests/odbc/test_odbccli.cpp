@@ -314,15 +314,16 @@ TEST_P(OdbcCli, CatalogDdlGivesTheLengthsCatalogColumnsGives)
     EXPECT_GE(compared, 15);
 }
 
-// `vym catalog keys` names a primary key by the name the data source gives
-// it (PostgreSQL's PK_NAME, TABLE_pkey; SQLite's driver gives none).
-TEST_P(OdbcCli, CatalogKeysNameTheKeyAsTheDataSourceDoes)
+// `vym catalog keys` on an ODBC alias gives a primary key its columns only:
+// the driver reads no key name (PostgreSQL's PK_NAME, TABLE_pkey, is not
+// taken; SQLite's driver gives none).
+TEST_P(OdbcCli, CatalogKeysGiveTheKeysColumnsOnly)
 {
     for (const char* table : {"customers", "items", "orders"}) {
         CliRun r = vym_.Run("catalog keys ODB " + std::string(Cid()) + "." + table + " --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        const std::string name = Pg() ? std::string(table) + "_pkey" : "";
-        EXPECT_TRUE(Has(r.Output, "\t" + name + "\tDBMS\n")) << table << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "\t\tDBMS\n")) << table << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, "_pkey")) << table << "\n" << r.Output;
     }
 }
 
@@ -372,7 +373,7 @@ TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     const bool doubt = Has(r.Output, "(key order in doubt: the unique index ");
     if (Pg()) {
-        EXPECT_TRUE(Has(r.Output, "\n1\ta\tkey_order_pkey\tDBMS\n2\tb\tkey_order_pkey\tDBMS\n")) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "\n1\ta\t\tDBMS\n2\tb\t\tDBMS\n")) << r.Output;
         EXPECT_FALSE(doubt) << r.Output;
     } else {
         EXPECT_TRUE(Has(r.Output, "\n1\tb\t\tDBMS\n2\ta\t\tDBMS\n")) << r.Output;

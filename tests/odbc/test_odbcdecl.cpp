@@ -177,6 +177,13 @@ TEST_P(OdbcDecl, ColumnsAsDeclared)
     r = vym_.Run("catalog indexes ODB " + Qualified("decl") + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, Pg() ? "\ndecl_c\tNO\tc DESC,x ASC\n" : "\ndecl_c\tNO\tc ASC,x ASC\n")) << r.Output;
+
+    // An index naming one column twice, as each database takes it (SQLite
+    // with a collation on one of them), is listed as the catalog gives it.
+    Run({Pg() ? "CREATE INDEX decl_cc ON decl (c, c)" : "CREATE INDEX decl_cc ON decl (c COLLATE NOCASE, c)"});
+    r = vym_.Run("catalog indexes ODB " + Qualified("decl") + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\ndecl_cc\tNO\tc ASC,c ASC\n")) << r.Output;
 }
 
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it

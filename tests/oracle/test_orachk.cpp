@@ -266,6 +266,11 @@ CREATE TRIGGER TRG AFTER INSERT ON T FOR EACH ROW BEGIN UPDATE T SET B = 1; END;
     r = vym.Run("catalog source TRG VYM.TRG --kind trigger --table VYM.T");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("create trigger TRG AFTER INSERT ON T FOR EACH ROW"), std::string::npos) << r.Output;
+    // The compile errors of a table, a type the driver keeps none for (end
+    // of data): an empty list, as for an object without errors.
+    r = vym.Run("catalog errors TRG VYM.T --type 1");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("(no compile errors)"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -97,9 +97,8 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
          "(Rel=FK1 Parent Missing)"},
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "fks O VYM %", "code 7007",
          "(Rel=FK1 Parent Missing)"},
-        // an index column repeated: (born, born)
-        {"UPDATE cat_index_col SET col_no = 6 WHERE " + kDi + " AND seq = 2", "indexes O VYM.d", "code 7067",
-         "(Idx=di Col=born)"},
+        // (an index column repeated, (born, born), is an index of that
+        // shape: test_mirforms)
         // an index key row whose column the table does not have
         {"UPDATE cat_index_col SET col_no = 99 WHERE " + kDi + " AND seq = 2", "indexes O VYM.d", "code 7067",
          "(Idx=di KeySeq=2 Missing)"},

@@ -104,9 +104,7 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "code 7007", "Parent Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "code 7007", "Parent Missing", true},
         {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "code 7015", "Dependent Missing", true},
-        {"UPDATE cat_index_col SET col_no = (SELECT col_no FROM cat_column WHERE name = 'born')" + index +
-             " AND seq = 2",
-         "indexes dbo.d", "code 7067", "KeySeq=2 Repeated", false},
+        // (an index naming a column twice is an index of that shape: test_mirforms)
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 2", "indexes dbo.d", "code 7067",
          "KeySeq=2 Missing", false},
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 1", "indexes dbo.d", "code 7067",

@@ -226,7 +226,7 @@ TEST_P(MssIdxTest, IndexListFilters)
     EXPECT_STREQ(Edata().Token1, "DBAlias=MSS No Index records");
 }
 
-// Key columns the catalog damaged: a column twice, one without its name
+// Key columns the catalog damaged: one without its name
 // (its row names a column the table lacks) or one the cached table does not
 // have. The index and the index list fail with 7067 naming the index, the
 // list only by what its rows show (it has no table to compare with).
@@ -243,7 +243,6 @@ TEST_P(MssIdxTest, DamagedKeyColumnsFailNamingTheIndex)
         const char* token;
         bool inList;
     } cases[] = {
-        {{"a", "a"}, "Idx=u1 KeySeq=2 Repeated", true},
         {{"a", ""}, "Idx=u1 KeySeq=2 Missing", true},
         {{"", "b"}, "Idx=u1 KeySeq=1 Missing", true},
         {{"a", "zz"}, "Idx=u1 Col=zz", false},

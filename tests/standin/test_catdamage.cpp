@@ -181,6 +181,12 @@ std::string Pick(const RowKind& k, const char* dir, int offset = 0)
            " LIMIT 1 OFFSET " + std::to_string(offset) + ")";
 }
 
+// Whether `k` holds an index's key columns: one column may stand twice in
+// an index ("(name COLLATE NOCASE, name)"), so a column repeated there is
+// an index of that shape, no damage (test_mirforms lists it in every
+// release).
+bool IndexColumns(const RowKind& k) { return std::string(k.what) == "index column of ix_d"; }
+
 // The damages of one field of `k`: on its last row, set to each value its
 // role makes a damage of.
 void FieldDamages(char family, const RowKind& k, const Field& f, std::vector<Damage>* out)
@@ -221,11 +227,13 @@ void FieldDamages(char family, const RowKind& k, const Field& f, std::vector<Dam
         if (family != 'I' || std::string(k.table) != "cat_index_col")
             set("-1", "-1");
         set("99 (no such column)", "99");
-        set("repeated", firstValue);
+        if (!IndexColumns(k))
+            set("repeated", firstValue);
         break;
     case Role::ColumnName:
         set("naming no column", "'zz'");
-        set("repeated", firstValue);
+        if (!IndexColumns(k))
+            set("repeated", firstValue);
         break;
     case Role::Count:
         set("one more", value + " + 1");
@@ -393,6 +401,10 @@ struct Known {
 const Known kCannotShow[] = {
     {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
     {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
+    {'O', "index column of ix_d: the first row repeated after the last",
+     "no count either: an index naming its first column again last, a shape an index may have"},
+    {'I', "index column of ix_d: the first row repeated after the last",
+     "no count either: an index naming its first column again last, a shape an index may have"},
 };
 
 bool CannotShow(char family, const std::string& damage)

@@ -13,8 +13,8 @@ namespace {
 
 // The flags, the driver's part and the key columns of one CSSGIDX row in
 // its index set: 0, or the exit of a damaged row (more key columns than
-// the row holds, one the table does not have, or one taken twice; never
-// read past either).
+// the row holds, or one the table does not have; never read past either).
+// A column taken twice is an index of that shape, listed as it stands.
 template <class Rec>
 int16_t FillSet(IfxCall& c, const s_CSS_IntTbl* tbl, const Rec& out, CSS_IdxSet* e, CSS_IdxDDL* ddl)
 {
@@ -35,8 +35,6 @@ int16_t FillSet(IfxCall& c, const s_CSS_IntTbl* tbl, const Rec& out, CSS_IdxSet*
         const char* col = IfxKeyColumn(tbl, out.Keys[j]);
         if (!col)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s", out.Keys[j], e->IndexName);
-        if (IfxKeyRepeated(out.Keys, j))
-            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s Repeated", out.Keys[j], e->IndexName);
         std::snprintf(e->Col[j].ColName, sizeof e->Col[j].ColName, "%s", col);
         e->Col[j].Ordering = out.Keys[j] < 0 ? 'D' : 'A';
     }
@@ -169,13 +167,10 @@ int16_t ILst(IfxCall& c, CSS_ILCtlRec* q, const char* alias)
         for (int j = 0; j < out.KeyCnt; ++j) {
             IfxTrim(out.Keys[j].CNameLen, out.Keys[j].CName, c.R.Name, e->Col[j].ColName, sizeof e->Col[j].ColName);
             e->Col[j].Ordering = static_cast<uint8_t>(out.Keys[j].Order.C);
-            // A key column has a name and a key holds it once: a row
-            // without one, or with one repeated, is damaged.
+            // A key column has a name: a row without one is damaged (one
+            // named twice is an index of that shape).
             if (!e->Col[j].ColName[0])
                 return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s Missing", j + 1, index);
-            for (int i = 0; i < j; ++i)
-                if (std::strcmp(e->Col[i].ColName, e->Col[j].ColName) == 0)
-                    return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Col=%s %s Repeated", e->Col[j].ColName, index);
         }
         *next = e;
         next = &e->pNext;

@@ -13,8 +13,7 @@ bool BindPKdRec(CsoCall& c, int i, CSS_ODBC_PKdRec& r)
            CsoBind(c, i, 2, SQL_C_CHAR, r.Cid, sizeof r.Cid, &r.CidLen) &&
            CsoBind(c, i, 3, SQL_C_CHAR, r.Name, sizeof r.Name, &r.NameLen) &&
            CsoBind(c, i, 4, SQL_C_CHAR, r.ColName, sizeof r.ColName, &r.ColNameLen) &&
-           CsoBind(c, i, 5, SQL_C_SSHORT, &r.KeySeq, sizeof r.KeySeq, &r.KeySeqLen) &&
-           CsoBind(c, i, 6, SQL_C_CHAR, r.PKdName, sizeof r.PKdName, &r.PKdNameLen);
+           CsoBind(c, i, 5, SQL_C_SSHORT, &r.KeySeq, sizeof r.KeySeq, &r.KeySeqLen);
 }
 
 }  // namespace
@@ -42,9 +41,9 @@ int16_t CSSODBCV0210GPKd(CSS_HCONN hCtlgConn, CSS_PKRec* pBPKd)
         // The record holds 64 key columns: a longer key is refused, never written past them.
         if (count == CSS_MAX_KEY_COLS)
             return CsoRefuse(c, CSSERR_INVALID_PK, __LINE__, "PKCols>%d Tbl=%s", CSS_MAX_KEY_COLS, obj->pObjName);
+        // Only the key's columns: its name, owner and flags stay as catalog
+        // services set them (PK_NAME is not read).
         CsoName(pBPKd->ColName[count], row.ColName, row.ColNameLen);
-        if (count == 0)   // the key's name (PK_NAME), where the data source gives one
-            CsoName(pBPKd->Name, row.PKdName, row.PKdNameLen);
         row = CSS_ODBC_PKdRec{};
         ++count;
     }

@@ -165,16 +165,14 @@ struct GIdx {
         return BadKey(r, __LINE__, "Idx=%.*s KeySeq=%s", std::to_string(pos).c_str());
     }
 
-    // A key column is there and not in the key yet (an expression aside).
+    // A key column is there (an expression aside). One named twice is an
+    // index of that shape, listed as the catalog gives it.
     int16_t CheckKeyCol(const OraRec& r, const s_CSSIdxCol* col)
     {
         if (col->IsExpr)
             return 0;
         if (!col->ColName[0])
             return BadKey(r, __LINE__, "Idx=%.*s KeySeq=%s Missing", std::to_string(r.Int(IxKeyPos)).c_str());
-        for (const s_CSSIdxCol* k = S.Cur->Col; k < col; ++k)
-            if (!k->IsExpr && std::strcmp(k->ColName, col->ColName) == 0)
-                return BadKey(r, __LINE__, "Idx=%.*s Col=%s", col->ColName);
         return 0;
     }
 

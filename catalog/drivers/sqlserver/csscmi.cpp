@@ -35,9 +35,10 @@ bool CopyKeys(const MssRec& out, const KeyCols& k, int count, Col* cols, const c
     return true;
 }
 
-// A key the catalog damaged: a column without its name (a key row naming a
-// column the table lacks), a column twice, or one its table does not have
-// (`t`'s cached columns, when there are any). False with the cause in why.
+// An index key the catalog damaged: a column without its name (a key row
+// naming a column the table lacks) or one its table does not have (`t`'s
+// cached columns, when there are any). False with the cause in why. A
+// column named twice is an index of that shape, listed as it stands.
 template <class Col>
 bool KeysWhole(const Col* cols, int count, const s_CSS_IntTbl* t, char* why, size_t cap)
 {
@@ -48,11 +49,6 @@ bool KeysWhole(const Col* cols, int count, const s_CSS_IntTbl* t, char* why, siz
             std::snprintf(why, cap, "KeySeq=%d Missing", i + 1);
             return false;
         }
-        for (int j = 0; j < i; ++j)
-            if (std::strcmp(cols[j].ColName, name) == 0) {
-                std::snprintf(why, cap, "KeySeq=%d Repeated", i + 1);
-                return false;
-            }
         bool found = !have;
         for (int j = 0; have && j < have->NumCols && !found; ++j)
             found = have->Col[j].pColName && std::strcmp(have->Col[j].pColName, name) == 0;

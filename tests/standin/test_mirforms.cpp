@@ -1,0 +1,89 @@
+// test_mirforms - forms of an ordinary schema in the mirror of every
+// release: an index naming one column twice (once with a collation) and a
+// descending one are listed with their key as the catalog gives it, beside
+// the table's other indexes, exit 0; a column of a type the release cannot
+// hold as its own type (a decimal of more digits than it holds, a time of
+// day alone, a binary string outside DB2) refuses the schema naming each
+// such column, never written as another type.
+#include "clirun.h"
+#include "prcfix.h"
+#include "vymmirror.h"
+
+#include <string>
+
+namespace {
+
+const char kFormsSource[] =
+    "CREATE TABLE d (a INTEGER PRIMARY KEY, name VARCHAR(20), f INTEGER);"
+    "CREATE INDEX d_ci ON d (name COLLATE NOCASE, name);"
+    "CREATE INDEX d_ff ON d (f, f);"
+    "CREATE INDEX d_fd ON d (f DESC, name);";
+
+class MirrorForms : public PrcTest {
+protected:
+    HomeSession vym_{home_};
+};
+
+// The key of index `name` in a --tsv listing ("" when it is not listed).
+std::string KeyOf(const std::string& out, const std::string& name)
+{
+    const size_t at = out.find("\n" + name + "\t");
+    if (at == std::string::npos)
+        return "";
+    const size_t end = out.find('\n', at + 1);
+    const std::string line = out.substr(at + 1, end - at - 1);
+    return line.substr(line.rfind('\t') + 1);
+}
+
+TEST_F(MirrorForms, AColumnTwiceAndADescendingColumnAreListedInEveryRelease)
+{
+    const std::string src = home_ + "/forms.sqlite";
+    ASSERT_EQ(SqliteRun(src, kFormsSource), "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string alias = "F" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(MirrorFixtureBy(vym_.Runner(), release, src, out).Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = vym_.Run("catalog indexes " + alias + " " + creator + ".d --tsv");
+        ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        for (const char* name : {"d_ci", "d_ff", "d_fd"}) {
+            const std::string key = KeyOf(r.Output, name);
+            const std::string col = std::string(name) == "d_ci" ? "name" : "f";
+            EXPECT_EQ(key.rfind(col + " ", 0), 0u) << what << " " << name << ": " << r.Output;
+            if (std::string(name) != "d_fd")
+                EXPECT_NE(key.find("," + col + " "), std::string::npos) << what << " " << name << ": " << r.Output;
+        }
+    }
+}
+
+// Columns of types the releases cannot all hold, with the families that
+// cannot (DBMSType letters).
+TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
+{
+    const std::string src = home_ + "/types.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, d40 DECIMAL(40,2), n50 NUMERIC(50),"
+                             " b50 BINARY(50), vb VARBINARY(200), t TIME, d38 DECIMAL(38,2), d31 DECIMAL(31,2))"),
+              "");
+    const struct {
+        const char* col;
+        const char* families;
+    } refused[] = {{"w.d40", "OGSIC2"}, {"w.n50", "OGSIC2"}, {"w.b50", "OGSI"}, {"w.vb", "OGSI"},
+                   {"w.t", "OGSIC2"},   {"w.d38", "IC2"},    {"w.d31", ""}};
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string out = home_ + "/T" + std::to_string(++n) + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        for (const auto& k : refused)
+            EXPECT_EQ(r.Output.find("column \"" + std::string(k.col) + "\"") != std::string::npos,
+                      std::string(k.families).find(rel.family) != std::string::npos)
+                << what << " " << k.col << ": " << r.Output;
+    }
+}
+
+}  // namespace
