@@ -105,6 +105,29 @@ TEST_F(CliUsageTest, EveryNumericOptionRefusesEachWrongValueWithItsRange)
     }
 }
 
+// An option whose command takes less than its variable holds: help and the
+// refusal give the range the command takes, and a value past it exits 104
+// as any other, never 105 or 1 from the command's own check.
+TEST_F(CliUsageTest, ARangeTheCommandNarrowsIsTheOneHelpAndTheRefusalGive)
+{
+    const std::string h = home_;
+    const struct {
+        std::string Line, Says;
+    } cases[] = {
+        {"catalog deps db X.Y --levels 32768", "vym: --levels: 32768 is out of range: 0 to 32767\n"},
+        {"file read " + h + "/a.xf " + h + "/back --block-size 32768",
+         "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
+        {"file info " + h + "/a.xf --block-size 32768", "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
+        // The range --segmented narrows is known only once the options are read.
+        {"file write " + h + "/in " + h + "/o.xf --segmented --block-size 10000000", "expected 1 to 9999999"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = vym_.Run(c.Line);
+        EXPECT_EQ(r.Exit, 104) << c.Line << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << c.Line << "\n" << r.Output;
+    }
+}
+
 // What a user gets wrong, each failure said in the user's words: what
 // happened to which file or object and what to do, never a component's
 // internal name (a symbolic message name, a function, an engine code).
@@ -145,6 +168,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
          {"code 16524 the conflict resolution exit cannot be loaded", "nosuch.so"}},
         {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
         {"--home", 114, {"vym: --home needs a value"}},
+        {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a row file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
