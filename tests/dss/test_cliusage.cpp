@@ -105,10 +105,11 @@ TEST_F(CliUsageTest, EveryNumericOptionRefusesEachWrongValueWithItsRange)
     }
 }
 
-// An option whose command takes less than its variable holds: help and the
-// refusal give the range the command takes, and a value past it exits 104
-// as any other, never 105 or 1 from the command's own check.
-TEST_F(CliUsageTest, ARangeTheCommandNarrowsIsTheOneHelpAndTheRefusalGive)
+// A number the command reads itself, or takes in less than its variable
+// holds: help and the refusal give the range the command takes, and a value
+// outside it exits 104 as any other, never 105 or 1 from the command's own
+// check, nor is a word read as 0.
+TEST_F(CliUsageTest, ANumberTheCommandNarrowsOrReadsIsRefusedAsAnyOther)
 {
     const std::string h = home_;
     const struct {
@@ -118,6 +119,8 @@ TEST_F(CliUsageTest, ARangeTheCommandNarrowsIsTheOneHelpAndTheRefusalGive)
         {"file read " + h + "/a.xf " + h + "/back --block-size 32768",
          "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
         {"file info " + h + "/a.xf --block-size 32768", "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
+        {"catalog namecheck db X.Y --type 16 --count many", "vym: --count: many is not a whole number: 0 to 32767\n"},
+        {"catalog namecheck db X.Y --type 16 --count ''", "vym: --count: an empty value is not a number: 0 to 32767\n"},
         // The range --segmented narrows is known only once the options are read.
         {"file write " + h + "/in " + h + "/o.xf --segmented --block-size 10000000", "expected 1 to 9999999"},
     };
