@@ -170,6 +170,8 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/a.xf --rule X --exit nosuch.so", 1,
          {"code 16524 the conflict resolution exit cannot be loaded", "nosuch.so"}},
         {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
+        {"extract nopg parent " + h + "/n.xf", 1, {"no connection to NOPG", "DB alias NOPG of home", "could not connect"}},
+        {"catalog tables nopg", 1, {"the tables of NOPG cannot be listed", "could not connect"}},
         {"--home", 114, {"vym: --home needs a value"}},
         {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a row file"}},
     };
@@ -180,7 +182,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         for (const std::string& says : c.Says)
             EXPECT_NE(r.Output.find(says), std::string::npos) << says << "\n" << r.Output;
         for (const char* internal : {"OSIO_", "OSIOERR_", "DALERR_", "hr =", "\\x0A", "Connflict", "DSSPut", "SQLSTATE",
-                                     "XFMJournal", "reason 1708"})
+                                     "XFMJournal", "reason 1708", "SQLDriverConnect"})
             EXPECT_EQ(r.Output.find(internal), std::string::npos) << internal << "\n" << r.Output;
     }
     // A connection that fails gives its reason once.
