@@ -173,9 +173,11 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
         rc = xfm->XFMRestartPoint(h, conn, rp);
         rdb->RDBRollbackConn(td, conn);
     }
+    // The database's text (a connection's that failed: PostgreSQL's hint on
+    // a line of its own) on one line.
     if (rc)
         std::fprintf(stderr, "vym: the restart point of %s in %s cannot be used: %s\n", path.c_str(), alias.c_str(),
-                     XfmShown(td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : CatalogReason(rc)).c_str());
+                     td && td->Edata.ErrMsg[0] ? DatabaseTextShown(td->Edata.ErrMsg).c_str() : CatalogReason(rc).c_str());
     return rc == 0;
 }
 

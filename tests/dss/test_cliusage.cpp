@@ -172,6 +172,8 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
         {"extract nopg parent " + h + "/n.xf", 1, {"no connection to NOPG", "DB alias NOPG of home", "could not connect"}},
         {"catalog tables nopg", 1, {"the tables of NOPG cannot be listed", "could not connect"}},
+        {"apply " + h + "/a.xf nopg --restart", 1,
+         {"the restart point of " + h + "/a.xf in NOPG cannot be used", "Is the server running"}},
         {"--home", 114, {"vym: --home needs a value"}},
         {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a row file"}},
     };
