@@ -644,6 +644,13 @@ int RunApply(const ApplyOpts& o)
     const VymOutput target{"apply --compile", o.Compile, o.Force, {o.File, o.Conflicts, VymAliasFileOf(alias)}};
     if (!o.Compile.empty() && !VymOutputAllowed(target))
         return kExitFault;
+    for (const auto& [file, role] : {std::pair{o.File, "the extract file"}, {o.Conflicts, "the conflict file"}}) {
+        const std::string why = file.empty() ? "" : VymNotARegularFile(file);
+        if (!why.empty()) {
+            std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, file.c_str(), why.c_str());
+            return kExitFault;
+        }
+    }
     std::vector<FileTable> ftables;
     // A restart of a run learns first how far the earlier runs went.
     const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();

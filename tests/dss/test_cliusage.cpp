@@ -4,6 +4,8 @@
 #include "clirun.h"
 #include "dssfix.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -142,6 +144,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
               "");
     ASSERT_EQ(SqliteRun(h + "/tgt.db", "CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT);"), "");
     std::filesystem::create_directory(h + "/folder");
+    ASSERT_EQ(mkfifo((h + "/fifo.xf").c_str(), 0600), 0);
     for (const std::string& line :
          {"alias add db --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/src.db"),
           "alias add tgt --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/tgt.db"),
@@ -159,6 +162,9 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"file info " + h + "/none.xf", 1, {h + "/none.xf", "there is no such file"}},
         {"file write " + h + "/folder " + h + "/o.xf", 1, {h + "/folder", "it is a folder, not a file"}},
         {"apply " + h + "/folder tgt", 1, {"the extract file " + h + "/folder", "it is a folder, not a file"}},
+        {"apply " + h + "/fifo.xf tgt", 1, {"the extract file " + h + "/fifo.xf", "it is a FIFO, not a file"}},
+        {"apply " + h + "/a.xf tgt --conflicts " + h + "/fifo.xf", 1,
+         {"the conflict file " + h + "/fifo.xf", "it is a FIFO, not a file"}},
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/missing.xf", 1,
          {"the conflict file " + h + "/missing.xf", "there is no such file"}},
         {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the DD name goes first: vym dal alloc DDNAME PATH"}},
