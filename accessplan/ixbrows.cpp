@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <strings.h>
 
@@ -259,7 +260,16 @@ bool ReadRows(const std::string& path, RowFile* f, std::string* err)
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
         return bad(std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A folder opens, and its first read throws from the stream buffer,
+    // whatever the stream's exception mask.
+    std::vector<uint8_t> all;
+    try {
+        all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        std::error_code ec;
+        return bad(std::filesystem::is_directory(path, ec) ? "cannot be read (it is a folder, not a row file)"
+                                                           : "cannot be read");
+    }
     if (in.bad())
         return bad("cannot be read");
     if (all.size() < static_cast<size_t>(kFileHead) || std::memcmp(all.data(), kMagic, 8) != 0)

@@ -173,9 +173,11 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
         rc = xfm->XFMRestartPoint(h, conn, rp);
         rdb->RDBRollbackConn(td, conn);
     }
+    // The database's text (a connection's that failed: PostgreSQL's hint on
+    // a line of its own) on one line.
     if (rc)
         std::fprintf(stderr, "vym: the restart point of %s in %s cannot be used: %s\n", path.c_str(), alias.c_str(),
-                     XfmShown(td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : CatalogReason(rc)).c_str());
+                     td && td->Edata.ErrMsg[0] ? DatabaseTextShown(td->Edata.ErrMsg).c_str() : CatalogReason(rc).c_str());
     return rc == 0;
 }
 
@@ -681,6 +683,13 @@ int RunApply(const ApplyOpts& o)
     const VymOutput target{"apply --compile", o.Compile, o.Force, {o.File, o.Conflicts, VymAliasFileOf(alias)}};
     if (!o.Compile.empty() && !VymOutputAllowed(target))
         return kExitFault;
+    for (const auto& [file, role] : {std::pair{o.File, "the extract file"}, {o.Conflicts, "the conflict file"}}) {
+        const std::string why = file.empty() ? "" : VymNotARegularFile(file);
+        if (!why.empty()) {
+            std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, file.c_str(), why.c_str());
+            return kExitFault;
+        }
+    }
     std::vector<FileTable> ftables;
     // A restart of a run learns first how far the earlier runs went.
     const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();

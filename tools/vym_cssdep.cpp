@@ -13,7 +13,7 @@
 #include "cssdep.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -314,8 +314,6 @@ bool OptionsAgree(const DepsOpts& o)
         why = "--views and --refers take no walk options";
     else if (o.TriggerTables && (o.Requires || o.Referrers || o.Among || !o.Types.empty()))
         why = "--trigger-tables takes only --levels, --owner, --name and --exclude";
-    else if (o.Levels < 0 || o.Levels > INT16_MAX)
-        why = "--levels is 0 (no limit) to 32767";
     if (why)
         std::fprintf(stderr, "vym: %s\n", why);
     return !why;
@@ -413,7 +411,7 @@ void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_flag("--requires", o.Requires, "follow what the objects require (with --referrers: both, the default)");
     cmd->add_flag("--referrers", o.Referrers, "follow what refers to the objects");
     cmd->add_option("--levels", o.Levels, "levels to follow (0: no limit, the default)")
-        ->check(CLI::Range(0, INT_MAX));
+        ->check(CLI::Range(0, INT16_MAX));
     cmd->add_option("--types", o.Types, "the types of objects to add, comma-separated (default: all)");
     cmd->add_option("--owner", o.Owner, "only objects of this owner (a LIKE pattern with % or _)");
     cmd->add_option("--name", o.Name, "only objects of this name (a LIKE pattern with % or _)");

@@ -9,6 +9,7 @@
 
 #include "../catalog/core/cssnobj.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -330,7 +331,8 @@ int PrintViolations(const TriggersOpts& o)
 // ---- vym catalog namecheck ---------------------------------------------------------------------
 struct NameCheckOpts {
     std::string Alias, Object, Qualifier;
-    std::string Count, Types;   // a routine's parameters (types 15 and 16)
+    std::string Count, Types;   // a routine's parameters (types 15 and 16), the count as decimal text
+    int ParamCount = 0;
     bool Routine = false;
     int Type = 0;
 };
@@ -510,9 +512,13 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME")->required();
     cmd->add_option("--type", check.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
     cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
-    cmd->add_option("--count", check.Count, "a routine's number of parameters (with --types)");
+    // A number, so that the parser's rule refuses what the catalog would
+    // read as 0 parameters (an empty value, a word).
+    CLI::Option* count = cmd->add_option("--count", check.ParamCount, "a routine's number of parameters (with --types)")
+                             ->check(CLI::Range(0, INT16_MAX));
     cmd->add_option("--types", check.Types, "a routine's parameter types, comma-separated: INTEGER,VARCHAR");
-    cmd->callback([&ctx, &check] {
+    cmd->callback([&ctx, &check, count] {
+        check.Count = count->count() ? std::to_string(check.ParamCount) : "";
         check.Routine = !check.Count.empty() || !check.Types.empty();
         ctx.exitCode = WithCatalog(ctx.home, [&check] { return PrintNameCheck(check); });
     });

@@ -53,8 +53,7 @@ std::string Reason(int16_t rc)
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
     ENV_ThrdDesc* td = env->EnvGetTLS();
     std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
-    if (td && td->Edata.Token1[0])
-        out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
+    out += ErrTokenShown(td);
     return out + ConnectFailureNote();
 }
 

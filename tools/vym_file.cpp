@@ -42,6 +42,7 @@ constexpr int16_t kOpenFailed = 9402, kReadFailed = 9403, kFileNotFound = 9447;
 constexpr int16_t kNoSpace = 9445;   // the volume is full
 constexpr int32_t kMaxPlainBlockSize = 16 * 1024 * 1024;
 constexpr int32_t kMaxSegmentedBlockSize = 9999999;   // the trailer's field: 8 characters, NUL-ended
+constexpr int32_t kMaxReadBlockSize = INT16_MAX;      // what a read takes
 
 struct FileArgs {
     std::string In;
@@ -507,7 +508,7 @@ int CmdWrite(const std::string& home)
                                      ": the block size field of a segment header and trailer holds 7 digits")
                     : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
     if (!fits)
-        return kExitRange;
+        return kExitNumber;   // the range --segmented narrows, said as the parser says any other
     // A folder opens for reading and fails only at its first read.
     const std::string unreadable = VymInputProblem(g_args.In);
     std::FILE* in = unreadable.empty() ? std::fopen(g_args.In.c_str(), "rb") : nullptr;
@@ -721,8 +722,8 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
 {
     *exitCode = kExitFault;
     in->File = g_args.ByArchive ? "archive " + std::to_string(g_args.ArchiveId) : Absolute(g_args.File);
-    if (!ValidBlockSize(g_args.BlockSize, INT16_MAX)) {
-        *exitCode = kExitRange;
+    if (!ValidBlockSize(g_args.BlockSize, kMaxReadBlockSize)) {
+        *exitCode = kExitNumber;
         return false;
     }
     if (!g_args.ByArchive && !FitsPath(in->File))
@@ -1392,7 +1393,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)")
-        ->check(CLI::Range(0, kMaxPlainBlockSize));
+        ->check(CLI::Range(0, kMaxReadBlockSize));
     read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")
         ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
@@ -1428,7 +1429,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     info->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
     info->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)")
-        ->check(CLI::Range(0, kMaxPlainBlockSize));
+        ->check(CLI::Range(0, kMaxReadBlockSize));
     info->callback([&ctx] {
         if (g_args.ByArchive == !g_args.File.empty()) {
             std::fprintf(stderr, "vym: info: FILE, or --archive-id N\n");

@@ -15,8 +15,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFault = 1;
 constexpr int kExitNoStart = 2;
 // A command line checked by the command itself exits with the code CLI11
-// gives the same fault: 105 a value outside the allowed ones, 106 a
-// required argument missing, 107 an option without the one it needs.
+// gives the same fault: 104 a number outside the option's range, 105 a
+// value outside the allowed ones, 106 a required argument missing, 107 an
+// option without the one it needs.
+constexpr int kExitNumber = static_cast<int>(CLI::ExitCodes::ConversionError);
 constexpr int kExitRange = static_cast<int>(CLI::ExitCodes::ValidationError);
 constexpr int kExitMissing = static_cast<int>(CLI::ExitCodes::RequiredError);
 constexpr int kExitNeeds = static_cast<int>(CLI::ExitCodes::RequiresError);

@@ -41,9 +41,6 @@ inline std::string MissingDatabaseNote(const std::string& alias)
            alias + " another database (vym alias remove " + alias + ", then vym alias add)";
 }
 
-// A line naming the DB alias, the home and what the driver said, when the
-// thread's last database error is a connection that failed: once in a run,
-// at its first such failure; empty otherwise.
 // The thread's last database error, as the database or driver said it
 // (trailing blanks and line ends cut); "" when none is kept.
 inline std::string LastDatabaseText(const ENV_ThrdDesc* td)
@@ -94,12 +91,32 @@ inline bool ServerWentAway(const ENV_ThrdDesc* td)
            text.find("terminating connection") != std::string::npos;
 }
 
+// Whether the thread's last database error is a connection that failed.
+inline bool ConnectFailed(const ENV_ThrdDesc* td)
+{
+    const auto* tb = td ? static_cast<const RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
+    return tb && tb->dberr.ErrPresent && std::strcmp(tb->dberr.FuncName, "SQLDriverConnect") == 0;
+}
+
+// The thread's error token as the insert of a reason, " (TOKEN)", or the
+// database's whole text it begins; "" without one, and for a connection
+// that failed, whose token only names the call ("SQLSTATE 08001 in
+// SQLDriverConnect"): the connection's note says what the driver said.
+inline std::string ErrTokenShown(const ENV_ThrdDesc* td)
+{
+    if (!td || !td->Edata.Token1[0] || (ConnectFailed(td) && std::strncmp(td->Edata.Token1, "SQLSTATE ", 9) == 0))
+        return "";
+    return " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
+}
+
+// A line naming the DB alias, the home and what the driver said, when the
+// thread's last database error is a connection that failed: once in a run,
+// at its first such failure; empty otherwise.
 inline std::string ConnectFailureNote()
 {
     bool& said = ConnectFailureSaid();
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
-    const auto* tb = td ? static_cast<const RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
-    if (said || !tb || !tb->dberr.ErrPresent || std::strcmp(tb->dberr.FuncName, "SQLDriverConnect") != 0)
+    if (said || !ConnectFailed(td))
         return "";
     said = true;
     const std::string why = LastDatabaseText(td);

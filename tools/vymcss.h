@@ -84,8 +84,7 @@ inline std::string CatalogReason(int16_t rc)
     std::string out = "code " + std::to_string(code);
     if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
-    if (td && td->Edata.Token1[0])
-        out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
+    out += ErrTokenShown(td);
     return out + ViewParserReason(td) + DamagedRowNote(td) + ConnectFailureNote();
 }
 

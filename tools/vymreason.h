@@ -59,3 +59,15 @@ inline std::string VymInputProblem(const std::string& path)
         return VymSystemReason(errno);
     return "";
 }
+
+// What keeps `path` from being a file a command reads more than once, or
+// seeks in: "" for a regular file and for one that is not there (said
+// where it is opened). A FIFO or a device would keep it waiting.
+inline std::string VymNotARegularFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return "";
+    return std::string(S_ISFIFO(st.st_mode) ? "it is a FIFO" : S_ISSOCK(st.st_mode) ? "it is a socket" : "it is a device") +
+           ", not a file: the command reads it more than once; copy what it gives to a file and name that file";
+}

@@ -4,6 +4,8 @@
 #include "clirun.h"
 #include "dssfix.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -105,6 +107,32 @@ TEST_F(CliUsageTest, EveryNumericOptionRefusesEachWrongValueWithItsRange)
     }
 }
 
+// A number the command reads itself, or takes in less than its variable
+// holds: help and the refusal give the range the command takes, and a value
+// outside it exits 104 as any other, never 105 or 1 from the command's own
+// check, nor is a word read as 0.
+TEST_F(CliUsageTest, ANumberTheCommandNarrowsOrReadsIsRefusedAsAnyOther)
+{
+    const std::string h = home_;
+    const struct {
+        std::string Line, Says;
+    } cases[] = {
+        {"catalog deps db X.Y --levels 32768", "vym: --levels: 32768 is out of range: 0 to 32767\n"},
+        {"file read " + h + "/a.xf " + h + "/back --block-size 32768",
+         "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
+        {"file info " + h + "/a.xf --block-size 32768", "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
+        {"catalog namecheck db X.Y --type 16 --count many", "vym: --count: many is not a whole number: 0 to 32767\n"},
+        {"catalog namecheck db X.Y --type 16 --count ''", "vym: --count: an empty value is not a number: 0 to 32767\n"},
+        // The range --segmented narrows is known only once the options are read.
+        {"file write " + h + "/in " + h + "/o.xf --segmented --block-size 10000000", "expected 1 to 9999999"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = vym_.Run(c.Line);
+        EXPECT_EQ(r.Exit, 104) << c.Line << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << c.Line << "\n" << r.Output;
+    }
+}
+
 // What a user gets wrong, each failure said in the user's words: what
 // happened to which file or object and what to do, never a component's
 // internal name (a symbolic message name, a function, an engine code).
@@ -116,6 +144,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
               "");
     ASSERT_EQ(SqliteRun(h + "/tgt.db", "CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT);"), "");
     std::filesystem::create_directory(h + "/folder");
+    ASSERT_EQ(mkfifo((h + "/fifo.xf").c_str(), 0600), 0);
     for (const std::string& line :
          {"alias add db --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/src.db"),
           "alias add tgt --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/tgt.db"),
@@ -133,6 +162,9 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"file info " + h + "/none.xf", 1, {h + "/none.xf", "there is no such file"}},
         {"file write " + h + "/folder " + h + "/o.xf", 1, {h + "/folder", "it is a folder, not a file"}},
         {"apply " + h + "/folder tgt", 1, {"the extract file " + h + "/folder", "it is a folder, not a file"}},
+        {"apply " + h + "/fifo.xf tgt", 1, {"the extract file " + h + "/fifo.xf", "it is a FIFO, not a file"}},
+        {"apply " + h + "/a.xf tgt --conflicts " + h + "/fifo.xf", 1,
+         {"the conflict file " + h + "/fifo.xf", "it is a FIFO, not a file"}},
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/missing.xf", 1,
          {"the conflict file " + h + "/missing.xf", "there is no such file"}},
         {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the DD name goes first: vym dal alloc DDNAME PATH"}},
@@ -144,7 +176,12 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/a.xf --rule X --exit nosuch.so", 1,
          {"code 16524 the conflict resolution exit cannot be loaded", "nosuch.so"}},
         {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
+        {"extract nopg parent " + h + "/n.xf", 1, {"no connection to NOPG", "DB alias NOPG of home", "could not connect"}},
+        {"catalog tables nopg", 1, {"the tables of NOPG cannot be listed", "could not connect"}},
+        {"apply " + h + "/a.xf nopg --restart", 1,
+         {"the restart point of " + h + "/a.xf in NOPG cannot be used", "Is the server running"}},
         {"--home", 114, {"vym: --home needs a value"}},
+        {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a row file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -153,7 +190,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         for (const std::string& says : c.Says)
             EXPECT_NE(r.Output.find(says), std::string::npos) << says << "\n" << r.Output;
         for (const char* internal : {"OSIO_", "OSIOERR_", "DALERR_", "hr =", "\\x0A", "Connflict", "DSSPut", "SQLSTATE",
-                                     "XFMJournal", "reason 1708"})
+                                     "XFMJournal", "reason 1708", "SQLDriverConnect"})
             EXPECT_EQ(r.Output.find(internal), std::string::npos) << internal << "\n" << r.Output;
     }
     // A connection that fails gives its reason once.
