@@ -344,12 +344,16 @@ rollforward tmpdone whole 1 file
 rollforward tmppend refuse 0 file fifo
 rollforward tmppend refuse 1 file
 rollforward newseg any 0 file dir
-rollforward commit2 first 0 1 gone
-copies commit any 0 1 gone
+rollforward commit2 first 0 gone
+rollforward commit2 first 1 gone
+copies commit any 0 gone
+copies commit any 1 gone
 EOF
 group "a name taken between the commit's steps" <<EOF
-taken0 newseg whole 0 1 file
-taken0 newseg2 whole 0 1 file
+taken0 newseg whole 0 file
+taken0 newseg whole 1 file
+taken0 newseg2 whole 0 file
+taken0 newseg2 whole 1 file
 taken-1 newseg2 whole 0 file
 EOF
 group "planted in a finished output" <<EOF
