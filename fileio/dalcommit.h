@@ -21,6 +21,7 @@
 //     rename <temporary>
 //     to <final name>
 //     file <the temporary's device> <its inode>
+//     claim <device> <inode of the empty file that holds a free final name>
 //     remove <old segment>
 //     identity <the old file's GUID, which the old segment's header carries>
 //     record <copy of this record>
@@ -63,6 +64,7 @@ struct DalFileId {
 struct DalCommit {
     std::vector<std::pair<std::string, std::string>> Renames;   // temporary, final name; in commit order
     std::vector<DalFileId> Files;                               // each temporary as the writer made it
+    std::vector<DalFileId> Claims;                              // each final name's claim (unknown: none made)
     long Owner = -1;                                            // the writer's user id, as the record says
     std::vector<std::string> Removals;                          // old segments the new file does not name
     std::vector<std::string> Identities;                        // each removal's old file identity ("" unknown)
@@ -165,14 +167,47 @@ inline std::string DalFoundText(DalFound kind, const struct stat& st)
 
 // The permission bits a file written in the place of `old` (its lstat)
 // takes over: only those of a regular file of the writer's own, never the
-// set-user-id, set-group-id or sticky bit. False: the new file keeps the
-// mode it was made with (the writer's umask).
+// set-user-id, set-group-id or sticky bit. False: the new file takes the
+// creator's default (DalCreationMode).
 inline bool DalModeToKeep(const struct stat& old, mode_t* mode)
 {
     if (!S_ISREG(old.st_mode) || old.st_uid != geteuid())
         return false;
     *mode = old.st_mode & 0777;
     return true;
+}
+
+// A file the layer makes is made readable by its owner only (0600) and
+// takes its final mode through its descriptor once its bytes are whole:
+// a reader who opens it while it is written never holds a descriptor of
+// bytes its final mode keeps from him. The creator's default mode: 0666
+// less the umask, read without changing it (another thread may be making
+// a file meanwhile).
+constexpr mode_t DAL_PRIVATE_MODE = 0600;
+
+inline mode_t DalCreationMode()
+{
+    mode_t mask = 0;
+    bool known = false;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (!known && std::fgets(line, sizeof line, f))
+            known = std::sscanf(line, "Umask: %o", &value) == 1;
+        mask = static_cast<mode_t>(value);
+        std::fclose(f);
+    }
+    if (!known)
+        umask(mask = umask(022));   // no /proc: the only other way to read it
+    return 0666 & ~mask;
+}
+
+// The mode a new file written in the place of `old` (its lstat; nullptr:
+// nothing there) is given when whole.
+inline mode_t DalFinalMode(const struct stat* old)
+{
+    mode_t mode = 0;
+    return old && DalModeToKeep(*old, &mode) ? mode : DalCreationMode();
 }
 
 // Why a write may not rename its file onto `name` in `dir` ("" when it
@@ -246,9 +281,13 @@ inline bool DalCommitText(const DalCommit& c, std::string* text)
     bool ok = true;
     for (size_t i = 0; i < c.Renames.size(); ++i) {
         ok = ok && line("rename", c.Renames[i].first) && line("to", c.Renames[i].second);
-        if (ok && i < c.Files.size() && c.Files[i].Known())
-            *text += "file " + std::to_string(static_cast<unsigned long long>(c.Files[i].Dev)) + " " +
-                     std::to_string(static_cast<unsigned long long>(c.Files[i].Ino)) + "\n";
+        auto id = [&](const char* key, const std::vector<DalFileId>& ids) {
+            if (ok && i < ids.size() && ids[i].Known())
+                *text += std::string(key) + " " + std::to_string(static_cast<unsigned long long>(ids[i].Dev)) + " " +
+                         std::to_string(static_cast<unsigned long long>(ids[i].Ino)) + "\n";
+        };
+        id("file", c.Files);
+        id("claim", c.Claims);
     }
     for (size_t i = 0; i < c.Removals.size(); ++i) {
         ok = ok && line("remove", c.Removals[i]);
@@ -276,7 +315,7 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
     for (size_t i = 0; i < c.Records.size(); ++i) {
         const std::string& record = c.Records[i];
         std::string temp = record + "." + tag + ".tmp";
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, DAL_PRIVATE_MODE);
         bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        fsync(fd) == 0;
         int err = errno;
@@ -294,6 +333,81 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
         DalSyncDir(DalDirOf(record));
         if (copied)
             copied(i);   // tests: a writer stopped between its copies
+    }
+    return true;
+}
+
+// The claims of a commit under way: each claim's folder and descriptor,
+// noted for an interrupt to remove (as a lock file) until the record
+// names them.
+struct DalClaimsHeld {
+    struct Held {
+        int Dir = -1, Fd = -1;
+        DalHeldLockFile* Note = nullptr;
+    };
+    std::vector<Held> Files;
+    // The record names the claims now: an interrupt leaves them to it.
+    void Forget()
+    {
+        for (Held& h : Files) {
+            DalForgetLockFile(h.Note);
+            close(h.Fd);
+            close(h.Dir);
+        }
+        Files.clear();
+    }
+    ~DalClaimsHeld() { Forget(); }
+};
+
+// Gives back the names `c` claimed: each claim still the writer's empty
+// file there goes.
+inline void DalCommitRelease(DalCommit* c, DalClaimsHeld* held)
+{
+    for (size_t i = 0; i < c->Claims.size() && i < c->Renames.size(); ++i) {
+        struct stat st;
+        const std::string& name = c->Renames[i].second;
+        if (c->Claims[i].Known() && DalFoundAt(AT_FDCWD, name, &st) == DalFound::Own && st.st_nlink == 1 &&
+            st.st_size == 0 && st.st_dev == c->Claims[i].Dev && st.st_ino == c->Claims[i].Ino)
+            unlink(name.c_str());
+        c->Claims[i] = DalFileId{};
+    }
+    held->Forget();
+}
+
+// Claims every name the commit renames onto that is free: an empty file
+// of the writer's own made there exclusively (noted in `c->Claims`, held
+// in `held`), which its rename replaces, so that nobody can take the name
+// between the check and the rename. False with why (naming the file) when
+// a name cannot be claimed: nothing renamed, the claims made given back.
+// Run as a DalFileStep.
+inline bool DalCommitClaim(DalCommit* c, DalClaimsHeld* held, std::string* why)
+{
+    c->Claims.assign(c->Renames.size(), DalFileId{});
+    for (size_t i = 0; i < c->Renames.size(); ++i) {
+        const std::string& name = c->Renames[i].second;
+        struct stat st;
+        if (DalFoundAt(AT_FDCWD, name, &st) != DalFound::None)
+            continue;   // taken already: checked as a name the write may replace
+        DalClaimsHeld::Held h;
+        h.Dir = open(DalDirOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        h.Fd = h.Dir < 0 ? -1
+                         : openat(h.Dir, DalBaseOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  DAL_PRIVATE_MODE);
+        if (h.Fd < 0 || fstat(h.Fd, &st) != 0) {
+            int err = errno;
+            if (h.Fd >= 0)
+                close(h.Fd);
+            if (h.Dir >= 0)
+                close(h.Dir);
+            DalCommitRelease(c, held);
+            *why = name + (err == EEXIST ? std::string(" was taken before this write could claim it")
+                                         : ": " + std::string(std::strerror(err))) +
+                   " (nothing renamed, the old file stands)";
+            return false;
+        }
+        h.Note = DalNoteLockFile(h.Dir, h.Fd, DalBaseOf(name).c_str());
+        held->Files.push_back(h);
+        c->Claims[i] = DalFileId{st.st_dev, st.st_ino};
     }
     return true;
 }
@@ -410,12 +524,13 @@ inline bool DalCommitParse(const std::string& all, DalCommit* c, bool* damaged)
         else if (key == "to") {
             c->Renames.emplace_back(std::exchange(from, {}), path);
             c->Files.emplace_back();
-        } else if (key == "file" && last == "to") {
+            c->Claims.emplace_back();
+        } else if ((key == "file" && last == "to") || (key == "claim" && (last == "to" || last == "file"))) {
             size_t sp2 = path.find(' ');
             long long dev = sp2 == std::string::npos ? -1 : DalNumber(path.substr(0, sp2));
             long long ino = sp2 == std::string::npos ? -1 : DalNumber(path.substr(sp2 + 1));
             whole = dev >= 0 && ino >= 0;
-            c->Files.back() = {static_cast<dev_t>(dev), static_cast<ino_t>(ino)};
+            (key == "file" ? c->Files : c->Claims).back() = {static_cast<dev_t>(dev), static_cast<ino_t>(ino)};
         } else if (key == "remove") {
             c->Removals.push_back(path);
             c->Identities.emplace_back();
@@ -655,7 +770,7 @@ private:
             return flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                    pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
         };
-        int fd = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        int fd = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, DAL_PRIVATE_MODE);
         if (fd >= 0) {
             const std::string proc = "/proc/self/fd/" + std::to_string(fd);
             if (fill(fd) && linkat(AT_FDCWD, proc.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -669,7 +784,7 @@ private:
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return -1;
         }
-        fd = openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, DAL_PRIVATE_MODE);
         if (fd >= 0 && !fill(fd)) {
             int err = errno;
             unlinkat(dir_, name_.c_str(), 0);
@@ -711,6 +826,7 @@ struct DalCommitStep {
     std::string From, To;      // a rename's names; a removal's or a record's name in From
     std::string Id;            // a removal: the old file's identity its header carries ("" unknown)
     DalFileId File;            // a rename: the temporary as the writer made it
+    DalFileId Claim;           // a rename: the empty file that held its free name (unknown: none)
 };
 
 // What a commit does, checked before any of it is done.
@@ -854,7 +970,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
         }
         DalCommitTarget& t = p->Targets[static_cast<size_t>(i)];
         DalCommitStep step{static_cast<size_t>(i), DalBaseOf(from), DalBaseOf(to), "",
-                           k < c.Files.size() ? c.Files[k] : DalFileId{}};
+                           k < c.Files.size() ? c.Files[k] : DalFileId{},
+                           k < c.Claims.size() ? c.Claims[k] : DalFileId{}};
         if (!t.Trusted) {
             // A target whose copy is not there (or not this record) while
             // its temporary is still the writer's file: that copy was never
@@ -868,6 +985,13 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
         }
         p->Renames.push_back(std::move(step));
     }
+    // Each target's own state, read from that target (its names against its
+    // own copy of the record): one already renamed in part began the commit,
+    // and is finished, never undone, whatever another folder now holds.
+    if (!p->Begun && std::any_of(p->Renames.begin(), p->Renames.end(), [&](const DalCommitStep& r) {
+            return DalIsWritersFile(p->Targets[r.Target].Dir, r.To, r.File, p->Owner);
+        }))
+        p->Begun = true;
     // The file each output's name stands for once the renames are done.
     for (size_t i = 0; i < p->Targets.size(); ++i) {
         DalCommitTarget& t = p->Targets[i];
@@ -915,9 +1039,12 @@ inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
     DalCommitReport rep;
     rep.Undone = true;
     for (const auto* steps : {&p.Renames, &p.Orphans})
-        for (const DalCommitStep& r : *steps)
+        for (const DalCommitStep& r : *steps) {
             if (DalIsWritersFile(p.Targets[r.Target].Dir, r.From, r.File, p.Owner))
                 unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
+            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.To, r.Claim, p.Owner))
+                unlinkat(p.Targets[r.Target].Dir, r.To.c_str(), 0);   // its claim of a free name
+        }
     for (const DalCommitStep& r : p.Records) {
         unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
         fsync(p.Targets[r.Target].Dir);
@@ -1079,7 +1206,8 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
 }
 
 // Removes what writers of `output` that never reached their commit left
-// under temporary names (regular files of this user's, with one name),
+// under temporary names (regular files of this user's, with one name) and
+// as claims of segment names (empty such files),
 // except those of the tag `keep` (the write now under way) and of a
 // writer still at work (one of its files is locked).
 // The number of files removed.
@@ -1098,6 +1226,14 @@ inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& 
     std::set<std::string> busy;
     while (dirent* e = readdir(d)) {
         std::string tag;
+        if (DalSegmentNameOf(e->d_name, file)) {
+            // A killed commit's claim of a free segment name: an empty file
+            // of the user's own, which no segment ever is.
+            struct stat st;
+            if (DalFoundAt(dirfd(d), e->d_name, &st) == DalFound::Own && st.st_nlink == 1 && st.st_size == 0)
+                found.push_back({"", e->d_name, DalFileId{st.st_dev, st.st_ino}});
+            continue;
+        }
         if (!DalOutputTemp(e->d_name, file, &tag) || tag == keep)
             continue;
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

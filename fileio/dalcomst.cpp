@@ -430,13 +430,13 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 
 // Creates a segment's temporary file, which this output alone writes: a
 // file or a link already at that name (planted, dangling) is refused,
-// never written through. It keeps the creation's mode (the umask's) until
-// the commit gives it the mode of the file it replaces. The file is noted:
+// never written through. It is its owner's alone (0600) until the commit
+// gives it its final mode, once every byte is written. The file is noted:
 // every later open of the name must find this file there.
 uint32_t CreateTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const char* func)
 {
     DalFileStep step;
-    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, DAL_PRIVATE_MODE);
     if (fd < 0) {
         OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
         return OSIO_RC_RECORDED;
@@ -671,14 +671,13 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
 
 // Whether the temporary `temp` is still the file this write created there
 // (never a link or another file put in its place): its device and inode
-// into `id`; it takes the permission bits `mode` of the file it replaces
-// (`nullptr`: it keeps the creation's) through the descriptor that
-// checked it.
-uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const mode_t* mode, DalFileId* id)
+// into `id`; its bytes whole, it takes its final `mode` through the
+// descriptor that checked it.
+uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, mode_t mode, DalFileId* id)
 {
     int fd = OSIO_OpenNotedTemporary(temp, O_RDONLY);
     struct stat st {};
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && (!mode || fchmod(fd, *mode) == 0);
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && fchmod(fd, mode) == 0;
     *id = DalFileId{st.st_dev, st.st_ino};
     if (fd >= 0)
         close(fd);
@@ -693,7 +692,8 @@ uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp,
 // segment order (the last segment, which carries the manifest, last), the
 // old segments that go, and its copy of the record. The temporaries take
 // the permission bits of the file they replace where that is the writer's
-// own regular file (a link, or another user's file, lends nothing). The
+// own regular file (a link, or another user's file, lends nothing), else
+// the creator's default. The
 // last segment written in place lies under the temporary of its segment
 // name (`SourcePath`).
 uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, OSIO_MCBTarget* t,
@@ -708,8 +708,7 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
         return r;
     bool lastInPlace = !pMcb->bTempSource && std::strcmp(inPlace, pMcb->SourcePath) == 0;
     struct stat old {};
-    mode_t mode = 0;
-    bool replaces = lstat(t->SegFileName, &old) == 0 && DalModeToKeep(old, &mode);
+    const mode_t mode = DalFinalMode(lstat(t->SegFileName, &old) == 0 ? &old : nullptr);
     int32_t count = 0;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext, ++count) {
         char temp[OSIO_PATH_MAX];
@@ -720,7 +719,7 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
         if (!e->pNext && lastInPlace)
             Copy(temp, pMcb->SourcePath, sizeof temp);
         DalFileId id;
-        if ((r = ClaimTemporary(pObj, pThd, temp, replaces ? &mode : nullptr, &id)) != 0)
+        if ((r = ClaimTemporary(pObj, pThd, temp, mode, &id)) != 0)
             return r;
         commit->Renames.emplace_back(temp, e->pFileName);
         commit->Files.push_back(id);
@@ -769,8 +768,20 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
                       ("Commit: " + why + " (nothing renamed)").c_str());
         return OSIO_RC_RECORDED;
     }
-    CommitPause(0);
+    // Every free name the renames take is held from here on: nobody can
+    // take one before its rename.
     bool written;
+    DalClaimsHeld claims;
+    {
+        DalFileStep step;
+        written = DalCommitClaim(&commit, &claims, &why);
+    }
+    if (!written) {
+        OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, commit.Records[0].c_str(),
+                      ("Commit: " + why).c_str());
+        return OSIO_RC_RECORDED;
+    }
+    CommitPause(0);
     {
         // All the record's copies or none, as an interrupt sees them.
         DalFileStep step;
@@ -778,6 +789,9 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
             if (copy == 0)
                 CommitPause(-1);
         });
+        if (!written)
+            DalCommitRelease(&commit, &claims);
+        claims.Forget();
     }
     if (!written) {
         OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "Commit record", commit.Records[0].c_str(),

@@ -3,6 +3,7 @@
 // file misses before it is opened, and the deletion of a file's archive
 // copies. The tape product is reached through removable storage management
 // (component 22); the caller's slot 6 fills the tape parameters.
+#include "dalcommit.h"
 #include "dalint.h"
 #include "dssvec.h"
 #include "rdbvec.h"
@@ -237,7 +238,7 @@ Found Probe(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const char*
 bool HeaderNamesSegment(const char* name, const char* guid, int32_t segNum)
 {
     char head[OSIO_SEGMENT_BLOCK] = {};
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     ssize_t got = pread(fd, head, sizeof head, 0);
@@ -272,7 +273,7 @@ constexpr ssize_t kHeaderNamesSegment = 113 + 4;
 bool CutShortRestore(const char* name)
 {
     char head[kHeaderNamesSegment] = {};
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -292,17 +293,28 @@ bool IsLink(const char* name)
 }
 
 // A file in the place of segment `segNum` that is not that segment: an
-// unfinished restore of it is deleted; anything else stays where it is and
-// the retrieval fails, naming it. A link (a dangling one too) is never
+// unfinished restore of it (a regular file of the user's own, with one
+// name) is deleted, while its name still holds the file examined;
+// anything else (another user's file, a directory, a FIFO, a device, a
+// file of the user's that is no restore of the segment) stays where it is
+// and the retrieval fails, naming it. A link (a dangling one too) is never
 // restored through.
 uint32_t ClearWay(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const char* guid, int32_t segNum)
 {
-    if (IsLink(name))
+    struct stat st {};
+    DalFound found = DalFoundAt(AT_FDCWD, name, &st);
+    if (found == DalFound::None)
+        return 0;
+    if (found == DalFound::Link)
         return Record(pObj, pThd, 9435, 9435, name, "Tape retrieval target validation (a link is in the way)",
                       "OSIO_RetrieveArchivedTapeFiles");
-    if (CutShortRestore(name))
-        return OSIO_DeleteFile(pObj, pThd, name);
-    if (!HeaderNamesSegment(name, guid, segNum))
+    if (found != DalFound::Own || st.st_nlink != 1) {
+        std::string text = "Tape retrieval target validation (" + DalFoundText(found, st) +
+                           (found == DalFound::Own ? " with another name" : "") + " is in the way)";
+        return Record(pObj, pThd, 9435, 9435, name, text.c_str(), "OSIO_RetrieveArchivedTapeFiles");
+    }
+    if ((!CutShortRestore(name) && !HeaderNamesSegment(name, guid, segNum)) ||
+        !DalIsWritersFile(AT_FDCWD, name, DalFileId{st.st_dev, st.st_ino}, static_cast<long>(geteuid())))
         return Record(pObj, pThd, 9435, 9435, name,
                       "Tape retrieval target validation (a file that is not this segment is in the way)",
                       "OSIO_RetrieveArchivedTapeFiles");

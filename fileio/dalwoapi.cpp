@@ -95,6 +95,9 @@ struct FileId {
 };
 std::mutex g_tempsMutex;
 std::unordered_map<std::string, FileId> g_temps;
+// The files an open made (private to their owner until whole), by device
+// and inode: each takes the creator's default mode when closed whole.
+std::set<std::pair<dev_t, ino_t>> g_made;
 
 // A name under which an output is written before it takes its own: the
 // engine's segment and staging temporaries and the vym commands' plain ones.
@@ -158,18 +161,27 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
     int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0) |
                 (regularOnly ? O_NONBLOCK : 0);
     int fd;
+    bool made = false;
     {
         std::optional<DalFileStep> step;
         if (flags & O_CREAT)
             step.emplace();
-        do
-            fd = open(name, flags, 0666);
-        while (fd < 0 && errno == EINTR);
+        do {
+            // A file made here is its owner's alone until it is whole (SysMadeWhole).
+            fd = (flags & O_CREAT) ? open(name, flags | O_EXCL, DAL_PRIVATE_MODE) : -1;
+            made = fd >= 0;
+            if (fd < 0 && (!(flags & O_CREAT) || errno == EEXIST))
+                fd = open(name, flags & ~O_CREAT);
+        } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) && errno == ENOENT)));
     }
     if (fd < 0)
         return -1;
     struct stat st;
     int err = 0;
+    if (made && fstat(fd, &st) == 0) {
+        std::lock_guard<std::mutex> hold(g_tempsMutex);
+        g_made.insert({st.st_dev, st.st_ino});
+    }
     int lock = share == SHARE_NONE ? LOCK_EX : share == SHARE_READ ? LOCK_SH : 0;
     if (fstat(fd, &st) != 0)
         err = errno;
@@ -189,6 +201,18 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         return -1;
     }
     return fd;
+}
+
+// A file an open made, its bytes whole now: it takes the creator's default
+// mode through its descriptor.
+void SysMadeWhole(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return;
+    std::lock_guard<std::mutex> hold(g_tempsMutex);
+    if (g_made.erase({st.st_dev, st.st_ino}))
+        fchmod(fd, DalCreationMode());
 }
 
 // A regular file: reading it never waits for another process.
@@ -619,6 +643,7 @@ uint32_t OSIO_CloseFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, c
         }
         if (KqtTrcLevelOn(&c.Frame, 17))
             KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Closing KQT file %s", FabName(pFAB));
+        SysMadeWhole(pFAB->hFile);
         CloseFd(&pFAB->hFile);
     }
     pFAB->bOpen = 0;
@@ -1946,6 +1971,11 @@ uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pNam
     if (!exists)
         return OSIO_Leave(c, 0, __LINE__);
     OSIO_ForgetTemporary(pName);
+    struct stat st;
+    if (lstat(pName, &st) == 0) {
+        std::lock_guard<std::mutex> hold(g_tempsMutex);
+        g_made.erase({st.st_dev, st.st_ino});
+    }
     if (unlink(pName) != 0) {
         OSIO_HandleError2(pObj, pThd, 9439, 9439, pName, "DeleteFile", "OSIO_DeleteFile");
         return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
@@ -1993,6 +2023,7 @@ uint32_t SystemCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, co
         if (n == 0)
             break;
     }
+    SysMadeWhole(to);
     CloseFd(&from);
     CloseFd(&to);
     return 0;
@@ -2024,6 +2055,7 @@ uint32_t JukeboxCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, c
         copied += got;
         Progress(pObj, status, bSecondary, 11, copied, size, segNum, "Status : Jukebox copy in progress", &last);
     } while (got == kCopyBlock);
+    SysMadeWhole(to);
     CloseFd(&from);
     CloseFd(&to);
     return 0;

@@ -343,20 +343,20 @@ int TempFd(const VymOutput& o, const std::string& temp, LiveTemp* live, struct s
     return -1;
 }
 
-// The replacement takes the permission bits of the file it replaces, and
-// its group where the writer may set it, only when that is the writer's
-// own regular file: a link, or another user's file, lends nothing, and no
-// set-user-id, set-group-id or sticky bit is ever taken. Otherwise the
-// output keeps the creation's mode (the umask's).
-void TakeOldMode(const std::string& path, int fd, const struct stat& st)
+// The temporary, whole now, takes its final mode: the permission bits of
+// the file it replaces, and its group where the writer may set it, only
+// when that is the writer's own regular file (a link, or another user's
+// file, lends nothing, and no set-user-id, set-group-id or sticky bit is
+// ever taken); otherwise the creator's default. False when it cannot.
+bool TakeFinalMode(const std::string& path, int fd, const struct stat& st)
 {
     struct stat old;
     mode_t mode = 0;
-    if (lstat(path.c_str(), &old) != 0 || !DalModeToKeep(old, &mode))
-        return;
-    if (old.st_gid != st.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+    bool there = lstat(path.c_str(), &old) == 0;
+    if (there && DalModeToKeep(old, &mode) && old.st_gid != st.st_gid &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
         errno = 0;   // not a group of the writer's: the new file keeps its own
-    fchmod(fd, mode);
+    return fchmod(fd, DalFinalMode(there ? &old : nullptr)) == 0;
 }
 
 // A record lock on the temporary while its writer lives (a lock of the
@@ -438,10 +438,7 @@ std::string VymOutputTemp(const VymOutput& o)
     slot->Fd = fd;
     slot->Used = true;
     LockTemp(fd, F_WRLCK);
-    // Made as any new file would be, not private to its owner.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // Private to its owner (as mkostemps makes it) until the commit.
     return temp;
 }
 
@@ -490,9 +487,9 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
         Release(live);
         return false;
     }
-    TakeOldMode(o.Path, fd, st);
     // Without --force an output made since the check is kept.
-    bool ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
+    bool ok = TakeFinalMode(o.Path, fd, st) &&
+              renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
     if (!ok) {
         CannotWrite(o, std::strerror(errno));
         unlink(temp.c_str());

@@ -125,7 +125,8 @@ echo "killed between the copies: both targets the old file"
 # first rename (a new file: its own name not there yet).
 pause_write s2 2 new.data z/arc.xf $seg
 kill_paused
-[ -e z/arc.xf.commit ] && [ ! -e z/arc.xf ] || fail "not stopped after the first rename: $(ls z | tr '\n' ' ')"
+# (Its own name holds the commit's claim: an empty file.)
+[ -e z/arc.xf.commit ] && [ ! -s z/arc.xf ] || fail "not stopped after the first rename: $(ls z | tr '\n' ' ')"
 "$vym" --home plain file write old.data z/arc.xf --force >pl.out 2>&1 && plain=written || plain=refused
 [ ! -e z/arc.xf.commit ] || fail "the plain write left the record"
 if [ $plain = written ]; then

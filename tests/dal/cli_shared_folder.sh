@@ -85,6 +85,12 @@ for owner in 0 1; do
         mkdir own$owner/s$step && printf '[SPECIALPROCESSING]\nDalTestCommitPause = %d\nDalTestCommitMarker = %s/mk/paused\n' \
             $step "$dir" >own$owner/s$step/registry.ini || exit 2
     done
+    # Homes that pause a write as it opens a temporary: a plain output's,
+    # the second target's second segment's.
+    for t in "tplain $dir/a/plain.xf." "tseg $dir/b/arc_2"; do
+        mkdir own$owner/${t%% *} && printf '[SPECIALPROCESSING]\nDalTestTempPause = %s\nDalTestTempMarker = %s/mk/paused\n' \
+            "${t#* }" "$dir" >own$owner/${t%% *}/registry.ini || exit 2
+    done
     chown -R $owner:$owner own$owner
     rm -rf a b && mkdir -m 1777 a b || exit 2
     v write "$dir/old.data" "$A" --target2 "$B" $seg >mk/w.out 2>&1 || die "old write as uid $owner: $(cat mk/w.out)"
@@ -112,6 +118,7 @@ plant() {
     dir) run_as $his sh -c 'mkdir "$1" && echo inside >"$1/his.txt"' sh "$P" ;;
     fifo) run_as $his mkfifo -m 666 "$P" ;;
     own) run_as $owner sh -c 'echo "mine, not a lock" >"$1"' sh "$P" ;;
+    gone) [ ! -e "$P" ] ;;   # removed (by the owner of its folder, or by hand)
     esac || die "cannot plant $kind at $P"
     case $kind in file | fifo) ln "$P" wit/$serial || exit 2 ;; esac
     return 0
@@ -130,11 +137,12 @@ foreign() {
 folders() {
     { find "$dir/a" "$dir/b" -printf '%p %i %m %U %G %s %y\n' && find "$dir/a" "$dir/b" -type f -exec md5sum {} +; } 2>&1 | sort
 }
-# Output files the owner's: regular, his uid and group, 0644; another
-# user's object still standing at its name is not an output file.
+# Output files the owner's: regular, his uid and group, 0644 (or 0600: an
+# unfinished commit's claim of a name); another user's object still
+# standing at its name is not an output file.
 outputs_ok() {
     s=$(find "$dir/a" "$dir/b" -mindepth 1 -maxdepth 1 -regextype posix-extended \( -path "$P" -user $his \) \
-        -o -regex '.*/arc(_[0-9]+)?\.xf' -printf '%p %y %m %U %G\n' | grep -v " f 644 $owner $owner\$")
+        -o -regex '.*/arc(_[0-9]+)?\.xf' -printf '%p %y %m %U %G\n' | grep -v -e " f 644 $owner $owner\$" -e " f 600 $owner $owner\$")
     [ -z "$s" ] || bad "output files not the owner's own (type, mode, user, group): $s"
 }
 # names NAME: the planted path of a name key.
@@ -143,6 +151,7 @@ name_path() {
     out) echo "$A" ;;
     seg1) echo "$dir/a/arc_1.xf" ;;
     newseg) echo "$dir/a/arc_4.xf" ;;
+    newseg2) echo "$dir/b/arc_6.xf" ;;
     commit) echo "$A.commit" ;;
     commit2) echo "$B.commit" ;;
     lock) echo "$A.lock" ;;
@@ -235,17 +244,35 @@ run_case() {   # MOMENT NAME KIND EXPECT
         outputs_ok
         if [ $rc -eq 0 ]; then
             [ $expect != refuse ] || bad "verify succeeded: $(cat mk/c.out)"
-            want=new
-            [ $moment = copies ] && want=old
-            [ "$va $vb" = "$want $want" ] || bad "verify exited 0, the targets read $va, $vb (not both $want)"
+            want="new new"
+            [ $moment = copies ] && want="old old"
+            # The second target's copy gone after the first target's first
+            # rename: the first is finished from its own copy, the second
+            # stays old.
+            [ $expect = first ] && want="new old"
+            [ "$va $vb" = "$want" ] || bad "verify exited 0, the targets read $va, $vb (not $want)"
         else
-            [ $expect != whole ] || bad "verify failed: $(cat mk/c.out)"
+            [ $expect != whole ] && [ $expect != first ] || bad "verify failed: $(cat mk/c.out)"
             if [ $expect = refuse ]; then names_it "$P" mk/c.out verify
             else grep -qF "$dir/" mk/c.out || bad "verify fails naming no file: $(cat mk/c.out)"; fi
             # Refused: the targets may stand unfinished, never read as a
             # mix, and one target never moves on without the other.
             [ $moment = rollforward ] || [ "$va" = "$vb" ] || bad "the targets read $va and $vb"
         fi ;;
+    taken*)
+        # His file made at a name the new version takes while the write is
+        # paused at a commit step: the name is the writer's from before the
+        # record on, and the write ends whole.
+        pause_write ${moment#taken}
+        P=$(name_path $name)
+        run_as $his sh -c 'echo "his data" >"$1"' sh "$P" 2>/dev/null
+        rm -f mk/paused
+        wait $pid
+        rc=$?
+        versions
+        [ $rc -eq 0 ] || bad "the write failed: $(cat mk/pw.out)"
+        [ "$va $vb" = "new new" ] || bad "the targets read $va, $vb after the write: $(cat mk/pw.out)"
+        outputs_ok ;;
     finished | unfinished)
         [ $moment = finished ] || rm -f "$A"
         plant "$(name_path $name)" $kind || { skipped=$((skipped + 1)); return; }
@@ -317,6 +344,17 @@ rollforward tmpdone whole 1 file
 rollforward tmppend refuse 0 file fifo
 rollforward tmppend refuse 1 file
 rollforward newseg any 0 file dir
+rollforward commit2 first 0 gone
+rollforward commit2 first 1 gone
+copies commit any 0 gone
+copies commit any 1 gone
+EOF
+group "a name taken between the commit's steps" <<EOF
+taken0 newseg whole 0 file
+taken0 newseg whole 1 file
+taken0 newseg2 whole 0 file
+taken0 newseg2 whole 1 file
+taken-1 newseg2 whole 0 file
 EOF
 group "planted in a finished output" <<EOF
 finished out refuse 0 lnpasswd fifo dir
@@ -333,6 +371,44 @@ unfinished tmp any 0 fifo file dir
 unfinished tmp any 1 fifo
 unfinished newseg any 0 fifo
 EOF
+
+# A watcher: while the owner rewrites his private (0600) output, paused as
+# a temporary is made, with every temporary written, between the record's
+# copies and after the first rename, the other user opens every file in
+# both targets' folders; he may open none (a descriptor he got would read
+# the new bytes), and the outputs end 0600.
+watch_case() {   # HOME WHAT ARGS...
+    home=$1 what="watcher/$2/uid $owner" P=none
+    shift 2
+    rm -f mk/paused
+    run_as $owner "$vym" --home "$dir/own$owner/$home" file "$@" </dev/null >mk/pw.out 2>&1 &
+    pid=$!
+    n=0
+    while [ ! -e mk/paused ] && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
+    [ -e mk/paused ] || { kill -9 $pid 2>/dev/null; die "the write never paused: $(cat mk/pw.out)"; }
+    for f in a/* b/*; do
+        if [ -f "$f" ] && run_as $his sh -c 'exec 3<"$1"' sh "$f" 2>/dev/null; then
+            bad "uid $his opened $f (mode $(stat -c %a "$f")) during the write"
+        fi
+    done
+    rm -f mk/paused
+    wait $pid || bad "the write failed: $(cat mk/pw.out)"
+    s=$(find a b -type f ! -perm 600)
+    [ -z "$s" ] || bad "files not 0600 after the write: $s"
+    cases=$((cases + 1))
+}
+n0=$cases f0=$faults
+for owner in 0 1; do
+    for home in tseg s0 s-1 s2; do
+        fresh
+        chmod 600 a/* b/*
+        watch_case $home "segmented, paused at $home" write "$dir/new.data" "$A" --target2 "$B" $seg --force
+    done
+    fresh
+    cp old.data a/plain.xf && chown $owner:$owner a/plain.xf && chmod 600 a/* b/* || exit 2
+    watch_case tplain plain write "$dir/new.data" "$dir/a/plain.xf" --force
+done
+echo "a watcher of private outputs: $((cases - n0)) cases, $((faults - f0)) failed"
 
 # An interrupted two-target write (SIGINT as a foreground command has it,
 # SIGTERM) in its commit removes everything it made, both locks included.

@@ -311,6 +311,9 @@ TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
         {"same", "new arc.xf", "new t2", 0},
         {"never written", "old arc.xf", "old t2", 2},
         {"gone after its steps", "new arc.xf", "new t2", 2},
+        // Target 1 renamed in part: finished from its own record, never
+        // undone; target 2 without its copy stays as it is.
+        {"gone after target 1's first rename", "new arc.xf", "old t2", 2},
         {"differs", "old arc.xf", "old t2", 2},
         {"another user's file", "old arc.xf", "old t2", 2},
     };
@@ -330,6 +333,10 @@ TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
         if (k.copy == "gone after its steps") {
             // every rename and removal done (steps 2 to 5), the copies not yet
             DalCommitFinish(c, [](int step) { return step < 5; });
+            unlink((t2 + "/arc.xf.commit").c_str());
+        }
+        if (k.copy == "gone after target 1's first rename") {
+            DalCommitFinish(c, [](int step) { return step < 2; });
             unlink((t2 + "/arc.xf.commit").c_str());
         }
         if (k.copy == "differs")

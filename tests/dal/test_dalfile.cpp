@@ -2,6 +2,7 @@
 // options, reads at and past the end, writes to a full device, positions,
 // size, truncation, block I/O and the recovering read.
 #include "osiofix.h"
+#include "dalcommit.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,6 +100,14 @@ TEST_F(FileTest, EachOpenOptionOnATemporaryTree)
         EXPECT_EQ(Last().rcSummary, c.summary);
         EXPECT_STREQ(Last().FailingFunction, c.failing);
         EXPECT_EQ(obj.DcbOpenMode, c.mode);
+        struct stat st {};
+        // A file the open makes is its owner's alone until it is closed
+        // whole, then it takes the creator's default mode.
+        const bool made = c.result == 0 && !c.exists;
+        if (made) {
+            ASSERT_EQ(fstat(f.hFile, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
         if (c.result == 0) {
             EXPECT_EQ(f.bOpen, 1);
             EXPECT_TRUE(IsOpenFd(f.hFile));
@@ -106,6 +115,9 @@ TEST_F(FileTest, EachOpenOptionOnATemporaryTree)
             EXPECT_STREQ(obj.LastFileName, path.c_str());
             EXPECT_EQ(Write(f, c.append), 0u);
             EXPECT_EQ(OSIO_CloseFile(&obj, td, &f, "CloseTest"), 0u);
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            if (made)
+                EXPECT_EQ(st.st_mode & 07777, DalCreationMode());
         } else {
             EXPECT_EQ(f.bOpen, 0);
             EXPECT_EQ(f.hFile, OSIO_INVALID_HANDLE);

@@ -7,7 +7,9 @@
 #include "segfix.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -236,6 +238,50 @@ TEST_F(TapeTest, ARestoreKilledAsItCreatedTheFileIsTakenAsAbsent)
     EXPECT_EQ(ReadById(id, four, &data), OSIO_RC_RECORDED);
     EXPECT_EQ(Last().rcSummary, 9435);
     EXPECT_EQ(ReadAll(Seg(1)), "somebody's notes");
+}
+
+// What stands in a segment's place decides by the file layer's rules: an
+// unfinished restore goes only when it is the user's own file with one
+// name; another user's file (its header naming the segment, its trailer
+// cut off), a second name of the user's file or a folder stays, and the
+// restore fails naming it.
+TEST_F(TapeTest, OnlyTheUsersOwnUnfinishedRestoreMakesWay)
+{
+    uint32_t id = Archive(four);
+    const std::string head = ReadAll(Seg(1)).substr(0, 4096);
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+    } cases[] = {
+        {"another user's file", [&] {
+             WriteFile(Seg(1), head);
+             ASSERT_EQ(chown(Seg(1).c_str(), 65534, 65534), 0);
+         }},
+        {"a second name of the user's file", [&] {
+             WriteFile(Path("kept"), head);
+             ASSERT_EQ(link(Path("kept").c_str(), Seg(1).c_str()), 0);
+         }},
+        {"a folder", [&] { ASSERT_EQ(mkdir(Seg(1).c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() != 0 && std::string(c.what) == "another user's file")
+            continue;   // giving a file to another user needs root
+        std::filesystem::remove_all(Seg(1));
+        c.put();
+        struct stat before {}, after {};
+        ASSERT_EQ(lstat(Seg(1).c_str(), &before), 0);
+        std::string data;
+        EXPECT_EQ(ReadById(id, four, &data), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9435);
+        EXPECT_EQ(std::string(Last().FileName), Seg(1));
+        ASSERT_EQ(lstat(Seg(1).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    std::filesystem::remove_all(Seg(1));
+    std::filesystem::remove(Path("kept"));
+    std::string data;
+    EXPECT_EQ(ReadById(id, four, &data), 0u) << Last().Message;   // restored again
 }
 
 // A link where a segment is restored, in place or in the restore folder,
