@@ -516,13 +516,15 @@ std::string SqliteSelected(const Column& c, const std::string& name)
 // SelectText adds after the columns say, written as "infinity" or
 // "-infinity" into its field: psqlODBC gives 'infinity' as 9999-12-31
 // 23:59:59, which an extract file would carry as that date. A date before
-// Christ, which it gives as the same date after, fails the row.
+// Christ, which it gives as the same date after, or after the year 9999,
+// which it gives as another date, fails the row; so does a money a double
+// does not keep.
 bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, uint8_t* image, std::string* why)
 {
     auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
     for (size_t i = 0; i < t.Cols.size(); ++i) {
         const Column& c = t.Cols[i];
-        if (!IsDateTime(c))
+        if (!IsDateTime(c) && KindOf(c) != RFK_DOUBLE)
             continue;
         SQLINTEGER sign = 0;
         SQLLEN ind = 0;
@@ -536,6 +538,12 @@ bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, 
             // psqlODBC gives a date before Christ as the same date after.
             *why = "column " + c.Name + " holds a date before Christ (BC), which an extract file cannot hold (years 1 "
                    "to 9999)";
+            return false;
+        }
+        if (sign == 3 || sign == 4) {
+            *why = "column " + c.Name +
+                   (sign == 3 ? " holds a money of more significant digits than an extract file's double keeps (15)"
+                              : " holds a date after the year 9999, which an extract file cannot hold (years 1 to 9999)");
             return false;
         }
         const std::string_view text = sign > 0 ? "infinity" : "-infinity";
@@ -569,7 +577,13 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
         *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
         if (pg && IsDateTime(t.Cols[i]))
             infinite += ", CASE WHEN " + name + " IS NULL THEN 0 WHEN NOT isfinite(" + name + ") THEN CASE WHEN " +
-                        name + " > CURRENT_DATE THEN 1 ELSE -1 END WHEN " + name + " < '0001-01-01' THEN 2 ELSE 0 END";
+                        name + " > CURRENT_DATE THEN 1 ELSE -1 END WHEN " + name + " < '0001-01-01' THEN 2 WHEN " +
+                        name + " >= '10000-01-01' THEN 4 ELSE 0 END";
+        // psqlODBC gives a money as a double, which keeps 15 significant
+        // digits for certain: a money of more is refused, never rounded.
+        else if (pg && KindOf(t.Cols[i]) == RFK_DOUBLE)
+            infinite += ", CASE WHEN pg_typeof(" + name + ") = 'money'::regtype AND " + name + "::numeric <> " + name +
+                        "::numeric::float8::numeric THEN 3 ELSE 0 END";
     }
     *text += infinite + " FROM ";
     return FromText(rdb, conn, t, text, why);

@@ -48,7 +48,8 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
 // finite one, and one before Christ as the same date after): after the
 // columns, for each date or time stamp, 0 when it is finite (or NULL), 1 for
 // infinity, -1 for -infinity, which the extract writes as such, 2 before the
-// year 1, which it refuses by column.
+// year 1 and 4 after the year 9999, which it refuses by column; for each
+// double, 3 for a money of more digits than a double keeps, refused too.
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
                 bool sqlite = false, bool pg = false);
 

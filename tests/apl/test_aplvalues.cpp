@@ -201,6 +201,15 @@ TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
     Pg("CREATE TABLE " + src_ + ".w (id INTEGER PRIMARY KEY, v timestamp); INSERT INTO " + src_ +
        ".w VALUES (1, '0044-03-15 10:00:00 BC')");
     EXPECT_EQ(Extract("pg", src_ + ".w", "w.xf").Exit, 1);
+    // Past the year 9999 the driver gives another date (10000-01-01 as 1000-00-00).
+    for (const char* late : {"date '10000-01-01'", "timestamp '294276-12-31 23:59:59.999999'",
+                             "timestamptz '9999-12-31 23:30:00-01'"}) {
+        SCOPED_TRACE(late);
+        Pg("DROP TABLE IF EXISTS " + src_ + ".l; CREATE TABLE " + src_ + ".l AS SELECT 1 AS id, " + late + " AS v");
+        CliRun x = Extract("pg", src_ + ".l", "l.xf");
+        EXPECT_EQ(x.Exit, 1) << x.Output;
+        EXPECT_NE(x.Output.find("row 1, column v holds a date after the year 9999"), std::string::npos) << x.Output;
+    }
 
     ASSERT_EQ(Extract("pg", src_ + ".d", "d.xf").Exit, 0);
     Pg("CREATE TABLE " + tgt_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp)");
@@ -325,7 +334,8 @@ const Limit kLimits[] = {
     {"float8", "'-0'"},
     {"numeric", "'123456789012345678901234567890.123456789'"}, {"numeric", "'-0.000001'"},
     {"numeric", "'NaN'", true}, {"numeric", "'Infinity'", true}, {"numeric", "'1e-16383'", true},
-    {"money", "'-92233720368547758.08'"}, {"money", "'92233720368547758.07'"}, {"money", "'1.25'"},
+    {"money", "'-92233720368547758.08'", true}, {"money", "'92233720368547758.07'", true}, {"money", "'1.25'"},
+    {"money", "'90071992547409.93'", true}, {"money", "'-9999999999999.99'"},
     {"date", "'0001-01-01'"}, {"date", "'9999-12-31'"}, {"date", "'infinity'"}, {"date", "'-infinity'"},
     {"date", "'4713-01-01 BC'", true}, {"date", "'0044-03-15 BC'", true}, {"date", "'10000-01-01'", true},
     {"date", "'5874897-12-31'", true},
@@ -381,8 +391,9 @@ const LiteInto kLiteInto[] = {
 // carried value goes PostgreSQL to PostgreSQL into the same type, and into a
 // wider and a narrower one, where it arrives as a value that PostgreSQL
 // reads back as the source's type as the source value, or is its row's named
-// error; every value beyond the file fails its extract naming the column. Into the same type nothing is
-// refused but money, which the file carries as a double.
+// error; every value beyond the file fails its extract naming the column (a
+// money of more than 15 significant digits, which the file carries as a
+// double, too). Into the same type nothing is refused but money.
 TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
 {
     if (!pg_)
