@@ -182,9 +182,10 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
 }
 
 // The tables of an extract file as the extract file manager shows them and,
-// with `rp`, its restart point in the database of `alias`.
+// with `rp`, its restart point in the database of `alias`; `role` names the
+// file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
-                    sXFRestartPoint* rp = nullptr)
+                    sXFRestartPoint* rp = nullptr, const char* role = "the extract file")
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -199,7 +200,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
     if (int16_t rc = xfm->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &parm, &file, &tables)) {
         // What is wrong with the file itself says more than the manager's record.
         const std::string problem = VymInputProblem(path);
-        std::fprintf(stderr, "vym: the extract file %s cannot be read: %s\n", path.c_str(),
+        std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, path.c_str(),
                      problem.empty() ? XfmReason(rc).c_str() : problem.c_str());
         return false;
     }
@@ -625,7 +626,7 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
 bool ShowConflictTablesAsTarget(const ApplyOpts& o, const std::string& alias, const std::vector<FileTable>& ftables)
 {
     std::vector<FileTable> crtables;
-    if (!ReadFileTables(o.Conflicts, &crtables))
+    if (!ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file"))
         return false;
     for (const FileTable& c : crtables) {
         if (c.Alias != alias)

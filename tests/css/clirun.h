@@ -130,7 +130,8 @@ inline std::string ReplaceEach(const std::string& text, const std::vector<std::s
 // `vym --home HOME fixture mirror ARGS 'SRC' 'OUT'` (ARGS the options, such
 // as " --dbms db2mvs --release 6.1 --creator SALES"), made once as above: a
 // later call with a source of the same bytes and the same ARGS copies the
-// mirror to OUT and gives what vym said then, the paths made this call's.
+// mirror to OUT (with the mode vym gives a new output) and gives what vym
+// said then, the paths made this call's.
 // vym itself runs for a relative path, an OUT that exists and a mirror that
 // failed (none is kept). `run` runs the command for the home (a test's
 // session, say; MirrorFixture below starts a vym of its own).
@@ -154,7 +155,7 @@ CliRun MirrorFixtureBy(Run run, const std::string& args, const std::string& src,
     std::string said, mirror;
     if (ReadBytes(kept + ".said", &said) && ReadBytes(kept + ".sqlite", &mirror) && !said.empty()) {
         const size_t srcEnd = said.find('\n'), outEnd = said.find('\n', srcEnd + 1);
-        if (srcEnd != std::string::npos && outEnd != std::string::npos && WriteNewFile(out, mirror, 0600)) {
+        if (srcEnd != std::string::npos && outEnd != std::string::npos && WriteNewFile(out, mirror, NewFileMode())) {
             CliRun r;
             r.Exit = 0;
             r.Output = ReplaceEach(said.substr(outEnd + 1),

@@ -39,6 +39,21 @@ inline bool ReadBytes(const std::string& path, std::string* out)
     return ok;
 }
 
+// The mode a program gives a new file of its own: 0666 less the process's
+// umask, read from /proc (setting the umask to read it races other threads).
+inline mode_t NewFileMode()
+{
+    unsigned mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(f);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 // Writes `bytes` to a new file `path` with `mode` (set on the file made,
 // whatever the umask); false when it exists or cannot be written.
 inline bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode)
