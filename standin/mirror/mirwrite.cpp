@@ -408,19 +408,27 @@ int DecimalDigits(const Release& r)
 
 // Why the release cannot hold a column of the declared type as its own type
 // for it, or "": a decimal of more digits than the release's decimal holds,
-// a time of day alone, and (but for DB2, which keeps them as bit data) a
-// binary string of fixed or varying length, which the mirror would
-// otherwise write as another type without a word.
+// a time with its zone, a time of day alone, and a binary string of fixed
+// or varying length (DB2 keeps them as bit data, a fixed one of at most 254
+// bytes), which the mirror would otherwise write as another type without a
+// word.
 std::string TypeProblem(const Release& r, const std::string& declType)
 {
     const std::string u = Upper(declType);
     int p = 0, s = 0;
     TypeNumbers(u, &p, &s);
     const bool db2 = r.family == 'C' || r.family == '2';
+    // SQL's "WITH TIME ZONE" and the short names of zoned times: the
+    // mirror writes every release's date and time types without a zone.
+    if (Has(u, "WITH TIME ZONE") || Has(u, "TIMESTAMPTZ") || Has(u, "TIMETZ") || Has(u, "DATETIMEOFFSET"))
+        return "a time with its zone, which the mirror writes as a time without it";
     if (Has(u, "TIME") && !Has(u, "DATETIME") && !Has(u, "TIMESTAMP"))
         return "a time of day alone, which the mirror writes as no type of the release";
     if (Has(u, "BINARY") && !db2)
         return "a binary string of fixed or varying length, which the mirror writes as no type of the release";
+    if (Has(u, "BINARY") && !Has(u, "VAR") && p > 254)
+        return "a fixed binary string of " + std::to_string(p) +
+               " bytes (at most 254), which the mirror writes as a varying one";
     if ((Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER")) && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
     return "";

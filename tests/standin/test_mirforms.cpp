@@ -2,9 +2,10 @@
 // release: an index naming one column twice (once with a collation) and a
 // descending one are listed with their key as the catalog gives it, beside
 // the table's other indexes, exit 0; a column of a type the release cannot
-// hold as its own type (a decimal of more digits than it holds, a time of
-// day alone, a binary string outside DB2) refuses the schema naming each
-// such column, never written as another type.
+// hold as its own type (a decimal of more digits than it holds, a time with
+// its zone, a time of day alone, a binary string outside DB2, a fixed one
+// over 254 bytes in DB2) refuses the schema naming each such column, never
+// written as another type.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -65,13 +66,20 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
 {
     const std::string src = home_ + "/types.sqlite";
     ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, d40 DECIMAL(40,2), n50 NUMERIC(50),"
-                             " b50 BINARY(50), vb VARBINARY(200), t TIME, d38 DECIMAL(38,2), d31 DECIMAL(31,2))"),
+                             " b50 BINARY(50), vb VARBINARY(200), t TIME, d38 DECIMAL(38,2), d31 DECIMAL(31,2),"
+                             // the date and time types of the SQL standard as PostgreSQL lists them
+                             " tz TIMESTAMP WITH TIME ZONE, tzs TIMESTAMPTZ, ttz TIME WITH TIME ZONE,"
+                             " tw TIMESTAMP WITHOUT TIME ZONE, ts TIMESTAMP, dt DATE,"
+                             // DB2's longest fixed binary string (CHAR FOR BIT DATA) and one over it
+                             " b254 BINARY(254), b255 BINARY(255), vb300 VARBINARY(300))"),
               "");
     const struct {
         const char* col;
         const char* families;
     } refused[] = {{"w.d40", "OGSIC2"}, {"w.n50", "OGSIC2"}, {"w.b50", "OGSI"}, {"w.vb", "OGSI"},
-                   {"w.t", "OGSIC2"},   {"w.d38", "IC2"},    {"w.d31", ""}};
+                   {"w.t", "OGSIC2"},   {"w.d38", "IC2"},    {"w.d31", ""},      {"w.tz", "OGSIC2"},
+                   {"w.tzs", "OGSIC2"}, {"w.ttz", "OGSIC2"}, {"w.tw", ""},      {"w.ts", ""},
+                   {"w.dt", ""},        {"w.b254", "OGSI"},  {"w.b255", "OGSIC2"}, {"w.vb300", "OGSI"}};
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         const std::string what = std::string(rel.familyName) + " " + rel.name;
