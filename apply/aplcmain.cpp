@@ -175,6 +175,34 @@ int16_t RefuseUnpairedConflicts(s_Env_Frame* f, s_AplCB* cb)
     return APL_VALIDATION_ERROR;
 }
 
+// A compiled object's tables are those of the creator it was compiled
+// for: a run that names another creator for a table would have its rows
+// applied to the object's table in silence. Refused before anything is
+// opened.
+int16_t RefuseOtherCreator(s_Env_Frame* f, s_AplCB* cb, const APLInputTbl* in)
+{
+    for (; in; in = in->pNext) {
+        if (!in->pCreatorID || !in->pTableName)
+            continue;
+        bool named = false, paired = false;
+        for (const s_APLTable* t = cb->pTableList; t && !paired; t = t->pNext) {
+            if (!t->pTableName || std::strcmp(t->pTableName, in->pTableName) != 0)
+                continue;
+            named = true;
+            paired = t->pCreatorID && std::strcmp(t->pCreatorID, in->pCreatorID) == 0;
+        }
+        if (!named || paired)
+            continue;
+        cb->ErrCode = APL_ERROR;
+        AplSetTok(cb->ErrTok1, "Compiled Object");
+        AplSetTok(cb->ErrTok2, "it was compiled for the tables of another creator than the run's");
+        KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Compiled object table %s is not of creator %s",
+               in->pTableName, in->pCreatorID);
+        return APL_VALIDATION_ERROR;
+    }
+    return 0;
+}
+
 // On a restart, whether the earlier run of the file recorded a final status
 // for a row: its delete-all came before every row and was committed on its
 // own; done again, it would empty the tables of what that run applied.
@@ -672,9 +700,12 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
         return EndRequest(r, KQT_FAILED, "KQT_FAILED", EndKind::ReturnedError);
     }
     cb->DMLParms.ZeroLenBehavior = r.parms->ZeroLenBehavior;
-    if (r.func == 'X')
+    if (r.func == 'X') {
         if (int16_t rc = RefuseUnpairedConflicts(f, cb))
             return EndRequest(r, rc, "RestoreCompiledObject");
+        if (int16_t rc = RefuseOtherCreator(f, cb, r.parms->pTables))
+            return EndRequest(r, rc, "RestoreCompiledObject");
+    }
     {
         Timer t(f, r.td, "Validations");
         int16_t rc = Validations(r.td, cb);

@@ -746,7 +746,9 @@ int RunApply(const ApplyOpts& o)
     for (const FileTable& f : ftables) {
         APLInputTbl& t = tables.emplace_back();
         t.pDBAliasName = alias.c_str();
-        const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
+        // A compiled object's tables keep the creator of its compile: a run's
+        // --creator is only checked against it.
+        const std::string& creator = o.Creator.empty() && o.Compiled.empty() ? f.Creator : o.Creator;
         t.pCreatorID = creator.empty() ? nullptr : creator.c_str();
         t.pTableName = f.Name.c_str();
         t.AllowInserts = o.Mode != "update";
@@ -1041,7 +1043,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     // gave; the conflict file is the run's.
     a->add_option("--compiled", g_apply.Compiled,
                   "run a compiled apply object (with the --mode and --deletes it was compiled with, and its --rule "
-                  "and --exit; --conflicts needed when it was compiled with one, refused otherwise)")
+                  "and --exit; --creator, when given, must be the one it was compiled with; --conflicts needed when "
+                  "it was compiled with one, refused otherwise)")
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)

@@ -291,7 +291,8 @@ TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
 }
 
 // Beside --compiled every option is kept by the run or refused: the rule
-// and the exit are the object's (108, as --mode and --deletes), and the
+// and the exit are the object's (108, as --mode and --deletes), so is the
+// creator (another one refused before anything is applied), and the
 // conflict file pairs with the object's checks. An object compiled without
 // checks refuses a conflict file, one compiled with them needs it (either
 // refused with nothing applied), and with it rejects what the run of the
@@ -325,6 +326,12 @@ TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
         EXPECT_NE(x.Output.find(r.Says), std::string::npos) << r.Object << r.Options << ": " << x.Output;
         EXPECT_TRUE(Unchanged(central)) << r.Object << r.Options << ": " << x.Output;
     }
+    // The creator is the object's: a run that names another is refused, nothing applied.
+    CliRun other = vym_.Run("apply " + home_ + "/update.xf " + (pg_ ? "pg" : "tgt") + " --creator other --compiled " + plain);
+    EXPECT_EQ(other.Exit, 1) << other.Output;
+    EXPECT_NE(other.Output.find("it was compiled for the tables of another creator than the run's"), std::string::npos)
+        << other.Output;
+    EXPECT_TRUE(Unchanged(central)) << other.Output;
     // Kept: the object's rule R rejects row 2 of each table as the run of the file does.
     CliRun run = vym_.Run(Apply("update.xf") + before + " --rule R");
     EXPECT_EQ(run.Exit, 1) << run.Output;
