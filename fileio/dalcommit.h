@@ -961,6 +961,7 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
     if (!DalPlanTargets(c, text, readSt, p, why))
         return false;
     p->Owner = readSt ? c.Owner : static_cast<long>(geteuid());
+    std::vector<std::string> renamed(p->Targets.size());   // a target left out: a name its rename took
     for (size_t k = 0; k < c.Renames.size(); ++k) {
         const auto& [from, to] = c.Renames[k];
         long i = DalStepTarget(*p, to, false, from);
@@ -977,6 +978,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             // its temporary is still the writer's file: that copy was never
             // written, and the commit never began on any target.
             ++p->Skipped;
+            if (DalIsWritersFile(t.Dir, step.To, step.File, p->Owner))
+                renamed[static_cast<size_t>(i)] = to;
             if (DalIsWritersFile(t.Dir, step.From, step.File, p->Owner)) {
                 p->Begun = false;
                 p->Orphans.push_back(std::move(step));
@@ -985,6 +988,14 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
         }
         p->Renames.push_back(std::move(step));
     }
+    // A target left out that is renamed in part began the commit: no other
+    // folder may have it undone.
+    for (const DalCommitStep& r : p->Orphans)
+        if (!renamed[r.Target].empty()) {
+            *why = renamed[r.Target] + " was renamed by this commit, but its folder's copy of the record is gone "
+                                       "(unfinished: neither finished nor undone from here)";
+            return false;
+        }
     // Each target's own state, read from that target (its names against its
     // own copy of the record): one already renamed in part began the commit,
     // and is finished, never undone, whatever another folder now holds.

@@ -140,6 +140,8 @@ void TestTempPause(const char* name)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+constexpr int kSysOpenTries = 100;   // a name made and removed again as often: given up (ENOENT)
+
 // Opens `name` with `access` (O_RDONLY, O_WRONLY or O_RDWR); -1 and errno on
 // failure. A directory is not a file. A file another open holds against
 // this share mode is refused (EBUSY) before anything changes in it. A
@@ -162,21 +164,26 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
                 (regularOnly ? O_NONBLOCK : 0);
     int fd;
     bool made = false;
+    struct stat st;
     {
         std::optional<DalFileStep> step;
         if (flags & O_CREAT)
             step.emplace();
+        // Another try only when a file at the name went between the two
+        // opens: a missing folder or a dangling link fails with ENOENT.
+        int vanished = 0;
         do {
             // A file made here is its owner's alone until it is whole (SysMadeWhole).
             fd = (flags & O_CREAT) ? open(name, flags | O_EXCL, DAL_PRIVATE_MODE) : -1;
             made = fd >= 0;
-            if (fd < 0 && (!(flags & O_CREAT) || errno == EEXIST))
+            bool there = fd < 0 && (flags & O_CREAT) && errno == EEXIST;
+            if (fd < 0 && (!(flags & O_CREAT) || there))
                 fd = open(name, flags & ~O_CREAT);
-        } while (fd < 0 && (errno == EINTR || ((flags & O_CREAT) && errno == ENOENT)));
+            vanished = there && fd < 0 && errno == ENOENT && lstat(name, &st) != 0 ? vanished + 1 : kSysOpenTries;
+        } while (fd < 0 && (errno == EINTR || vanished < kSysOpenTries));
     }
     if (fd < 0)
         return -1;
-    struct stat st;
     int err = 0;
     if (made && fstat(fd, &st) == 0) {
         std::lock_guard<std::mutex> hold(g_tempsMutex);

@@ -363,6 +363,29 @@ TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
     }
 }
 
+// Target 1 renamed in part, then its own copy of the record gone: target
+// 2's roll forward undoes nothing there (its renamed segment and its
+// temporaries stay) and refuses, naming the renamed file.
+TEST_F(CommitTest, ATargetRenamedInPartIsNeverUndoneFromAnotherFolder)
+{
+    const std::string t2 = Path("t2");
+    ASSERT_EQ(mkdir(t2.c_str(), 0755), 0);
+    DalCommit c = Prepare();
+    Put(t2 + "/arc.xf", Seg("{OLD2}", "old t2"));
+    AddRename(&c, t2 + "/arc.xf.0123abcd.tmp", t2 + "/arc.xf", Seg("{NEW}", "new t2"));
+    c.Records.push_back(DalCommitRecordOf(t2 + "/arc.xf"));
+    std::string why;
+    ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why, [](size_t) {})) << why;
+    DalCommitFinish(c, [](int step) { return step < 2; });
+    unlink(Path("arc.xf.commit").c_str());
+    DalCommitReport rep = DalCommitRollForward(t2 + "/arc.xf");
+    EXPECT_FALSE(rep.Undone);
+    EXPECT_NE(rep.Error.find(Path("arc_1.xf")), std::string::npos) << rep.Error;
+    EXPECT_EQ(Get(Path("arc_1.xf")), "new arc_1.xf");
+    EXPECT_EQ(Get(Path("arc.xf.0123abcd.tmp")), "new arc.xf");
+    EXPECT_EQ(Get(t2 + "/arc.xf.0123abcd.tmp"), "new t2");
+}
+
 // One writer of an output at a time: while a process holds the output's
 // lock another gets it not, and learns which process holds it; a roll
 // forward then leaves the record as it is. Let go, the lock file is gone

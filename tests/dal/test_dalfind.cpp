@@ -307,6 +307,29 @@ TEST_F(FindTest, CopyReportsJukeboxProgressOnlyWhenItChanges)
     }
 }
 
+// A copy whose target cannot be made (its folder missing, a dangling link
+// at its name) fails at once through either copy, never retrying the open.
+TEST_F(FindTest, CopyToANameThatCannotBeMadeFails)
+{
+    RsmSim rsm;
+    std::string jb = Path("jbm");
+    rsm.Jukebox(jb);
+    rsm.Install();
+    ASSERT_EQ(mkdir(jb.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((jb + "/VOL1").c_str(), 0700), 0);
+    SetCallbacks(true, false, false);
+    std::string src = MakeFile("copysrc.xf", "data");
+    ASSERT_EQ(symlink(Path("nowhere/x.xf").c_str(), Path("dangling.xf").c_str()), 0);
+    ASSERT_EQ(symlink(Path("nowhere/x.xf").c_str(), (jb + "/VOL1/dangling.xf").c_str()), 0);
+    for (const std::string& to : {Path("nofolder/out.xf"), Path("dangling.xf"), jb + "/NOVOL/out.xf",
+                                  jb + "/VOL1/dangling.xf"}) {
+        SCOPED_TRACE(to);
+        DalClearOSIOError();
+        EXPECT_EQ(OSIO_CopyFile(&obj, td, src.c_str(), to.c_str(), 0, 0), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rc, 9402);
+    }
+}
+
 TEST_F(FindTest, CompareFindsEqualAndDifferentFiles)
 {
     SetCallbacks(true, false, false);
