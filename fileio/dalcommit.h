@@ -379,14 +379,18 @@ inline void DalCommitRelease(DalCommit* c, DalClaimsHeld* held)
 // in `held`), which its rename replaces, so that nobody can take the name
 // between the check and the rename. False with why (naming the file) when
 // a name cannot be claimed: nothing renamed, the claims made given back.
-// Run as a DalFileStep.
+// A target's own output name is never claimed: a claim there that a kill
+// left before the record would pass for an empty output of the user's,
+// which nothing may remove or read as the file. Run as a DalFileStep.
 inline bool DalCommitClaim(DalCommit* c, DalClaimsHeld* held, std::string* why)
 {
     c->Claims.assign(c->Renames.size(), DalFileId{});
     for (size_t i = 0; i < c->Renames.size(); ++i) {
         const std::string& name = c->Renames[i].second;
+        const bool output = std::any_of(c->Records.begin(), c->Records.end(),
+                                        [&](const std::string& r) { return DalCommitRecordOf(name) == r; });
         struct stat st;
-        if (DalFoundAt(AT_FDCWD, name, &st) != DalFound::None)
+        if (output || DalFoundAt(AT_FDCWD, name, &st) != DalFound::None)
             continue;   // taken already: checked as a name the write may replace
         DalClaimsHeld::Held h;
         h.Dir = open(DalDirOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -125,8 +125,8 @@ echo "killed between the copies: both targets the old file"
 # first rename (a new file: its own name not there yet).
 pause_write s2 2 new.data z/arc.xf $seg
 kill_paused
-# (Its own name holds the commit's claim: an empty file.)
-[ -e z/arc.xf.commit ] && [ ! -s z/arc.xf ] || fail "not stopped after the first rename: $(ls z | tr '\n' ' ')"
+# (Its own name is never claimed: nothing stands there yet.)
+[ -e z/arc.xf.commit ] && [ ! -e z/arc.xf ] || fail "not stopped after the first rename: $(ls z | tr '\n' ' ')"
 "$vym" --home plain file write old.data z/arc.xf --force >pl.out 2>&1 && plain=written || plain=refused
 [ ! -e z/arc.xf.commit ] || fail "the plain write left the record"
 if [ $plain = written ]; then
@@ -137,4 +137,16 @@ fi
 "$vym" --home plain file read z/arc.xf back --force >/dev/null 2>&1
 [ $plain = refused ] || cmp -s old.data z/arc.xf || fail "a later read brought the killed write back"
 echo "plain write next to a record: $plain, nothing lost"
+# 5. A first write killed after it claimed its free names, before its
+# record: nothing stands at the output's own name, and the next write
+# needs no --force.
+mkdir -p f5
+pause_write s5 0 new.data f5/arc.xf $seg
+kill_paused
+[ ! -e f5/arc.xf ] || fail "a killed first write left a file at the output's name: $(ls -l f5 | tr '\n' ' ')"
+"$vym" --home plain file info f5/arc.xf >/dev/null 2>&1 && fail "file info described the killed first write's output"
+"$vym" --home plain file write old.data f5/arc.xf $seg >f5.out 2>&1 || fail "the next write was refused: $(cat f5.out)"
+[ "$(version f5/arc.xf)" = old ] || fail "the next write reads $(version f5/arc.xf)"
+ls f5 | grep -q '\.tmp$' && fail "temporaries left: $(ls f5 | tr '\n' ' ')"
+echo "first write killed before its record: its name free, the next write whole"
 echo "commit guard: all as they should be"
