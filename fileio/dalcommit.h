@@ -1028,7 +1028,7 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             continue;
         }
         DalCommitStep r{static_cast<size_t>(i), DalBaseOf(path), "", k < c.Identities.size() ? c.Identities[k] : "",
-                        {}};
+                        {}, {}};
         bool renamed = std::any_of(p->Renames.begin(), p->Renames.end(),
                                    [&](const DalCommitStep& n) { return n.Target == r.Target && n.To == r.From; });
         std::string refused = renamed ? "is a name the new file takes" : DalRemovalRefused(*p, r);
@@ -1040,7 +1040,7 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
     }
     for (size_t i = 0; i < c.Records.size(); ++i)
         if (p->Targets[i].Trusted)
-            p->Records.push_back({i, DalBaseOf(c.Records[i]), "", "", {}});
+            p->Records.push_back({i, DalBaseOf(c.Records[i]), "", "", {}, {}});
     return true;
 }
 
