@@ -124,8 +124,18 @@ bool Extract(const Target& t, const Table& tb)
            bench::RunVym(g.home, {"extract", t.srcAlias, tb.name, FileOf(t, tb, true), "--action", "update"});
 }
 
+// The status journal's records of the benchmark's own files, when the
+// journal is there: the records of other runs in the database are theirs
+// (restart points that runs killed there resume from).
+std::string ForgetOwnRuns()
+{
+    return "DO $$ BEGIN IF to_regclass('vym_xfm_journal') IS NOT NULL THEN DELETE FROM vym_xfm_journal WHERE "
+           "file_name LIKE '" + g.dir + "/%'; END IF; END $$";
+}
+
 // The target's table, empty or (for the updates) holding every row with
-// other values; no status journal of an earlier run.
+// other values; no status journal of an earlier run of the benchmark (a
+// SQLite target is made anew).
 bool PrepareTarget(const Target& t, const Table& tb, bool filled)
 {
     if (!t.pg) {
@@ -135,7 +145,7 @@ bool PrepareTarget(const Target& t, const Table& tb, bool filled)
     Conn c;
     if (!c.Open(t.conn, true))
         return false;
-    bool ok = c.Exec("DROP TABLE IF EXISTS " + tb.name) && c.Exec("DROP TABLE IF EXISTS vym_xfm_journal") &&
+    bool ok = c.Exec("DROP TABLE IF EXISTS " + tb.name) && (!t.pg || c.Exec(ForgetOwnRuns())) &&
               c.Exec(tb.create(t.pg));
     if (ok && filled)
         ok = c.Exec(tb.old(t.pg, g.rows));

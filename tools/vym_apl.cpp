@@ -703,10 +703,12 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: %s is not the file whose run was interrupted there (it was replaced since): the "
                              "restart applies it from its first row, over the rows that run committed\n",
                      o.File.c_str());
-    // A run that ended left no point: the restart is a run of its own.
+    // A run that ended left no point: the restart is a run of its own. So
+    // does a journal emptied or dropped by something else, whose rows the
+    // restart then applies again.
     else if (restart && !rp.Found)
-        std::fprintf(stderr, "vym: %s has no interrupted run in %s to go on from (its last run ended, or none ran): "
-                             "--restart starts over from its first row%s\n",
+        std::fprintf(stderr, "vym: %s has no interrupted run in %s to go on from (its last run ended, none ran, or "
+                             "the status journal lost its records): --restart starts over from its first row%s\n",
                      o.File.c_str(), alias.c_str(), o.DeleteAll ? ", the delete-all of its tables included" : "");
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {

@@ -43,6 +43,15 @@ constexpr const char* kOldPoint =
     "the restart point was written by an earlier release, which cannot tell this file from another with "
     "the same stamp and rows: apply the file as a first run";
 constexpr size_t kMaxJournalName = 1024;   // bytes of a file's path the journal holds
+// A table's records are numbered by commit from 0 on, each number once per
+// commit that wrote any (a failed commit ends its run, and the next run goes
+// on from the last number kept): a number missing means that records were
+// taken from the journal by something else than a run of the file, emptied
+// or dropped and made again meanwhile. Rows that such records said applied
+// would be applied again, so the point is refused.
+constexpr const char* kLostPoint =
+    "the status journal lost records of this file's runs (emptied or dropped since they were written): its "
+    "restart point would apply committed rows again; apply the file as a first run";
 
 bool Ok(SQLRETURN r)
 {
@@ -442,7 +451,8 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
     p->action.assign(ts.status.size(), 0);
     OdbcStmt st;
     // Runs in commit order: a later run overrides what an earlier one said,
-    // and the last record is the latest run's.
+    // and the last record is the latest run's. The commit numbers go 0, 1, 2,
+    // ... without a gap (kLostPoint).
     if (Run(conn, st,
             std::string("SELECT seq, row_no, row_end, status, action, run_at FROM ") + kJournal +
                 " WHERE file_hash = ? AND file_name = ? AND tbl = ? ORDER BY seq, row_no",
@@ -463,6 +473,8 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
             return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
         if (atLen <= 0 || atLen >= static_cast<SQLLEN>(sizeof at))
             return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a run without its time");
+        if (q != p->nextSeq - 1 && q != p->nextSeq)
+            return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
         for (SQLBIGINT n = r; n <= e; ++n) {
             p->status[n] = static_cast<int16_t>(s);
             p->action[n] = static_cast<uint8_t>(a);
@@ -697,7 +709,7 @@ int16_t WriteJournal(File& f, TableState& ts)
         at += n;
     }
     if (!runs.empty())
-        ++ts.seq;   // numbers left unused by a failed commit are harmless gaps
+        ++ts.seq;   // a failed commit ends the run: the next one numbers on from the last kept
     return 0;
 }
 

@@ -433,20 +433,27 @@ struct Kill {
 constexpr int kKillRows = 45;        // of each table
 constexpr int kKillCommitEvery = 3;  // rows
 constexpr int kKillRounds = 3;
+// A run's commits: the journal emptied of the file's earlier runs, one
+// every 3 rows and one at the end of each table, the end of the run.
+constexpr int kKillCommits = 2 + 2 * (kKillRows / kKillCommitEvery + 1);
 
-// Random sequences of one to three kills (the run, then its restarts, each
-// killed at a random commit), then a restart left to end: the target's
-// tables, the trigger's among them, hold what one uninterrupted run leaves,
-// and the restart's counts are the rows it applied itself.
-TEST_P(AplInvar, KilledRunsAndRestartsEndAsOneRun)
-{
-    if (IsSkipped())
-        return;
-    FillSource(kKillRows);
-    MakeTables(Tgt);
-    ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "rows.xf"));
-    const std::string file = home_ + "/rows.xf";
-    auto apply = [&](const std::string& more, const Kill* kill) {
+class AplInvarKills : public AplInvar {
+protected:
+    void SetUp() override
+    {
+        AplInvar::SetUp();
+        if (IsSkipped())
+            return;
+        FillSource(kKillRows);
+        MakeTables(Tgt);
+        ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "rows.xf"));
+        CliRun one = ApplyRows("", nullptr);
+        ASSERT_EQ(one.Exit, 0) << one.Output;
+        once_ = Snapshot(false);
+    }
+    // `vym apply` of rows.xf, --mode insert, killed as `kill` says (none: not killed).
+    CliRun ApplyRows(const std::string& more, const Kill* kill)
+    {
         std::string env;
         if (kill) {
             const char* now = std::getenv("ASAN_OPTIONS");
@@ -456,45 +463,37 @@ TEST_P(AplInvar, KilledRunsAndRestartsEndAsOneRun)
         }
         return RunCommand(env + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + Apply("rows.xf") +
                           " --mode insert --commit-every " + std::to_string(kKillCommitEvery) + more);
-    };
-    auto empty = [&] { Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit"); };
-    CliRun one = apply("", nullptr);
-    ASSERT_EQ(one.Exit, 0) << one.Output;
-    const std::string once = Snapshot(false);
-    // APLINVAR_SEED repeats a sequence a failure named.
-    const char* given = std::getenv("APLINVAR_SEED");
-    const unsigned s = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
-    std::mt19937 rnd(s);
-    SCOPED_TRACE("seed " + std::to_string(s));
-    // A run's commits: the journal emptied of the file's earlier runs, one
-    // every 3 rows and one at the end of each table, the end of the run.
-    const int commits = 2 + 2 * (kKillRows / kKillCommitEvery + 1);
-    for (int round = 0; round < kKillRounds; ++round) {
-        empty();
-        const int kills = 1 + static_cast<int>(rnd() % 3);
+    }
+    // One round from an empty target: the run killed at kills[0], each of
+    // its restarts at the next, then a restart left to end. The target's
+    // tables, the trigger's among them, hold what one uninterrupted run
+    // leaves, and the restart's counts are the rows it applied itself.
+    void Round(const std::vector<Kill>& kills)
+    {
+        Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit");
         std::string said;
         bool ended = false;
-        for (int k = 0; k < kills && !ended; ++k) {
-            const Kill kill{rnd() % 2 == 0, 1 + static_cast<int>(rnd() % commits)};
+        for (size_t k = 0; k < kills.size() && !ended; ++k) {
+            const Kill& kill = kills[k];
             said += std::string(k ? ", restart" : "run") + " killed " + (kill.Before ? "before" : "after") +
                     " commit " + std::to_string(kill.Commit);
-            CliRun x = apply(k ? " --restart" : "", &kill);
+            CliRun x = ApplyRows(k ? " --restart" : "", &kill);
             // A run that ended before its kill point, or was killed once it
             // recorded its end, leaves nothing to restart (a restart would
             // start over). Killed before its first commit, a first run has
             // not yet forgotten the end of the round before.
             const bool unforgotten = k == 0 && kill.Before && kill.Commit == 1;
-            ended = x.Exit == 0 || (!unforgotten && RunEnded(file));
+            ended = x.Exit == 0 || (!unforgotten && RunEnded(home_ + "/rows.xf"));
             ASSERT_TRUE(ended || x.Exit != 1) << said << ": " << x.Output;
         }
         SCOPED_TRACE(said);
         if (ended) {
-            EXPECT_TRUE(Unchanged(once, false));
-            continue;
+            EXPECT_TRUE(Unchanged(once_, false));
+            return;
         }
-        CliRun r = apply(" --restart", nullptr);
+        CliRun r = ApplyRows(" --restart", nullptr);
         EXPECT_EQ(r.Exit, 0) << r.Output;
-        EXPECT_TRUE(Unchanged(once, false)) << r.Output;
+        EXPECT_TRUE(Unchanged(once_, false)) << r.Output;
         const Restarted rs = RestartedOf(r.Output);
         const Counts p = CountsOf(r.Output, pg_ ? tgt_ + ".parent" : "parent");
         const Counts c = CountsOf(r.Output, pg_ ? tgt_ + ".child" : "child");
@@ -505,8 +504,76 @@ TEST_P(AplInvar, KilledRunsAndRestartsEndAsOneRun)
             EXPECT_EQ(p.Ins + c.Ins, own) << r.Output;
         EXPECT_EQ(p.Errors + c.Errors, own > 0 ? 0 : -2) << r.Output;
     }
+
+    std::string once_;   // the target after one uninterrupted run
+};
+
+// Sequences that once left a restart applying committed rows again: a
+// restart killed after commits of its own, in the first table and in the
+// second.
+TEST_P(AplInvarKills, KilledRestartsEndAsOneRun)
+{
+    if (IsSkipped())
+        return;
+    const std::vector<Kill> sequences[] = {
+        {{false, 12}, {false, 3}},
+        {{false, 12}, {false, 3}, {false, 2}},
+        {{false, 20}, {true, 4}},
+    };
+    for (const auto& kills : sequences)
+        ASSERT_NO_FATAL_FAILURE(Round(kills));
+}
+
+// A journal that lost records of the file's runs (emptied or dropped by
+// something else while a restart ran, and made again by the restart's
+// next write) holds only the restart's records: the rows the run before
+// committed would be applied again. The next restart refuses the point,
+// saying so, and changes nothing.
+TEST_P(AplInvarKills, ARestartRefusesAJournalThatLostRecords)
+{
+    if (IsSkipped())
+        return;
+    Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit");
+    // The run's commits of the parent rows are numbered 0 to 10, its restart's 11 on.
+    const Kill run{false, 12}, restart{false, 3};
+    ASSERT_EQ(ApplyRows("", &run).Exit, 137);
+    ASSERT_EQ(ApplyRows(" --restart", &restart).Exit, 137);
+    const std::string lost = "DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq < 11 AND file_name = '" +
+                             std::filesystem::canonical(home_ + "/rows.xf").string() + "'";
+    if (pg_) {
+        ASSERT_EQ(Exec(lost), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    } else {
+        HomeSql("target.db", lost);
+    }
+    const std::string before = Snapshot();
+    CliRun r = ApplyRows(" --restart", nullptr);
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("the status journal lost records of this file's runs"), std::string::npos) << r.Output;
+    EXPECT_EQ(RestartedOf(r.Output).Applied, -1) << r.Output;
+    EXPECT_TRUE(Unchanged(before)) << r.Output;
+}
+
+// Random sequences of one to three kills (the run, then its restarts, each
+// killed at a random commit), each ending as one uninterrupted run.
+TEST_P(AplInvarKills, KilledRunsAndRestartsEndAsOneRun)
+{
+    if (IsSkipped())
+        return;
+    // APLINVAR_SEED repeats a sequence a failure named.
+    const char* given = std::getenv("APLINVAR_SEED");
+    const unsigned s = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
+    std::mt19937 rnd(s);
+    SCOPED_TRACE("seed " + std::to_string(s));
+    for (int round = 0; round < kKillRounds; ++round) {
+        std::vector<Kill> kills(1 + rnd() % 3);
+        for (Kill& k : kills)
+            k = {rnd() % 2 == 0, 1 + static_cast<int>(rnd() % kKillCommits)};
+        ASSERT_NO_FATAL_FAILURE(Round(kills));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplInvar, ::testing::Values("sqlite", "pg"));
+INSTANTIATE_TEST_SUITE_P(Backends, AplInvarKills, ::testing::Values("sqlite", "pg"));
 
 }  // namespace aplinvar
