@@ -43,9 +43,9 @@ constexpr const char* kOldPoint =
     "the restart point was written by an earlier release, which cannot tell this file from another with "
     "the same stamp and rows: apply the file as a first run";
 constexpr size_t kMaxJournalName = 1024;   // bytes of a file's path the journal holds
-// A table's records are numbered by commit from 0 on, each number once per
-// commit that wrote any (a failed commit ends its run, and the next run goes
-// on from the last number kept): a number missing means that records were
+// A table's records are numbered by commit from 0 on, one number for each
+// commit that made any (a failed commit uses none, and a restart goes on
+// from the last number kept): a number missing means that records were
 // taken from the journal by something else than a run of the file, emptied
 // or dropped and made again meanwhile. Rows that such records said applied
 // would be applied again, so the point is refused.
@@ -107,6 +107,7 @@ struct TableState {
     std::vector<uint8_t> statusAction, committedAction;
     std::vector<uint32_t> dirty;       // rows whose status changed since the last commit
     int64_t seq = 0;                   // the number of the next commit's journal records
+    bool journalled = false;           // records written under `seq`, not yet committed
     TableConv conv;
     bool validated = false;
     bool attached = false;             // its restart point taken up (once a run)
@@ -708,8 +709,7 @@ int16_t WriteJournal(File& f, TableState& ts)
             return XFM_PROCESS_TABLE_FAILED;
         at += n;
     }
-    if (!runs.empty())
-        ++ts.seq;   // a failed commit ends the run: the next one numbers on from the last kept
+    ts.journalled = !runs.empty();
     return 0;
 }
 
@@ -719,6 +719,7 @@ void Revert(TableState& ts)
     ts.status = ts.committed;
     ts.statusAction = ts.committedAction;
     ts.dirty.clear();
+    ts.journalled = false;   // the records went with the work: their number is the next commit's
     Recount(ts);
 }
 
@@ -1117,6 +1118,8 @@ int16_t XFMCommit(XFM_HANDLE h, s_RDBConnCB* conn)
         ts->committed = ts->status;
         ts->committedAction = ts->statusAction;
         ts->dirty.clear();
+        ts->seq += ts->journalled;
+        ts->journalled = false;
     }
     return 0;
 }

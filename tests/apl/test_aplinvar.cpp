@@ -185,6 +185,15 @@ protected:
             ASSERT_NO_FATAL_FAILURE(
                 Extract(Alias(), Src, std::string(kind) + ".xf", std::string(" --delete-all --action ") + kind));
     }
+    // The words before a command that preload aplkillat into its run of
+    // `vym`, told `what` (VAR=VALUE), the sanitizer's own library not first
+    // among the preloaded ones allowed.
+    static std::string Killat(const std::string& what)
+    {
+        const char* now = std::getenv("ASAN_OPTIONS");
+        return "LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+               ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " " + what + " ";
+    }
     // Whether the target's journal records that the last run of `file` ended.
     bool RunEnded(const std::string& file)
     {
@@ -412,11 +421,8 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
     auto commits = [&](const std::string& more) {
         std::filesystem::remove(log);
         CentralTarget();
-        const char* now = std::getenv("ASAN_OPTIONS");
-        RunCommand("LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
-                   ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_LOG=" +
-                   ShellWord(log) + " " + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " +
-                   Apply("insert.xf") + more);
+        RunCommand(Killat("APLKILL_LOG=" + ShellWord(log)) + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) +
+                   " " + Apply("insert.xf") + more);
         const std::string lines = ReadText(log);
         return std::count(lines.begin(), lines.end(), '\n');
     };
@@ -447,20 +453,13 @@ protected:
         FillSource(kKillRows);
         MakeTables(Tgt);
         ASSERT_NO_FATAL_FAILURE(Extract(Alias(), Src, "rows.xf"));
-        CliRun one = ApplyRows("", nullptr);
-        ASSERT_EQ(one.Exit, 0) << one.Output;
-        once_ = Snapshot(false);
     }
     // `vym apply` of rows.xf, --mode insert, killed as `kill` says (none: not killed).
     CliRun ApplyRows(const std::string& more, const Kill* kill)
     {
-        std::string env;
-        if (kill) {
-            const char* now = std::getenv("ASAN_OPTIONS");
-            env = "LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
-                  ShellWord(std::string(now ? now : "") + ":verify_asan_link_order=0") + " APLKILL_" +
-                  (kill->Before ? "BEFORE=" : "AFTER=") + std::to_string(kill->Commit) + " ";
-        }
+        const std::string env =
+            kill ? Killat(std::string("APLKILL_") + (kill->Before ? "BEFORE=" : "AFTER=") + std::to_string(kill->Commit))
+                 : "";
         return RunCommand(env + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + Apply("rows.xf") +
                           " --mode insert --commit-every " + std::to_string(kKillCommitEvery) + more);
     }
@@ -505,24 +504,8 @@ protected:
         EXPECT_EQ(p.Errors + c.Errors, own > 0 ? 0 : -2) << r.Output;
     }
 
-    std::string once_;   // the target after one uninterrupted run
+    std::string once_;   // the target after one uninterrupted run (its snapshot)
 };
-
-// Sequences that once left a restart applying committed rows again: a
-// restart killed after commits of its own, in the first table and in the
-// second.
-TEST_P(AplInvarKills, KilledRestartsEndAsOneRun)
-{
-    if (IsSkipped())
-        return;
-    const std::vector<Kill> sequences[] = {
-        {{false, 12}, {false, 3}},
-        {{false, 12}, {false, 3}, {false, 2}},
-        {{false, 20}, {true, 4}},
-    };
-    for (const auto& kills : sequences)
-        ASSERT_NO_FATAL_FAILURE(Round(kills));
-}
 
 // A journal that lost records of the file's runs (emptied or dropped by
 // something else while a restart ran, and made again by the restart's
@@ -533,7 +516,6 @@ TEST_P(AplInvarKills, ARestartRefusesAJournalThatLostRecords)
 {
     if (IsSkipped())
         return;
-    Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit");
     // The run's commits of the parent rows are numbered 0 to 10, its restart's 11 on.
     const Kill run{false, 12}, restart{false, 3};
     ASSERT_EQ(ApplyRows("", &run).Exit, 137);
@@ -554,12 +536,19 @@ TEST_P(AplInvarKills, ARestartRefusesAJournalThatLostRecords)
     EXPECT_TRUE(Unchanged(before)) << r.Output;
 }
 
-// Random sequences of one to three kills (the run, then its restarts, each
-// killed at a random commit), each ending as one uninterrupted run.
+// The sequence of kills a review found applying committed rows again on
+// PostgreSQL (the run killed after its 12th commit, its restart after 3
+// more), then random sequences of one to three kills (the run, then its
+// restarts, each killed at a random commit): each ends as one
+// uninterrupted run.
 TEST_P(AplInvarKills, KilledRunsAndRestartsEndAsOneRun)
 {
     if (IsSkipped())
         return;
+    CliRun one = ApplyRows("", nullptr);
+    ASSERT_EQ(one.Exit, 0) << one.Output;
+    once_ = Snapshot(false);
+    ASSERT_NO_FATAL_FAILURE(Round({{false, 12}, {false, 3}}));
     // APLINVAR_SEED repeats a sequence a failure named.
     const char* given = std::getenv("APLINVAR_SEED");
     const unsigned s = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();

@@ -405,6 +405,55 @@ TEST_F(XfmMgrTest, FailedCommitRollsStatusesBack)
     EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
 }
 
+// A table's journal records are numbered by commit without a gap, a
+// commit that failed taking no number: a restart reads them back. Records
+// taken from the journal by something else than a run of the file leave a
+// gap: the restart point is refused, by XFMRestartPoint and by the
+// restart's activation, rather than its rows applied again.
+TEST_F(XfmMgrTest, RestartPointThatLostRecordsIsRefused)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    // Row 1 committed (0); row 2's commit fails (no number); row 2 again
+    // and row 3 each committed (1, 2).
+    auto apply = [&](int32_t want) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        EXPECT_EQ(id, want);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    };
+    apply(1);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    apply(2);
+    VymFaultSet("RDBCommitConn", 1);
+    EXPECT_EQ(xfmv->XFMCommit(h, conn), XFM_COMMIT_DBERR);
+    VymFaultClearAll();
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    for (int32_t id : {2, 3}) {
+        apply(id);
+        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_journal WHERE seq BETWEEN 0 AND 2"), 3);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    sXFRestartPoint rp{};
+    ASSERT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), 0) << Edata().ErrMsg;
+    EXPECT_EQ(rp.NumDone, 3);
+    EXPECT_EQ(tables->NumInserted, 3);
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+
+    ASSERT_EQ(Exec("DELETE FROM vym_xfm_journal WHERE seq = 1"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_NE(std::string(Edata().ErrMsg).find("the status journal lost records of this file's runs"),
+              std::string::npos)
+        << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
+}
+
 // XFMAbort rolls the work and the statuses back to the last commit.
 TEST_F(XfmMgrTest, AbortKeepsTheRestartPoint)
 {
