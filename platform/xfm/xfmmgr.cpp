@@ -534,12 +534,30 @@ int16_t ForgetEarlierRuns(File& f)
     return 0;
 }
 
+// Whether the journal of `conn`, which the run has written or read for
+// another table, is gone: dropped under the run, the records of that
+// table with it. Made again here, it would hold no point for this table
+// (and the next restart none for the other), so the restart stops.
+int16_t LostUnder(const File& f, s_RDBConnCB* conn)
+{
+    const bool used = std::any_of(f.tables.begin(), f.tables.end(),
+                                  [&](const auto& other) { return other->attached && other->journalConn == conn; });
+    bool has = true;
+    if (!used || f.trial)
+        return 0;
+    if (HasTable(conn, kJournal, true, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    return has ? 0 : Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
+}
+
 // A restart takes up the statuses the journal holds for the table: none
 // when the file's last run ended (this one starts from the first row). A
 // trial reads them only: it neither makes the journal nor forgets an
 // ended run.
 int16_t Resume(File& f, TableState& ts, s_RDBConnCB* conn)
 {
+    if (int16_t rc = LostUnder(f, conn))
+        return rc;
     bool has = true, ended = false;
     if (f.trial ? HasTable(conn, kJournal, true, &has) != 0 : MakeJournal(conn) != 0)
         return XFM_PROCESS_TABLE_FAILED;

@@ -454,6 +454,35 @@ TEST_F(XfmMgrTest, RestartPointThatLostRecordsIsRefused)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
 }
 
+// The journal dropped under a restart between its tables: the next
+// table's activation does not make it again without a word (the first
+// table's records gone, the next restart would apply its rows again).
+TEST_F(XfmMgrTest, JournalDroppedUnderARestartStopsIt)
+{
+    Write(MakeFile(2, -1, "DB", 2));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 1);
+    ASSERT_EQ(Exec("DROP TABLE vym_xfm_journal"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    sXFTable* next = tables->pNext;
+    ASSERT_NE(next, nullptr);
+    next->pDCol = dcols;
+    next->NumDCols = 2;
+    ASSERT_EQ(xfmv->XFMValidateTable(h, next), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMActivateTable(h, next, 1, XFM_STEP_INS_UPD), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_NE(std::string(Edata().ErrMsg).find("the status journal lost records of this file's runs"),
+              std::string::npos)
+        << Edata().ErrMsg;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_journal'"), 0);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+}
+
 // XFMAbort rolls the work and the statuses back to the last commit.
 TEST_F(XfmMgrTest, AbortKeepsTheRestartPoint)
 {
