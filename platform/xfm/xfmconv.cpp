@@ -105,6 +105,10 @@ std::string DestTypeText(uint8_t t, int32_t len, bool charCounted, int prec, int
 // long text into a text of a length), the others are their rows' errors.
 bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
 {
+    // A binary into a character LOB or back would change its class (and a
+    // text ends at its first NUL byte in a database's text).
+    if (s == d && d == F_LOB)
+        return st == dt;
     if (s == d)
         return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP) ||
                (st == RDB_DT_DATE && dt >= RDB_DT_TIMESTAMP) || (st >= RDB_DT_TIMESTAMP && dt == RDB_DT_DATE);

@@ -272,7 +272,8 @@ TEST_F(AplValueMatrix, PgDatesAndTimeStampsArriveAsEachDatabaseReadsThem)
     EXPECT_EQ(l.Exit, 0) << l.Output;
     // Each value to the second as SQLite's functions read it, then its
     // fraction as its text gives it, without trailing zeros.
-    const std::string fraction = "rtrim(rtrim(CASE WHEN instr(%1, '.') THEN substr(%1, instr(%1, '.')) ELSE '' END, '0'), '.')";
+    const std::string fraction =
+        "rtrim(rtrim(CASE WHEN instr(%1, '.') THEN substr(%1, instr(%1, '.')) ELSE '' END, '0'), '.')";
     auto lite = [&](const char* col) {
         std::string f = fraction;
         for (size_t at; (at = f.find("%1")) != std::string::npos;)
@@ -375,6 +376,112 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
                   std::string::npos)
             << r.Output;
     }
+}
+
+// SQLite's affinity examples (its data type documentation's table of
+// declared type names and the affinity each gets by its rules, with the
+// notes' FLOATING POINT and STRING, and the JSON, UUID and unknown names
+// applications declare), each the target of a value of every storage class
+// from a column that keeps that class. Each value arrives with its class and
+// value as SQLite reads them in the source, or as the number SQLite makes
+// of a text that reads back as the same text ('12' into NUMERIC affinity),
+// or as the same number in a column of the other numeric type, or its row
+// is a named error, or the column is refused by name before anything is
+// applied; never a value SQLite stored changed.
+const char* const kAffinityNames[] = {
+    "INT", "INTEGER", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "UNSIGNED BIG INT", "INT2", "INT8",
+    "CHARACTER(20)", "VARCHAR(255)", "VARYING CHARACTER(255)", "NCHAR(55)", "NATIVE CHARACTER(70)",
+    "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "NUMERIC",
+    "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME", "FLOATING POINT", "STRING", "JSON", "UUID", "FOO",
+};
+struct ClassValues {
+    const char* cls;   // the storage class, and a declared type that keeps it
+    std::vector<const char*> values;
+};
+const ClassValues kClassValues[] = {
+    {"text", {"'abc'", "'12'", "'-5'", "'1.5'", "'1.50'", "'12.0'", "'012'", "' 12'", "'1e2'", "'-0'",
+              "'9223372036854775808'", "'0x10'", "''", "'2024-01-01'"}},
+    {"integer", {"12", "0", "-9223372036854775808"}},
+    {"real", {"1.5", "0.1", "-2.5", "1e300"}},
+    {"blob", {"x'00ff'", "x'3132'"}},
+};
+
+TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
+{
+    // One source table of each class, its declared type the class's name.
+    std::string lite = "BEGIN;";
+    for (const ClassValues& c : kClassValues) {
+        lite += std::string("CREATE TABLE c_") + c.cls + " (id INTEGER PRIMARY KEY, v " + c.cls + ");";
+        for (size_t i = 0; i < c.values.size(); ++i)
+            lite += std::string("INSERT INTO c_") + c.cls + " VALUES (" + std::to_string(i + 1) + ", " + c.values[i] +
+                    ");";
+        lite += std::string("INSERT INTO c_") + c.cls + " VALUES (" + std::to_string(c.values.size() + 1) + ", NULL);";
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    const std::string read = "SELECT id, typeof(v), quote(v) FROM c_";
+    for (const ClassValues& c : kClassValues) {
+        ASSERT_EQ(HomeRows("lite.db", std::string("SELECT count(*) FROM c_") + c.cls + " WHERE typeof(v) NOT IN ('" +
+                                          c.cls + "', 'null')"),
+                  "0|\n");
+        CliRun x = Extract("db", std::string("c_") + c.cls, std::string(c.cls) + ".xf");
+        ASSERT_EQ(x.Exit, 0) << x.Output;
+    }
+    int refusedTables = 0, errorRows = 0;
+    for (const char* type : kAffinityNames)
+        for (const ClassValues& c : kClassValues) {
+            SCOPED_TRACE(std::string(type) + " from " + c.cls);
+            const std::string table = std::string("c_") + c.cls;
+            HomeSql("target.db", "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+                                     " (id INTEGER PRIMARY KEY, v " + type + ")");
+            const CliRun a = Apply(std::string(c.cls) + ".xf", false);
+            if (a.Output.find("column v cannot be converted from its type on the file") != std::string::npos) {
+                EXPECT_EQ(a.Exit, 1) << a.Output;
+                EXPECT_EQ(HomeRows("target.db", "SELECT count(*) FROM " + table), "0|\n");
+                ++refusedTables;
+                continue;
+            }
+            // Each row of the target beside its source row: id, class, value.
+            std::map<std::string, std::string> source;
+            const std::string src = HomeRows("lite.db", read + c.cls + " ORDER BY id");
+            for (size_t at = 0; at < src.size();) {
+                const size_t end = src.find('\n', at);
+                const std::string line = src.substr(at, end - at);
+                source[line.substr(0, line.find('|'))] = line;
+                at = end + 1;
+            }
+            const std::string got =
+                HomeRows("target.db", "SELECT id, typeof(v), quote(v), CAST(v AS TEXT) FROM " + table);
+            int arrived = 0;
+            for (size_t at = 0; at < got.size();) {
+                const size_t end = got.find('\n', at);
+                const std::string line = got.substr(at, end - at);
+                at = end + 1;
+                ++arrived;
+                const std::string id = line.substr(0, line.find('|'));
+                const std::string kept = line.substr(0, line.rfind('|', line.size() - 2) + 1);
+                if (kept == source[id])
+                    continue;
+                // A text SQLite took for the number that reads back as it.
+                std::string text = HomeRows("lite.db", "SELECT v FROM c_" + std::string(c.cls) + " WHERE id = " + id);
+                text.resize(text.size() - 2);   // its "|\n"
+                const std::string asText = line.substr(line.rfind('|', line.size() - 2) + 1);
+                // A number into a column of the other numeric type, as that type holds it.
+                const size_t q = line.find('|', id.size() + 1) + 1;
+                const std::string cls = line.substr(id.size() + 1, q - id.size() - 2);
+                const bool numbers = (cls == "integer" || cls == "real") && std::string(c.cls) != "text" &&
+                                     std::string(c.cls) != "blob" &&
+                                     std::strtod(line.c_str() + q, nullptr) == std::strtod(text.c_str(), nullptr);
+                EXPECT_TRUE((std::string(c.cls) == "text" && asText == text + "|") || numbers)
+                    << source[id] << " arrived as " << line << "\n" << a.Output;
+            }
+            const int missing = static_cast<int>(source.size()) - arrived;
+            errorRows += missing;
+            EXPECT_EQ(CountsOf(a.Output, table).Errors, missing) << a.Output;
+            EXPECT_EQ(a.Exit, missing ? 1 : 0) << a.Output;
+        }
+    // Both ways of refusing were met: whole columns, and rows.
+    EXPECT_GT(refusedTables, 0);
+    EXPECT_GT(errorRows, 0);
 }
 
 // PostgreSQL's documented limits and special values of its base types
