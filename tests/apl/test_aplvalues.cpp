@@ -381,8 +381,9 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
 // SQLite's affinity examples (its data type documentation's table of
 // declared type names and the affinity each gets by its rules, with the
 // notes' FLOATING POINT and STRING, and the JSON, UUID and unknown names
-// applications declare), each the target of a value of every storage class
-// from a column that keeps that class. Each value arrives with its class and
+// applications declare), each kind of them (names the driver describes
+// alike and SQLite stores alike go once) the target of a value of every
+// storage class from a column that keeps that class. Each value arrives with its class and
 // value as SQLite reads them in the source, or as the number SQLite makes
 // of a text that reads back as the same text ('12' into NUMERIC affinity),
 // or as the same number in a column of the other numeric type, or its row
@@ -426,10 +427,35 @@ TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
         CliRun x = Extract("db", std::string("c_") + c.cls, std::string(c.cls) + ".xf");
         ASSERT_EQ(x.Exit, 0) << x.Output;
     }
+    // One name of each kind of column the two tell apart: how the driver
+    // describes it (vym's type and the native one, as `vym catalog columns`
+    // lists them) and the classes SQLite stores a text '1.50' and a real 12.0
+    // as in it.
+    std::string probe = "CREATE TABLE probe (id INTEGER PRIMARY KEY";
+    std::string texts, reals;
+    for (size_t i = 0; i < std::size(kAffinityNames); ++i) {
+        probe += ", c" + std::to_string(i) + " " + kAffinityNames[i];
+        texts += ", '1.50'";
+        reals += ", 12.0";
+    }
+    HomeSql("target.db", probe + "); INSERT INTO probe VALUES (1" + texts + "), (2" + reals + ")");
+    const CliRun described = vym_.Run("catalog columns tgt probe --tsv");
+    ASSERT_EQ(described.Exit, 0) << described.Output;
+    std::map<std::string, const char*> kinds;   // a kind of column: its first name
+    for (size_t i = 0; i < std::size(kAffinityNames); ++i) {
+        const std::string col = "c" + std::to_string(i);
+        const size_t at = described.Output.find("\t" + col + "\t");
+        ASSERT_NE(at, std::string::npos) << described.Output;
+        const size_t type = at + col.size() + 2, native = described.Output.find('\t', type) + 1;
+        kinds.emplace(described.Output.substr(type, described.Output.find('\t', native) - type) + "|" +
+                          HomeRows("target.db", "SELECT typeof(" + col + ") FROM probe ORDER BY id"),
+                      kAffinityNames[i]);
+    }
+    EXPECT_GE(kinds.size(), 8u);
     int refusedTables = 0, errorRows = 0;
-    for (const char* type : kAffinityNames)
+    for (const auto& [kind, type] : kinds)
         for (const ClassValues& c : kClassValues) {
-            SCOPED_TRACE(std::string(type) + " from " + c.cls);
+            SCOPED_TRACE(std::string(type) + " (" + kind + ") from " + c.cls);
             const std::string table = std::string("c_") + c.cls;
             HomeSql("target.db", "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
                                      " (id INTEGER PRIMARY KEY, v " + type + ")");
