@@ -46,6 +46,24 @@ protected:
     {
         return vym_.Run("apply " + home_ + "/" + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
     }
+    // The PostgreSQL table `table` of the source extracted, applied into
+    // the same table of the target (of the columns `cols`), every value
+    // arriving as PostgreSQL reads the source's (`read`, the columns of a
+    // SELECT); then applied into the SQLite target's table of the columns
+    // `liteCols`: that run.
+    CliRun PgToPgAndLite(const std::string& table, const std::string& cols, const std::string& read,
+                         const std::string& liteCols)
+    {
+        EXPECT_EQ(Extract("pg", src_ + "." + table, table + ".xf").Exit, 0);
+        Pg("CREATE TABLE " + tgt_ + "." + table + " (" + cols + ")");
+        const CliRun p = Apply(table + ".xf", true);
+        EXPECT_EQ(p.Exit, 0) << p.Output;
+        const std::string select = "SELECT " + read + " FROM ";
+        EXPECT_EQ(PgText(select + tgt_ + "." + table + " ORDER BY id"),
+                  PgText(select + src_ + "." + table + " ORDER BY id"));
+        HomeSql("target.db", "CREATE TABLE " + table + " (" + liteCols + ")");
+        return Apply(table + ".xf", false);
+    }
 };
 
 // SQLite's time values, as the documentation of its date and time functions
@@ -223,14 +241,8 @@ TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
         EXPECT_NE(x.Output.find("row 1, column v holds a date after the year 9999"), std::string::npos) << x.Output;
     }
 
-    ASSERT_EQ(Extract("pg", src_ + ".d", "d.xf").Exit, 0);
-    Pg("CREATE TABLE " + tgt_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp)");
-    CliRun a = Apply("d.xf", true);
-    EXPECT_EQ(a.Exit, 0) << a.Output;
-    const std::string read = "SELECT id, v::text, w::text FROM ";
-    EXPECT_EQ(PgText(read + tgt_ + ".d ORDER BY id"), PgText(read + src_ + ".d ORDER BY id"));
-    HomeSql("target.db", "CREATE TABLE d (id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP)");
-    CliRun l = Apply("d.xf", false);
+    const CliRun l = PgToPgAndLite("d", "id INTEGER PRIMARY KEY, v date, w timestamp", "id, v::text, w::text",
+                                   "id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP");
     EXPECT_EQ(l.Exit, 1) << l.Output;   // SQLite holds no infinity: row 3 is named
     EXPECT_EQ(HomeRows("target.db", "SELECT * FROM d ORDER BY id"),
               "1|0001-01-01|0001-01-01 00:00:00|\n2|9999-12-31|9999-12-31 23:59:59.999999|\n4|NULL|NULL|\n");
@@ -259,16 +271,9 @@ TEST_F(AplValueMatrix, PgDatesAndTimeStampsArriveAsEachDatabaseReadsThem)
                   "', '" + rows[i][2] + "')";
     Pg("CREATE TABLE " + src_ + ".t (id INTEGER PRIMARY KEY, v date, w timestamp, z timestamptz); INSERT INTO " +
        src_ + ".t VALUES " + values + ", (6, NULL, NULL, NULL)");
-    ASSERT_EQ(Extract("pg", src_ + ".t", "t.xf").Exit, 0);
-
-    Pg("CREATE TABLE " + tgt_ + ".t (id INTEGER PRIMARY KEY, v date, w timestamp, z timestamptz)");
-    CliRun p = Apply("t.xf", true);
-    EXPECT_EQ(p.Exit, 0) << p.Output;
-    const std::string read = "SELECT id, v::text, w::text, z::text FROM ";
-    EXPECT_EQ(PgText(read + tgt_ + ".t ORDER BY id"), PgText(read + src_ + ".t ORDER BY id"));
-
-    HomeSql("target.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, v DATE, w DATETIME, z TIMESTAMP)");
-    CliRun l = Apply("t.xf", false);
+    const CliRun l = PgToPgAndLite("t", "id INTEGER PRIMARY KEY, v date, w timestamp, z timestamptz",
+                                   "id, v::text, w::text, z::text",
+                                   "id INTEGER PRIMARY KEY, v DATE, w DATETIME, z TIMESTAMP");
     EXPECT_EQ(l.Exit, 0) << l.Output;
     // Each value to the second as SQLite's functions read it, then its
     // fraction as its text gives it, without trailing zeros.
