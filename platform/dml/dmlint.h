@@ -4,6 +4,9 @@
 #include "../rdbint.h"
 #include "dmlvec.h"
 
+#include <sql.h>
+
+#include <map>
 #include <string>
 
 namespace dml {
@@ -14,6 +17,23 @@ RdbProduct ProductOf(const s_RDBConnCB* conn);
 // Appends `name` to `sql`, delimited when the connection needs it; false
 // when it cannot be.
 bool AppendName(s_RDBConnCB* conn, const char* name, std::string* sql);
+
+// dmlaff
+// The affinity SQLite gives a column of a declared type, by its rules in
+// order: 'I' (INTEGER) a type naming INT, 'T' (TEXT) one naming CHAR, CLOB
+// or TEXT, 'B' (BLOB) one naming BLOB or none, 'R' (REAL) one naming REAL,
+// FLOA or DOUB, 'N' (NUMERIC) any other (JSON, STRING, DATE).
+char SqliteAffinity(const std::string& declared);
+// What SQLite stores of the text `v` in a column of `affinity` when it
+// takes the text for a number (an integer or real literal, blanks around
+// it allowed, none in hexadecimal), as it writes that number back as text:
+// "1.50" as 1.5, "12.0" as 12 (but under REAL affinity 12.0), "012" as 12.
+// False when it keeps the text (TEXT and BLOB affinity keep every one).
+bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored);
+// Each column's declared type by its name in lower case, as the statement
+// `pragma` (PRAGMA table_info) gives them; none when it fails.
+std::map<std::string, std::string> SqliteDeclaredTypes(SQLHDBC dbc, const std::string& pragma);
+std::string ToLower(std::string s);
 
 // dmlorder
 int16_t DMLDetProcessOrder(const s_DMLTableList* tables, int16_t opt1, s_RDBProcOrder** out, KQT_HRTN* mem,

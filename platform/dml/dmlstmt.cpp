@@ -58,6 +58,7 @@ struct Stmt {
     int16_t nullKey = 0;
     bool keyed = false;          // an update or delete of the row of a key
     bool textBytes = false;      // a select reading its texts as their bytes
+    std::vector<char> affinity;  // per value parameter: SQLite's affinity where it makes a text a number, else 0
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
     std::vector<SQLLEN> inds;
@@ -128,6 +129,16 @@ int16_t DbError(Stmt& s, const char* func)
         }
     }
     return rc;
+}
+
+// A row whose value the table would not store as it is: that row's error
+// (a bad value), never the table's.
+int16_t BadValue(s_RDBConnCB* conn, const char* func, const std::string& why)
+{
+    RdbOwnError(conn, RDB_CLASSIFIED_ERROR, ENVERR_BAD_PARM, func, why);
+    if (RDB_ThrdBlk* tb = RdbThreadBlock())
+        tb->dberr.NonFatalCode = DML_BAD_VALUE;
+    return RDB_CLASSIFIED_ERROR;
 }
 
 // ---- statement text ----------------------------------------------------------
@@ -219,6 +230,49 @@ bool IsTextColumn(const RDB_ColDef& c)
 {
     const RdbFieldKind k = RdbFieldKindOf(c);
     return k == RFK_VAR_TEXT || k == RFK_FIXED_TEXT || (k == RFK_LOB && c.DataType == RDB_DT_CLOB);
+}
+
+// SQLite's affinity of each text column among the parameters (all of them
+// so far: the values of an insert or update), by its declared type, where
+// it is INTEGER, REAL or NUMERIC: such a column (declared JSON, STRING, or
+// of a name of no known type, which the driver describes as a text) stores
+// a text that reads as a number as that number.
+void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
+{
+    s.affinity.assign(s.params.size(), 0);
+    if (RdbProductOf(s.conn) != RdbProduct::SQLite)
+        return;
+    std::string pragma = "PRAGMA ";
+    if (tbl->pCIDName && *tbl->pCIDName && s.conn->pAttr->OwnerAllowed) {
+        if (!AppendName(s.conn, tbl->pCIDName, &pragma))
+            return;
+        pragma += '.';
+    }
+    pragma += "table_info(";
+    if (!AppendName(s.conn, tbl->pObjName, &pragma))
+        return;
+    const std::map<std::string, std::string> types = SqliteDeclaredTypes(RdbOdbcHandle(s.conn), pragma + ")");
+    for (size_t i = 0; i < s.params.size(); ++i) {
+        const RDB_ColDef& c = s.params[i].e.ColDef;
+        const auto at = types.find(ToLower(c.pColName));
+        const char a = at == types.end() ? 0 : SqliteAffinity(at->second);
+        if (IsTextColumn(c) && (a == 'I' || a == 'R' || a == 'N'))
+            s.affinity[i] = a;
+    }
+}
+
+// Why SQLite would not store a text value of parameter `i` as it is (its
+// column's affinity makes "1.50" the number 1.5), or empty: a number that
+// SQLite writes back as the same text ("12", "1.5") is that value.
+std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
+{
+    std::string stored;
+    if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
+        return "";
+    const char a = s.affinity[i];
+    return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the text " + v.substr(0, 40) +
+           ", which SQLite would store as the number " + stored + " (the column's declared type gives it " +
+           (a == 'I' ? "INTEGER" : a == 'R' ? "REAL" : "NUMERIC") + " affinity)";
 }
 
 // A select's column list. SQLite's driver gives a text only up to its first
@@ -327,6 +381,7 @@ int16_t DMLInsertCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const R
         for (size_t i = 0; i < s->params.size(); ++i)
             s->text += i ? ", ?" : "?";
         s->text += ")";
+        NumericTexts(*s, tbl);
     }
     return Finish(s, out, ok, "DMLInsertCreate", why.empty() ? "no column list or table name" : why);
 }
@@ -367,6 +422,7 @@ int16_t DMLUpdateCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const R
     std::string why;
     bool ok = setList && setList->NumCols > 0 && AddFields(setList, rowBuf, rowLen, &s->params, &why);
     if (ok) {
+        NumericTexts(*s, tbl);
         s->text = "UPDATE ";
         ok = TableName(conn, tbl, &s->text);
         s->text += " SET ";
@@ -650,6 +706,9 @@ int16_t BindParams(Stmt& s, const char* func)
         bool null = false;
         if (!InputValue(f, &v, &null, &why))
             return OwnError(s.conn, func, why);
+        if (!null)
+            if (const std::string changed = NumberNotText(s, i, v); !changed.empty())
+                return BadValue(s.conn, func, changed);
         if (!null && IsGuid(f.e.ColDef))
             v = AsSqlGuid(v);
         if (!null && v.empty() && IsText(f.e.ColDef) && s.kind != K_SELECT && s.kind != K_DELETE) {

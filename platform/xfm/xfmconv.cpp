@@ -105,6 +105,10 @@ std::string DestTypeText(uint8_t t, int32_t len, bool charCounted, int prec, int
 // long text into a text of a length), the others are their rows' errors.
 bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
 {
+    // A binary into a character LOB or back would change its class (and a
+    // text ends at its first NUL byte in a database's text).
+    if (s == d && d == F_LOB)
+        return st == dt;
     if (s == d)
         return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP) ||
                (st == RDB_DT_DATE && dt >= RDB_DT_TIMESTAMP) || (st >= RDB_DT_TIMESTAMP && dt == RDB_DT_DATE);
@@ -315,7 +319,8 @@ bool TextToBit(const std::string& s, int64_t* out)
 }
 
 // A time stamp text as the date it is: its date when its time is midnight
-// exactly and it names no zone; false otherwise.
+// exactly (00:00, or 00:00:00 with a fraction of zeros) and it names no
+// zone; false otherwise.
 bool TimestampToDate(const std::string& s, std::string* out)
 {
     if (s == "infinity" || s == "-infinity")
@@ -324,10 +329,12 @@ bool TimestampToDate(const std::string& s, std::string* out)
         return false;
     const std::string_view rest = std::string_view(s).substr(10);
     if (!rest.empty()) {
-        if ((rest[0] != ' ' && rest[0] != 'T') || rest.substr(1, 8) != "00:00:00")
-            return false;
-        const std::string_view frac = rest.substr(std::min<size_t>(9, rest.size()));
-        if (!frac.empty() && (frac[0] != '.' || frac.find_first_not_of('0', 1) != std::string_view::npos))
+        const std::string_view time = rest.substr(1);
+        const std::string_view frac = time.substr(std::min<size_t>(8, time.size()));
+        const bool midnight = time == "00:00" || (time.substr(0, 8) == "00:00:00" &&
+                                                  (frac.empty() || (frac[0] == '.' && frac.find_first_not_of('0', 1) ==
+                                                                                          std::string_view::npos)));
+        if ((rest[0] != ' ' && rest[0] != 'T') || !midnight)
             return false;
     }
     *out = s.substr(0, 10);
@@ -366,7 +373,7 @@ int Num(std::string_view s, size_t at, size_t n)
 }
 
 // A time stamp text of the file (which the reader let through: a date, ' '
-// or 'T', a time with a fraction, a zone) as the UTC wall time a product
+// or 'T', a time with a fraction or without its seconds, a zone) as the UTC wall time a product
 // that takes "YYYY-MM-DD HH:MM:SS.fffffffff" reads (PostgreSQL's sessions
 // run in UTC): 'T' as a blank, a zone's offset subtracted from the time
 // (as SQLite's own date and time functions read it) and left out; seconds
@@ -384,8 +391,10 @@ bool UtcWallTime(const std::string& s, std::string* out, std::string* why)
     const int offset = zone <= 1 ? 0
                                  : (z[0] == '-' ? -1 : 1) *
                                        (Num(z, 1, 2) * 60 + (zone == 6 ? Num(z, 4, 2) : zone == 5 ? Num(z, 3, 2) : 0));
+    // A time without its seconds (SQLite's HH:MM) names the minute's start.
+    const std::string seconds = time.size() == 5 ? ":00" : std::string(time.substr(5));
     if (offset == 0) {
-        *out = s.substr(0, 10) + " " + std::string(time);
+        *out = s.substr(0, 10) + " " + std::string(time.substr(0, 5)) + seconds;
         return true;
     }
     const int64_t minutes = DaysFromCivil(Num(s, 0, 4), Num(s, 5, 2), Num(s, 8, 2)) * 1440 + Num(time, 0, 2) * 60 +
@@ -402,7 +411,7 @@ bool UtcWallTime(const std::string& s, std::string* out, std::string* why)
     char head[20];
     std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d", static_cast<int>(y), m, d,
                   static_cast<int>(inDay / 60), static_cast<int>(inDay % 60));
-    *out = head + std::string(time.substr(5));
+    *out = head + seconds;
     return true;
 }
 
@@ -841,7 +850,10 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
         const Value* v = &vals[cc.src];
         std::string refused;
         thread_local Value utc;
-        if (tc.target != 'L' && from.DataType >= RDB_DT_TIMESTAMP && FamilyOf(from.DataType) == F_DATE) {
+        // SQLite gets a time stamp's text as it is, but a date column of it
+        // the date of its UTC time, as SQLite's own date() reads it.
+        if ((tc.target != 'L' || cc.dst.DataType == RDB_DT_DATE) && from.DataType >= RDB_DT_TIMESTAMP &&
+            FamilyOf(from.DataType) == F_DATE) {
             utc.null = false;
             if (!UtcWallTime(v->s, &utc.s, &refused))
                 refused = std::string("the value of column ") + (cc.dst.pColName ? cc.dst.pColName : "") + " " + refused;

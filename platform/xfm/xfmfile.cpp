@@ -180,7 +180,7 @@ size_t ZoneLen(std::string_view s)
     if (!s.empty() && s.back() == 'Z')
         return 1;
     for (size_t n : {6u, 5u, 3u}) {
-        if (s.size() < n + 8)
+        if (s.size() < n + 5)   // after HH:MM at least
             continue;
         std::string_view z = s.substr(s.size() - n);
         int h = 0, m = 0;
@@ -199,17 +199,19 @@ bool IsInfinity(std::string_view s)
 }
 
 // A date alone (midnight), or a date, ' ' or 'T', a time with a fraction of
-// up to 9 digits, and a zone; or an infinity.
+// up to 9 digits, and a zone; or an infinity. The time may stop at its
+// minute (HH:MM), as SQLite's forms without seconds do.
 bool IsTimestamp(std::string_view s)
 {
     if (IsInfinity(s))
         return true;
     if (s.size() == 10)
         return IsDate(s);
-    if (s.size() < 19 || !IsDate(s.substr(0, 10)) || (s[10] != ' ' && s[10] != 'T'))
+    if (s.size() < 16 || !IsDate(s.substr(0, 10)) || (s[10] != ' ' && s[10] != 'T'))
         return false;
     std::string_view t = s.substr(11);
-    return IsTime(t.substr(0, t.size() - ZoneLen(t)), true);
+    t = t.substr(0, t.size() - ZoneLen(t));
+    return t.size() == 5 ? IsTime(std::string(t) + ":00", false) : IsTime(t, true);
 }
 
 // A decimal number: sign, digits with a point, an exponent. With a

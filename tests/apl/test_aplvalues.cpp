@@ -46,44 +46,63 @@ protected:
     {
         return vym_.Run("apply " + home_ + "/" + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
     }
+    // The PostgreSQL table `table` of the source extracted, applied into
+    // the same table of the target (of the columns `cols`), every value
+    // arriving as PostgreSQL reads the source's (`read`, the columns of a
+    // SELECT); then applied into the SQLite target's table of the columns
+    // `liteCols`: that run.
+    CliRun PgToPgAndLite(const std::string& table, const std::string& cols, const std::string& read,
+                         const std::string& liteCols)
+    {
+        EXPECT_EQ(Extract("pg", src_ + "." + table, table + ".xf").Exit, 0);
+        Pg("CREATE TABLE " + tgt_ + "." + table + " (" + cols + ")");
+        const CliRun p = Apply(table + ".xf", true);
+        EXPECT_EQ(p.Exit, 0) << p.Output;
+        const std::string select = "SELECT " + read + " FROM ";
+        EXPECT_EQ(PgText(select + tgt_ + "." + table + " ORDER BY id"),
+                  PgText(select + src_ + "." + table + " ORDER BY id"));
+        HomeSql("target.db", "CREATE TABLE " + table + " (" + liteCols + ")");
+        return Apply(table + ".xf", false);
+    }
 };
 
-// SQLite's time-value forms (its date and time functions' list: formats 1
-// to 10, each of 2 to 10 with a zone Z or [+-]HH:MM; now; a Julian day
-// number; and a number, as a unix time, in a column declared as a time).
+// SQLite's time values, as the documentation of its date and time functions
+// lists them: formats 1 to 10 (a date; a date and a time of HH:MM, HH:MM:SS
+// or HH:MM:SS.SSS, whose fraction may have one digit or more, after a blank
+// or a T; a time alone), each of 2 to 10 with a zone Z or [+-]HH:MM; now; a
+// Julian day number; and a number, as a unix time, in a column declared as
+// a time. A form with a date is carried when its text fits the file's time
+// stamp ("YYYY-MM-DD HH:MM:SS.ffffff", 26 characters); any other is refused
+// naming the column and the value.
 struct TimeForm {
-    const char* value;   // as SQL writes it into a DATETIME column
-    const char* refusal = nullptr;   // carried, or the extract is refused naming the column and the value so
+    std::string value;     // as SQL writes it into a DATETIME column
+    std::string refusal;   // what the extract says of it; empty: carried
 };
 constexpr const char* kNotTimestamp = "not a timestamp";
-// A time stamp field of the file holds 26 characters ("YYYY-MM-DD HH:MM:SS.ffffff").
 constexpr const char* kTooLong = "longer than the column (26)";
-const TimeForm kTimeForms[] = {
-    {"'2024-01-01'"},
-    {"'2024-01-01 10:00'", kNotTimestamp},
-    {"'2024-01-01 10:00:00'"},
-    {"'2024-01-01 10:00:00.123'"},
-    {"'2024-01-01 10:00:00.123456'"},
-    {"'2024-01-01T10:00'", kNotTimestamp},
-    {"'2024-01-01T10:00:00'"},
-    {"'2024-01-01T10:00:00.123'"},
-    {"'10:00'", kNotTimestamp},
-    {"'10:00:00'", kNotTimestamp},
-    {"'10:00:00.123'", kNotTimestamp},
-    {"'2024-01-01T10:00:00Z'"},
-    {"'2024-01-01T10:00:00.123Z'"},
-    {"'2024-01-01 10:00:00+05:45'"},
-    {"'2024-01-01 10:00:00-03:30'"},
-    {"'2024-01-01T02:00:00+05:45'"},   // the day before in UTC
-    {"'2024-12-31T22:30:00-03:30'"},   // the year after in UTC
-    {"'2024-01-01T05:45:00+05:45'"},   // midnight in UTC
-    {"'2024-01-01T10:00:00.5+05:45'", kTooLong},
-    {"'2024-01-01T10:00Z'", kNotTimestamp},
-    {"'10:00:00Z'", kNotTimestamp},
-    {"'now'", kNotTimestamp},
-    {"2460311.5", kNotTimestamp},   // a Julian day number
-    {"1704103200", kNotTimestamp},  // a unix time
-};
+
+std::vector<TimeForm> SqliteTimeForms()
+{
+    std::vector<TimeForm> forms = {{"'2024-01-01'", ""}};
+    for (const char* zone : {"", "Z", "+05:45", "-03:30"}) {
+        for (const char* time : {"10:00", "10:00:00", "10:00:00.1", "10:00:00.123", "10:00:00.123456"})
+            for (const char* sep : {" ", "T"}) {
+                const std::string v = std::string("2024-01-01") + sep + time + zone;
+                forms.push_back({"'" + v + "'", v.size() > 26 ? kTooLong : ""});
+            }
+        for (const char* time : {"10:00", "10:00:00.123"})   // a time alone
+            forms.push_back({std::string("'") + time + zone + "'", kNotTimestamp});
+    }
+    // Instants in UTC on another day, in another year, at midnight.
+    for (const char* v : {"2024-01-01T02:00:00+05:45", "2024-12-31T22:30:00-03:30", "2024-01-01T05:45:00+05:45",
+                          "2024-01-01T00:30+05:45", "2024-01-01 20:30-03:30", "2024-01-01T00:00"})
+        forms.push_back({std::string("'") + v + "'", ""});
+    forms.push_back({"'10:00:00'", kNotTimestamp});
+    forms.push_back({"'now'", kNotTimestamp});
+    forms.push_back({"2460311.5", kNotTimestamp});   // a Julian day number
+    forms.push_back({"1704103200", kNotTimestamp});  // a unix time
+    return forms;
+}
 
 // The fraction of a second a form names, as six digits.
 std::string Micros(const std::string& value)
@@ -96,18 +115,20 @@ std::string Micros(const std::string& value)
 }
 
 // Each form SQLite takes, in a DATETIME column: SQLite to SQLite keeps the
-// text as it is; into PostgreSQL's timestamptz and timestamp (the UTC
-// sessions' wall time) it arrives at the instant SQLite's own functions
-// read, to the microsecond it names, and into a date only at midnight UTC
-// (the others its named error rows). Every other form fails the extract,
-// named by column and value.
+// text as it is into the same type, and into a DATE the date SQLite's own
+// date() reads of each at midnight UTC (the others its named error rows);
+// into PostgreSQL's timestamptz and timestamp (the UTC sessions' wall time)
+// it arrives at the instant SQLite's own functions read, to the microsecond
+// it names, and into a date only at midnight UTC. Every other form fails
+// the extract, named by column and value.
 TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
 {
+    const std::vector<TimeForm> forms = SqliteTimeForms();
     std::string lite = "BEGIN; CREATE TABLE t (id INTEGER PRIMARY KEY, v DATETIME);";
     std::map<int, std::string> carried;
-    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
-        const TimeForm& f = kTimeForms[i];
-        if (!f.refusal) {
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const TimeForm& f = forms[i];
+        if (f.refusal.empty()) {
             lite += "INSERT INTO t VALUES (" + std::to_string(i) + ", " + f.value + ");";
             carried[static_cast<int>(i)] = f.value;
             continue;
@@ -117,16 +138,16 @@ TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
                 f.value + ");";
     }
     HomeSql("lite.db", lite + "COMMIT;");
-    for (size_t i = 0; i < std::size(kTimeForms); ++i) {
-        if (!kTimeForms[i].refusal)
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (forms[i].refusal.empty())
             continue;
-        SCOPED_TRACE(kTimeForms[i].value);
+        SCOPED_TRACE(forms[i].value);
         CliRun x = Extract("db", "r" + std::to_string(i), "r.xf");
         EXPECT_EQ(x.Exit, 1) << x.Output;
-        std::string shown = kTimeForms[i].value;
+        std::string shown = forms[i].value;
         shown.erase(std::remove(shown.begin(), shown.end(), '\''), shown.end());
-        const std::string says = kTimeForms[i].refusal == kTooLong ? std::string("row 1, a value of column v is ") + kTooLong
-                                                                   : "row 1 column v: not a timestamp (" + shown + ")";
+        const std::string says = forms[i].refusal == kTooLong ? std::string("row 1, a value of column v is ") + kTooLong
+                                                               : "row 1 column v: not a timestamp (" + shown + ")";
         EXPECT_NE(x.Output.find(says), std::string::npos) << x.Output;
     }
     const CliRun x = Extract("db", "t", "t.xf");
@@ -138,6 +159,15 @@ TEST_F(AplValueMatrix, EverySqliteTimeFormArrivesAtItsInstantOrIsRefusedByName)
     EXPECT_EQ(same.Exit, 0) << same.Output;
     EXPECT_EQ(HomeRows("target.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"),
               HomeRows("lite.db", "SELECT id, v, typeof(v) FROM t ORDER BY id"));
+    // Into a DATE: the date SQLite reads of each form at midnight UTC.
+    HomeSql("target.db", "DROP TABLE t; CREATE TABLE t (id INTEGER PRIMARY KEY, v DATE)");
+    CliRun intoDate = Apply("t.xf", false);
+    const std::string dates =
+        HomeRows("lite.db", "SELECT id, date(v) FROM t WHERE strftime('%H:%M:%f', v) = '00:00:00.000' ORDER BY id");
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, v FROM t ORDER BY id"), dates);
+    const auto nDates = static_cast<int>(std::count(dates.begin(), dates.end(), '\n'));
+    EXPECT_GE(nDates, 4);
+    EXPECT_EQ(CountsOf(intoDate.Output, "t").Errors, static_cast<int>(carried.size()) - nDates) << intoDate.Output;
     if (!pg_)
         return;
     // The instant each form names, as SQLite's own functions read it.
@@ -211,17 +241,58 @@ TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
         EXPECT_NE(x.Output.find("row 1, column v holds a date after the year 9999"), std::string::npos) << x.Output;
     }
 
-    ASSERT_EQ(Extract("pg", src_ + ".d", "d.xf").Exit, 0);
-    Pg("CREATE TABLE " + tgt_ + ".d (id INTEGER PRIMARY KEY, v date, w timestamp)");
-    CliRun a = Apply("d.xf", true);
-    EXPECT_EQ(a.Exit, 0) << a.Output;
-    const std::string read = "SELECT id, v::text, w::text FROM ";
-    EXPECT_EQ(PgText(read + tgt_ + ".d ORDER BY id"), PgText(read + src_ + ".d ORDER BY id"));
-    HomeSql("target.db", "CREATE TABLE d (id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP)");
-    CliRun l = Apply("d.xf", false);
+    const CliRun l = PgToPgAndLite("d", "id INTEGER PRIMARY KEY, v date, w timestamp", "id, v::text, w::text",
+                                   "id INTEGER PRIMARY KEY, v DATE, w TIMESTAMP");
     EXPECT_EQ(l.Exit, 1) << l.Output;   // SQLite holds no infinity: row 3 is named
     EXPECT_EQ(HomeRows("target.db", "SELECT * FROM d ORDER BY id"),
               "1|0001-01-01|0001-01-01 00:00:00|\n2|9999-12-31|9999-12-31 23:59:59.999999|\n4|NULL|NULL|\n");
+}
+
+// PostgreSQL's dates and time stamps through the years the file holds (its
+// first and last day, a leap day, the epoch, fractions of a second, zones
+// either side of UTC that move the day or the year): PostgreSQL to SQLite,
+// each arrives at the date and time SQLite's own functions read (and the
+// fraction its text gives, which they round to the millisecond), and
+// PostgreSQL to PostgreSQL as PostgreSQL reads it.
+TEST_F(AplValueMatrix, PgDatesAndTimeStampsArriveAsEachDatabaseReadsThem)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    const char* const rows[][3] = {
+        {"0001-01-01", "0001-01-01 00:00:00", "0001-01-01 00:00:00+00"},
+        {"1970-01-01", "1970-01-01 00:00:00.5", "1970-01-01 00:00:00.5-03:30"},
+        {"2024-02-29", "2024-02-29 23:59:59.123456", "2024-01-01 02:00:00+05:45"},
+        {"1999-12-31", "1999-12-31 23:59:59.999", "1999-12-31 22:30:00.25-03:30"},
+        {"9999-12-31", "9999-12-31 23:59:59", "9999-12-31 23:59:59+00"},
+    };
+    std::string values;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        values += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", '" + rows[i][0] + "', '" + rows[i][1] +
+                  "', '" + rows[i][2] + "')";
+    Pg("CREATE TABLE " + src_ + ".t (id INTEGER PRIMARY KEY, v date, w timestamp, z timestamptz); INSERT INTO " +
+       src_ + ".t VALUES " + values + ", (6, NULL, NULL, NULL)");
+    const CliRun l = PgToPgAndLite("t", "id INTEGER PRIMARY KEY, v date, w timestamp, z timestamptz",
+                                   "id, v::text, w::text, z::text",
+                                   "id INTEGER PRIMARY KEY, v DATE, w DATETIME, z TIMESTAMP");
+    EXPECT_EQ(l.Exit, 0) << l.Output;
+    // Each value to the second as SQLite's functions read it, then its
+    // fraction as its text gives it, without trailing zeros.
+    const std::string fraction =
+        "rtrim(rtrim(CASE WHEN instr(%1, '.') THEN substr(%1, instr(%1, '.')) ELSE '' END, '0'), '.')";
+    auto lite = [&](const char* col) {
+        std::string f = fraction;
+        for (size_t at; (at = f.find("%1")) != std::string::npos;)
+            f.replace(at, 2, col);
+        return std::string("strftime('%Y-%m-%d %H:%M:%S', ") + col + ") || " + f;
+    };
+    const std::string pgFraction = "rtrim(rtrim(to_char(%1, '.US'), '0'), '.')";
+    auto pg = [&](const char* col) {
+        std::string f = pgFraction;
+        f.replace(f.find("%1"), 2, col);
+        return std::string("to_char(") + col + ", 'YYYY-MM-DD HH24:MI:SS') || " + f;
+    };
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, date(v), " + lite("w") + ", " + lite("z") + " FROM t ORDER BY id"),
+              PgText("SELECT id, v, " + pg("w") + ", " + pg("z") + " FROM " + src_ + ".t ORDER BY id"));
 }
 
 // PostgreSQL's unsigned 32-bit identifiers (oid, xid) at 0, 2^31 - 1, 2^31,
@@ -310,6 +381,138 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
                   std::string::npos)
             << r.Output;
     }
+}
+
+// SQLite's affinity examples (its data type documentation's table of
+// declared type names and the affinity each gets by its rules, with the
+// notes' FLOATING POINT and STRING, and the JSON, UUID and unknown names
+// applications declare), each kind of them (names the driver describes
+// alike and SQLite stores alike go once) the target of a value of every
+// storage class from a column that keeps that class. Each value arrives with its class and
+// value as SQLite reads them in the source, or as the number SQLite makes
+// of a text that reads back as the same text ('12' into NUMERIC affinity),
+// or as the same number in a column of the other numeric type, or its row
+// is a named error, or the column is refused by name before anything is
+// applied; never a value SQLite stored changed.
+const char* const kAffinityNames[] = {
+    "INT", "INTEGER", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "UNSIGNED BIG INT", "INT2", "INT8",
+    "CHARACTER(20)", "VARCHAR(255)", "VARYING CHARACTER(255)", "NCHAR(55)", "NATIVE CHARACTER(70)",
+    "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "NUMERIC",
+    "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME", "FLOATING POINT", "STRING", "JSON", "UUID", "FOO",
+};
+struct ClassValues {
+    const char* cls;   // the storage class, and a declared type that keeps it
+    std::vector<const char*> values;
+};
+const ClassValues kClassValues[] = {
+    {"text", {"'abc'", "'12'", "'-5'", "'1.5'", "'1.50'", "'12.0'", "'012'", "' 12'", "'1e2'", "'-0'",
+              "'9223372036854775808'", "'0x10'", "''", "'2024-01-01'"}},
+    {"integer", {"12", "0", "-9223372036854775808"}},
+    {"real", {"1.5", "0.1", "-2.5", "1e300"}},
+    {"blob", {"x'00ff'", "x'3132'"}},
+};
+
+TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
+{
+    // One source table of each class, its declared type the class's name.
+    std::string lite = "BEGIN;";
+    for (const ClassValues& c : kClassValues) {
+        lite += std::string("CREATE TABLE c_") + c.cls + " (id INTEGER PRIMARY KEY, v " + c.cls + ");";
+        for (size_t i = 0; i < c.values.size(); ++i)
+            lite += std::string("INSERT INTO c_") + c.cls + " VALUES (" + std::to_string(i + 1) + ", " + c.values[i] +
+                    ");";
+        lite += std::string("INSERT INTO c_") + c.cls + " VALUES (" + std::to_string(c.values.size() + 1) + ", NULL);";
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    const std::string read = "SELECT id, typeof(v), quote(v) FROM c_";
+    for (const ClassValues& c : kClassValues) {
+        ASSERT_EQ(HomeRows("lite.db", std::string("SELECT count(*) FROM c_") + c.cls + " WHERE typeof(v) NOT IN ('" +
+                                          c.cls + "', 'null')"),
+                  "0|\n");
+        CliRun x = Extract("db", std::string("c_") + c.cls, std::string(c.cls) + ".xf");
+        ASSERT_EQ(x.Exit, 0) << x.Output;
+    }
+    // One name of each kind of column the two tell apart: how the driver
+    // describes it (vym's type and the native one, as `vym catalog columns`
+    // lists them) and the classes SQLite stores a text '1.50' and a real 12.0
+    // as in it.
+    std::string probe = "CREATE TABLE probe (id INTEGER PRIMARY KEY";
+    std::string texts, reals;
+    for (size_t i = 0; i < std::size(kAffinityNames); ++i) {
+        probe += ", c" + std::to_string(i) + " " + kAffinityNames[i];
+        texts += ", '1.50'";
+        reals += ", 12.0";
+    }
+    HomeSql("target.db", probe + "); INSERT INTO probe VALUES (1" + texts + "), (2" + reals + ")");
+    const CliRun described = vym_.Run("catalog columns tgt probe --tsv");
+    ASSERT_EQ(described.Exit, 0) << described.Output;
+    std::map<std::string, const char*> kinds;   // a kind of column: its first name
+    for (size_t i = 0; i < std::size(kAffinityNames); ++i) {
+        const std::string col = "c" + std::to_string(i);
+        const size_t at = described.Output.find("\t" + col + "\t");
+        ASSERT_NE(at, std::string::npos) << described.Output;
+        const size_t type = at + col.size() + 2, native = described.Output.find('\t', type) + 1;
+        kinds.emplace(described.Output.substr(type, described.Output.find('\t', native) - type) + "|" +
+                          HomeRows("target.db", "SELECT typeof(" + col + ") FROM probe ORDER BY id"),
+                      kAffinityNames[i]);
+    }
+    EXPECT_GE(kinds.size(), 8u);
+    int refusedTables = 0, errorRows = 0;
+    for (const auto& [kind, type] : kinds)
+        for (const ClassValues& c : kClassValues) {
+            SCOPED_TRACE(std::string(type) + " (" + kind + ") from " + c.cls);
+            const std::string table = std::string("c_") + c.cls;
+            HomeSql("target.db", "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
+                                     " (id INTEGER PRIMARY KEY, v " + type + ")");
+            const CliRun a = Apply(std::string(c.cls) + ".xf", false);
+            if (a.Output.find("column v cannot be converted from its type on the file") != std::string::npos) {
+                EXPECT_EQ(a.Exit, 1) << a.Output;
+                EXPECT_EQ(HomeRows("target.db", "SELECT count(*) FROM " + table), "0|\n");
+                ++refusedTables;
+                continue;
+            }
+            // Each row of the target beside its source row: id, class, value.
+            std::map<std::string, std::string> source;
+            const std::string src = HomeRows("lite.db", read + c.cls + " ORDER BY id");
+            for (size_t at = 0; at < src.size();) {
+                const size_t end = src.find('\n', at);
+                const std::string line = src.substr(at, end - at);
+                source[line.substr(0, line.find('|'))] = line;
+                at = end + 1;
+            }
+            const std::string got =
+                HomeRows("target.db", "SELECT id, typeof(v), quote(v), CAST(v AS TEXT) FROM " + table);
+            int arrived = 0;
+            for (size_t at = 0; at < got.size();) {
+                const size_t end = got.find('\n', at);
+                const std::string line = got.substr(at, end - at);
+                at = end + 1;
+                ++arrived;
+                const std::string id = line.substr(0, line.find('|'));
+                const std::string kept = line.substr(0, line.rfind('|', line.size() - 2) + 1);
+                if (kept == source[id])
+                    continue;
+                // A text SQLite took for the number that reads back as it.
+                std::string text = HomeRows("lite.db", "SELECT v FROM c_" + std::string(c.cls) + " WHERE id = " + id);
+                text.resize(text.size() - 2);   // its "|\n"
+                const std::string asText = line.substr(line.rfind('|', line.size() - 2) + 1);
+                // A number into a column of the other numeric type, as that type holds it.
+                const size_t q = line.find('|', id.size() + 1) + 1;
+                const std::string cls = line.substr(id.size() + 1, q - id.size() - 2);
+                const bool numbers = (cls == "integer" || cls == "real") && std::string(c.cls) != "text" &&
+                                     std::string(c.cls) != "blob" &&
+                                     std::strtod(line.c_str() + q, nullptr) == std::strtod(text.c_str(), nullptr);
+                EXPECT_TRUE((std::string(c.cls) == "text" && asText == text + "|") || numbers)
+                    << source[id] << " arrived as " << line << "\n" << a.Output;
+            }
+            const int missing = static_cast<int>(source.size()) - arrived;
+            errorRows += missing;
+            EXPECT_EQ(CountsOf(a.Output, table).Errors, missing) << a.Output;
+            EXPECT_EQ(a.Exit, missing ? 1 : 0) << a.Output;
+        }
+    // Both ways of refusing were met: whole columns, and rows.
+    EXPECT_GT(refusedTables, 0);
+    EXPECT_GT(errorRows, 0);
 }
 
 // PostgreSQL's documented limits and special values of its base types

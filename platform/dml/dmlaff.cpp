@@ -1,0 +1,137 @@
+// dmlaff - SQLite's type affinity of a target's columns: which of them turn
+// a text that reads as a number into that number, and what they store.
+#include "dmlint.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dml {
+
+namespace {
+
+bool Contains(const std::string& upper, const char* part)
+{
+    return upper.find(part) != std::string::npos;
+}
+
+// A REAL as SQLite writes it as text: 15 significant digits, always with a
+// point (100.0, 1.0e+20), a zero without its sign.
+std::string SqliteRealText(double d)
+{
+    if (d == 0)
+        return "0.0";
+    if (std::isinf(d))
+        return d > 0 ? "Inf" : "-Inf";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", d);
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    else if (s.find('.') == std::string::npos)
+        s.insert(s.find('e'), ".0");
+    return s;
+}
+
+}  // namespace
+
+char SqliteAffinity(const std::string& declared)
+{
+    std::string t = declared;
+    for (char& c : t)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (Contains(t, "INT"))
+        return 'I';
+    if (Contains(t, "CHAR") || Contains(t, "CLOB") || Contains(t, "TEXT"))
+        return 'T';
+    if (Contains(t, "BLOB") || t.empty())
+        return 'B';
+    if (Contains(t, "REAL") || Contains(t, "FLOA") || Contains(t, "DOUB"))
+        return 'R';
+    return 'N';
+}
+
+bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored)
+{
+    if (affinity != 'I' && affinity != 'R' && affinity != 'N')
+        return false;
+    const char* blanks = " \t\n\v\f\r";
+    const size_t b = v.find_first_not_of(blanks);
+    if (b == std::string::npos)
+        return false;
+    const std::string t = v.substr(b, v.find_last_not_of(blanks) - b + 1);
+    size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    size_t digits = 0;
+    bool integer = true;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+        ++digits;
+    if (i < t.size() && t[i] == '.') {
+        integer = false;
+        for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        integer = false;
+        i += i + 1 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') ? 2 : 1;
+        const size_t from = i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i;
+        if (i == from)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    // An integer literal within 64 bits is an INTEGER (-0 is 0), which REAL
+    // affinity makes a REAL.
+    int64_t n = 0;
+    const char* from = t.data() + (t[0] == '+' ? 1 : 0);
+    if (integer && std::from_chars(from, t.data() + t.size(), n).ec == std::errc()) {
+        *stored = affinity == 'R' ? SqliteRealText(static_cast<double>(n)) : std::to_string(n);
+        return true;
+    }
+    // Any other a REAL, which INTEGER and NUMERIC affinity make an INTEGER
+    // when it is one exactly.
+    const double d = std::strtod(t.c_str(), nullptr);
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (affinity != 'R' && std::trunc(d) == d && d > -kTwo63 && d < kTwo63) {
+        *stored = std::to_string(static_cast<int64_t>(d));
+        return true;
+    }
+    *stored = SqliteRealText(d);
+    return true;
+}
+
+std::map<std::string, std::string> SqliteDeclaredTypes(SQLHDBC dbc, const std::string& pragma)
+{
+    std::map<std::string, std::string> types;
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h)))
+        return types;
+    std::string sql = pragma;
+    if (SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+            char name[512] = {}, type[512] = {};
+            SQLLEN nameInd = 0, typeInd = 0;
+            if (SQL_SUCCEEDED(SQLGetData(h, 2, SQL_C_CHAR, name, sizeof name, &nameInd)) &&
+                SQL_SUCCEEDED(SQLGetData(h, 3, SQL_C_CHAR, type, sizeof type, &typeInd)) && nameInd > 0)
+                types[ToLower(name)] = typeInd > 0 ? type : "";
+        }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return types;
+}
+
+std::string ToLower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace dml
