@@ -619,26 +619,14 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
                      file.c_str(), alias.c_str());
 }
 
-// The conflict file's tables are shown as the apply file's tables of the
-// same names are: under the target alias, and under the creator each such
-// table has in the target, whatever alias or database the file was
-// extracted through (apply pairs them by alias, creator and name).
-bool ShowConflictTablesAsTarget(const ApplyOpts& o, const std::string& alias, const std::vector<FileTable>& ftables)
+// The conflict file read as an extract file before anything runs: one
+// that is none is said as the conflict file. Apply pairs its tables with
+// the apply file's by name, whatever alias or database they were extracted
+// through.
+bool ConflictFileReadable(const ApplyOpts& o)
 {
     std::vector<FileTable> crtables;
-    if (!ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file"))
-        return false;
-    for (const FileTable& c : crtables) {
-        if (c.Alias != alias)
-            VymConfigSet("XFMALIASES", c.Alias.c_str(), alias.c_str());
-        for (const FileTable& f : ftables) {
-            const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
-            if (strcasecmp(f.Name.c_str(), c.Name.c_str()) == 0 && !c.Creator.empty() && !creator.empty() &&
-                c.Creator != creator)
-                VymConfigSet("XFMCREATORS", c.Creator.c_str(), creator.c_str());
-        }
-    }
-    return true;
+    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
 }
 
 // --delete-all empties the tables the file flags for it (vym extract
@@ -717,7 +705,7 @@ int RunApply(const ApplyOpts& o)
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
         return kExitFault;
-    if (!o.Conflicts.empty() && !ShowConflictTablesAsTarget(o, alias, ftables))
+    if (!o.Conflicts.empty() && !ConflictFileReadable(o))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};

@@ -6,6 +6,7 @@
 // restarted any number of times ends where one uninterrupted run ends.
 #include "aplcounts.h"
 #include "apldbfix.h"
+#include "aplpgfix.h"
 #include "clirun.h"
 
 #include <algorithm>
@@ -42,9 +43,10 @@ protected:
             src_ = Own("aplisrc");
             tgt_ = Own("aplitgt");
             cpy_ = Own("aplicpy");
+            cpy2_ = Own("aplicpytwo");
             snap_ = Own("aplisnap");
             Drop();
-            for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+            for (const std::string& sch : {src_, tgt_, cpy_, cpy2_, snap_})
                 ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
             ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         } else {
@@ -54,7 +56,7 @@ protected:
     }
     void Drop() override
     {
-        for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+        for (const std::string& sch : {src_, tgt_, cpy_, cpy2_, snap_})
             Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
         Exec("DELETE FROM vym_xfm_journal WHERE file_name LIKE '" + home_ + "/%'");
         rdb->RDBCommitConn(td, conn_);
@@ -193,7 +195,7 @@ protected:
         return pg_ ? PgHolds("EXISTS (" + sql + ")") == 0 : !HomeRows("target.db", sql).empty();
     }
 
-    std::string src_, tgt_, cpy_, snap_;
+    std::string src_, tgt_, cpy_, cpy2_, snap_;
 };
 
 // The options a trial is combined with: every --mode, --deletes and
@@ -288,6 +290,76 @@ TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
               std::string::npos)
         << x.Output;
     EXPECT_TRUE(Unchanged(central)) << x.Output;
+}
+
+// Tables of one name under two creators (PostgreSQL schemas) each pair
+// with their own before images on the conflict file, through the apply
+// file's alias and through a second alias alike: rule R rejects the one
+// row changed in the target, rule A applies each table's own rows. A
+// conflict file from a copy under two other creators cannot tell which
+// before images are whose: refused by name, nothing applied.
+TEST_P(AplInvar, TablesOfOneNameUnderTwoCreatorsPairWithTheirOwnBeforeImages)
+{
+    if (IsSkipped() || !pg_)
+        return;   // SQLite has no creators
+    auto made = [&](const std::string& sch, const std::string& rows) {
+        Exec("DROP TABLE IF EXISTS " + sch + ".t");
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".t (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20));INSERT INTO " + sch +
+                       ".t VALUES " + rows),
+                  0)
+            << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    };
+    const std::string one = "(1, 'a1'), (2, 'b1'), (3, 'c1')", two = "(1, 'a2'), (2, 'b2'), (3, 'c2')";
+    // The tables as they were, row 2 of the first then changed in the target.
+    auto central = [&] {
+        made(src_, one);
+        made(tgt_, two);
+        ASSERT_EQ(Exec("UPDATE " + src_ + ".t SET v = 'central' WHERE id = 2"), 0);
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    };
+    auto rows = [&](const std::string& sch) {
+        std::string out;
+        for (const auto& r : PgSelect("SELECT id, v FROM " + sch + ".t ORDER BY id"))
+            out += (out.empty() ? "" : " ") + r[1].value_or("NULL");
+        return out;
+    };
+    const std::string tables = src_ + ".t " + tgt_ + ".t ";
+    ASSERT_NO_FATAL_FAILURE(central());
+    made(src_, one);
+    for (const char* alias : {"pg", "pgb"})
+        ASSERT_EQ(vym_.Run("extract " + std::string(alias) + " " + tables + home_ + "/before-" + alias + ".xf").Exit, 0);
+    made(cpy_, one);
+    made(cpy2_, two);
+    ASSERT_EQ(vym_.Run("extract pgb " + cpy_ + ".t " + cpy2_ + ".t " + home_ + "/before-copy.xf").Exit, 0);
+    ASSERT_EQ(Exec("UPDATE " + src_ + ".t SET v = v || 'x'; UPDATE " + tgt_ + ".t SET v = v || 'x'"), 0);
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    ASSERT_EQ(vym_.Run("extract pg " + tables + home_ + "/update.xf --action update").Exit, 0);
+    const std::string apply = "apply " + home_ + "/update.xf pg --conflicts " + home_ + "/before-";
+    for (const char* alias : {"pg", "pgb"}) {
+        SCOPED_TRACE(alias);
+        ASSERT_NO_FATAL_FAILURE(central());
+        CliRun r = vym_.Run(apply + alias + ".xf --rule R");
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        const Counts p = CountsOf(r.Output, src_ + ".t"), c = CountsOf(r.Output, tgt_ + ".t");
+        EXPECT_EQ(std::to_string(p.Upd) + "/" + std::to_string(p.Errors) + " " + std::to_string(c.Upd) + "/" +
+                      std::to_string(c.Errors),
+                  "2/1 3/0")
+            << r.Output;
+        EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1x central c1x | a2x b2x c2x") << r.Output;
+        ASSERT_NO_FATAL_FAILURE(central());
+        CliRun a = vym_.Run(apply + alias + ".xf --rule A");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1x b1x c1x | a2x b2x c2x") << a.Output;
+    }
+    ASSERT_NO_FATAL_FAILURE(central());
+    CliRun x = vym_.Run(apply + "copy.xf --rule R");
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("(PG." + src_ + ".t) (the conflict resolution file holds several tables of its name, none "
+                            "of its creator: which of them holds its before images cannot be told)"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1 central c1 | a2 b2 c2") << x.Output;
 }
 
 // Beside --compiled every option is kept by the run or refused: the rule
