@@ -643,14 +643,21 @@ bool AnyFlaggedForDeleteAll(const std::string& file, const std::vector<FileTable
     return false;
 }
 
-// What a run's delete-all would empty, said by a trial (which rolled it back).
-void SayTrialDeleteAll(const std::vector<FileTable>& tables)
+// What --delete-all empties: said by a trial, which rolled it back, and by
+// a restart (or its trial) after a run that applied rows, which empties
+// nothing: a delete-all comes before a run's first row only.
+void SayDeleteAll(const std::vector<FileTable>& tables, bool trial, bool resumed)
 {
     std::string names;
     for (const FileTable& f : tables)
         if (f.DeltaFlags & XF_DELTA_DELETE_ALL)
             names += (names.empty() ? "" : ", ") + XfmShown(f.Name);
-    std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
+    if (resumed)
+        std::printf("apply: %s %s emptied: a delete-all comes before a run's first row, and the run this restart goes "
+                    "on from applied rows already (--delete-all)\n",
+                    names.c_str(), trial ? "would not be" : "not");
+    else if (trial)
+        std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
 }
 
 int RunApply(const ApplyOpts& o)
@@ -680,8 +687,8 @@ int RunApply(const ApplyOpts& o)
         }
     }
     std::vector<FileTable> ftables;
-    // A restart of a run learns first how far the earlier runs went.
-    const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();
+    // A restart of a run (or its trial) learns first how far the earlier runs went.
+    const bool restart = o.Restart && o.Compile.empty();
     sXFRestartPoint rp{};
     if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr))
         return kExitFault;
@@ -847,13 +854,13 @@ int RunApply(const ApplyOpts& o)
         // A restart that applied nothing shows no counts: they are the
         // earlier runs', not its own.
         bool counts = true;
-        if (rc == 0 && restart && rp.Found)
+        if (rc == 0 && restart && rp.Found && !trial)
             counts = ReportRestart(p, rp) != 0;
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
-        if (trial && rc == 0 && o.DeleteAll)
-            SayTrialDeleteAll(ftables);
+        if (rc == 0 && o.DeleteAll)
+            SayDeleteAll(ftables, trial, restart && rp.NumDone > 0);
         if (trial && exitCode == kExitOk)
             std::printf("apply: %s validates against %s (a trial, rolled back: nothing applied)\n", o.File.c_str(),
                         alias.c_str());
@@ -1011,9 +1018,11 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
             ->check(CLI::IsMember({"insert", "update", "both"}));
     CLI::Option* deletes = a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
     a->add_option("--creator", g_apply.Creator, "the target tables' creator");
-    a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
-    a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
-    a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
+    CLI::Option* every =
+        a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
+    CLI::Option* limit =
+        a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
+    CLI::Option* restart = a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");
@@ -1026,7 +1035,17 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
         a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")
             ->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
-    CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
+    // The object keeps the tables, columns, kinds of row and conflict checks;
+    // how a run commits, stops, restarts and empties its tables is the run's
+    // (given with --compiled), so --compile refuses them rather than drop them.
+    CLI::Option* c = a->add_option("--compile", g_apply.Compile,
+                                   "write the compiled apply object (its run takes --commit-every, --error-limit, "
+                                   "--restart and --delete-all)")
+                         ->excludes(v)
+                         ->excludes(every)
+                         ->excludes(limit)
+                         ->excludes(restart)
+                         ->excludes(da);
     // The object keeps the kinds of row and the conflict rule its --compile
     // gave; the conflict file is the run's.
     a->add_option("--compiled", g_apply.Compiled,

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,18 @@ TEST_P(AplInvar, ATrialChangesNoTable)
             << c.File << opts << ": " << x.Output;
         ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
     }
+    // After a run stopped part way, a restart does not run the delete-all
+    // again (it comes before a run's first row): its trial says so, never
+    // that the tables would be emptied.
+    CliRun stopped = vym_.Run(Apply("insert.xf") + " --mode insert --error-limit 1");
+    ASSERT_EQ(stopped.Exit, 1) << stopped.Output;
+    const std::string after = Snapshot();
+    CliRun x = vym_.Run(Apply("insert.xf") + " --mode insert --delete-all --restart --validate-only");
+    EXPECT_NE(x.Output.find("apply: parent, child would not be emptied: a delete-all comes before a run's first row"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_EQ(x.Output.find("would empty"), std::string::npos) << x.Output;
+    EXPECT_TRUE(Unchanged(after)) << x.Output;
 }
 
 // A conflict file gives the same answer whether it was extracted through
@@ -493,6 +506,101 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
         return std::count(lines.begin(), lines.end(), '\n');
     };
     EXPECT_GT(commits(" --commit-every 1"), commits("") + 4);
+}
+
+// The long options `vym apply --help` lists, as the parser holds them.
+std::vector<std::string> HelpOptions(const std::string& help)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at != std::string::npos && at > 0 && line.compare(at, 2, "--") == 0)
+            out.push_back(line.substr(at, line.find_first_of(" ,", at) - at));
+    }
+    return out;
+}
+
+// What --compile and --compiled do with each option beside them: 0 kept,
+// 1 refused by apply (the object decides), 107 or 108 refused by the
+// parser; `Effect` (beside --compiled, when kept) how the run with it
+// differs from the run without.
+struct Beside {
+    const char* Option;   // as given
+    int Compile, Compiled;
+    std::function<bool(const Counts& without, const Counts& with)> Effect;
+};
+
+// Every option `vym apply --help` lists is kept beside --compile and
+// beside --compiled, with its effect, or refused: none is accepted and
+// dropped. A new option fails the test until it is placed in the table.
+TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
+{
+    if (IsSkipped() || pg_)
+        return;   // the options are the command's own: one back end shows them
+    ASSERT_NO_FATAL_FAILURE(Files());
+    const Beside table[] = {
+        {" --mode update", 0, 108, nullptr},
+        {" --deletes", 0, 108, nullptr},
+        {" --creator other", 0, 1, nullptr},
+        {" --commit-every 1", 108, 0, nullptr},   // its effect: EveryAcceptedOptionHasItsEffect's commits
+        {" --error-limit 1", 108, 0, [](const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
+        {" --restart", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Errors == 2; }},
+        {" --delete-all", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Ins == 4 && b.Errors == 0; }},
+        {" --truncate", 107, 107, nullptr},   // needs --delete-all
+        {" --conflicts BEFORE", 0, 1, nullptr},
+        {" --conflicts BEFORE --rule A", 0, 108, nullptr},
+        {" --exit crx", 107, 107, nullptr},   // needs --conflicts (beside --compiled: 108, tested above)
+        {" --validate-only", 108, 108, nullptr},
+        {" --compile OBJ2", -1, 108, nullptr},   // -1: the option itself
+        {" --compiled OBJ", 108, -1, nullptr},
+        {" --force", 0, 107, nullptr},
+    };
+    std::vector<std::string> placed;
+    for (const Beside& b : table) {
+        const std::string given = b.Option, last = given.substr(given.rfind(" --") + 1);
+        placed.push_back(last.substr(0, last.find(' ')));
+    }
+    for (const std::string& o : HelpOptions(vym_.Run("apply --help").Output))
+        EXPECT_NE(std::find(placed.begin(), placed.end(), o), placed.end()) << o << " is not placed";
+    const std::string obj = home_ + "/insert.apo", obj2 = home_ + "/beside.apo";
+    auto named = [&](std::string opts) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
+                                       {"OBJ2", obj2}, {"OBJ", obj}})
+            if (const size_t at = opts.find(from); at != std::string::npos)
+                opts.replace(at, from.size(), to);
+        return opts;
+    };
+    CentralTarget();
+    ASSERT_EQ(vym_.Run(Apply("insert.xf") + " --mode insert --compile " + obj).Exit, 0);
+    const std::string central = Snapshot(false);
+    for (const Beside& b : table) {
+        SCOPED_TRACE(b.Option);
+        std::filesystem::remove(obj2);
+        if (b.Compile != -1) {
+            CliRun c = vym_.Run(Apply("insert.xf") + named(b.Option) + " --compile " + obj2);
+            EXPECT_EQ(c.Exit, b.Compile) << c.Output;
+            EXPECT_EQ(std::filesystem::exists(obj2), b.Compile == 0) << c.Output;
+            EXPECT_TRUE(Unchanged(central, false)) << c.Output;
+        }
+        if (b.Compiled == -1)
+            continue;
+        const std::string run = Apply("insert.xf") + " --compiled " + obj;
+        if (std::string(b.Option) == " --restart")   // after a stopped run
+            vym_.Run(run + " --error-limit 1");
+        CliRun x = vym_.Run(run + named(b.Option));
+        const bool objectRefused = x.Exit == 1 && x.Output.find("(Compiled Object)") != std::string::npos;
+        EXPECT_EQ(x.Exit > 1 ? x.Exit : objectRefused ? 1 : 0, b.Compiled) << x.Output;
+        if (b.Compiled != 0)
+            EXPECT_TRUE(Unchanged(central, false)) << x.Output;
+        if (b.Effect) {
+            CentralTarget();
+            CliRun without = vym_.Run(run);
+            EXPECT_TRUE(b.Effect(CountsOf(without.Output, "parent"), CountsOf(x.Output, "parent")))
+                << "without:\n" << without.Output << "with:\n" << x.Output;
+        }
+        CentralTarget();
+    }
 }
 
 // A kill -9 of `vym apply` at a commit of its connections, made by the
