@@ -629,6 +629,24 @@ bool ConflictFileReadable(const ApplyOpts& o)
     return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
 }
 
+// A --creator for a target whose database keeps no creators (SQLite)
+// would be dropped in silence, the rows going to the tables of their names:
+// refused before anything runs. True when the creator can be used.
+bool CreatorUsable(const std::string& creator, const std::string& alias)
+{
+    if (creator.empty())
+        return true;
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    s_RDBConnCB* conn = nullptr;
+    s_RDBConnAttr attr{};
+    if (rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed)
+        return true;   // a connection that fails is said by the run
+    std::fprintf(stderr, "vym: --creator %s: the database of %s keeps no creators, its tables are named alone: "
+                         "refused, nothing applied (leave --creator out)\n",
+                 creator.c_str(), alias.c_str());
+    return false;
+}
+
 // --delete-all empties the tables the file flags for it (vym extract
 // --delete-all): asked of a file that flags none, it would empty nothing
 // while the run applied the rows on top of those already there.
@@ -672,7 +690,8 @@ int RunApply(const ApplyOpts& o)
                      o.Rule.empty() ? "R (the default)" : o.Rule.c_str(), o.Rule == "A" ? "applies" : "rejects");
         return kExitNeeds;
     }
-    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)"))
+    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)") ||
+        !CreatorUsable(o.Creator, alias))
         return kExitFault;
     // The compiled object never replaces a file the run reads, nor one the
     // user has unless --force.

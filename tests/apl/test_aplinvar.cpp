@@ -522,8 +522,8 @@ std::vector<std::string> HelpOptions(const std::string& help)
 }
 
 // What --compile and --compiled do with each option beside them: 0 kept,
-// 1 refused by apply (the object decides), 107 or 108 refused by the
-// parser; `Effect` (beside --compiled, when kept) how the run with it
+// 1 refused before anything is applied (by apply: the object decides; or
+// by the target), 107 or 108 refused by the parser; `Effect` (beside --compiled, when kept) how the run with it
 // differs from the run without.
 struct Beside {
     const char* Option;   // as given
@@ -542,7 +542,7 @@ TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
     const Beside table[] = {
         {" --mode update", 0, 108, nullptr},
         {" --deletes", 0, 108, nullptr},
-        {" --creator other", 0, 1, nullptr},
+        {" --creator other", 1, 1, nullptr},   // SQLite keeps no creators (PostgreSQL's: every test of it)
         {" --commit-every 1", 108, 0, nullptr},   // its effect: EveryAcceptedOptionHasItsEffect's commits
         {" --error-limit 1", 108, 0, [](const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
         {" --restart", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Errors == 2; }},
@@ -589,8 +589,9 @@ TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
         if (std::string(b.Option) == " --restart")   // after a stopped run
             vym_.Run(run + " --error-limit 1");
         CliRun x = vym_.Run(run + named(b.Option));
-        const bool objectRefused = x.Exit == 1 && x.Output.find("(Compiled Object)") != std::string::npos;
-        EXPECT_EQ(x.Exit > 1 ? x.Exit : objectRefused ? 1 : 0, b.Compiled) << x.Output;
+        const bool refused = x.Exit == 1 && (x.Output.find("(Compiled Object)") != std::string::npos ||
+                                             x.Output.find("refused, nothing applied") != std::string::npos);
+        EXPECT_EQ(x.Exit > 1 ? x.Exit : refused ? 1 : 0, b.Compiled) << x.Output;
         if (b.Compiled != 0)
             EXPECT_TRUE(Unchanged(central, false)) << x.Output;
         if (b.Effect) {
