@@ -1045,7 +1045,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");
-    a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
+    a->add_flag("--truncate", g_apply.Truncate,
+                "empty them with TRUNCATE on Oracle, SQL Server and Sybase (elsewhere, SQLite and PostgreSQL among "
+                "them, with DELETE as without it)")
+        ->needs(da);
     CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
     CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
                             ->check(CLI::IsMember({"A", "X", "R"}))
@@ -1083,7 +1086,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
     d->add_option("alias", g_delAll.Alias, "DB alias")->required();
     d->add_option("tables", g_delAll.Tables, "CREATOR.NAME or NAME")->required();
-    d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE where the product has it");
+    d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE on Oracle, SQL Server and Sybase (DELETE elsewhere, SQLite and "
+                                                 "PostgreSQL among them)");
     d->callback([&ctx] {
         ctx.exitCode = WithApply(ctx.home, false, [] { return RunDeleteAll(g_delAll, g_delAllTruncate); });
     });
