@@ -472,12 +472,21 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
          }},
         {" --restart", "insert.xf", " --mode insert --error-limit 1", "the rows before the stop not applied again",
          [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors < a.Errors + 3; }},
+        // The exit (scripted in APLCR_SCRIPT) answers 1: apply the conflict.
+        {" --rule X --exit crx", "update.xf", " --conflicts BEFORE", "the exit decides: row 2 applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},
+        {" --force", "insert.xf", " --compile KEPT", "an existing object replaced",
+         [](const CliRun& a, const CliRun& b, auto&, auto&) { return a.Exit == 1 && b.Exit == 0; }},
     };
+    // The conflict exit in the exit folder, and an object --force replaces.
+    ASSERT_TRUE(std::filesystem::create_directory(home_ + "/exits"));
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    std::ofstream(home_ + "/kept.apo") << "an object of the user's";
     for (const Effect& e : effects) {
         SCOPED_TRACE(std::string(e.Option) + ": " + e.Says);
         auto named = [&](std::string opts) {
             for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
-                                           {"OBJ", home_ + "/effect.apo --force"}})
+                                           {"OBJ", home_ + "/effect.apo --force"}, {"KEPT", home_ + "/kept.apo"}})
                 if (const size_t at = opts.find(from); at != std::string::npos)
                     opts.replace(at, from.size(), to);
             return opts;
@@ -487,7 +496,10 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
         CentralTarget();
         if (std::string(e.Option) == " --restart")   // after the same stopped run
             vym_.Run(Apply(e.File) + named(e.Base));
-        CliRun with = vym_.Run(Apply(e.File) + named(e.Base) + named(e.Option));
+        // A vym of its own: the exit's script reaches only a process started after it is set.
+        setenv("APLCR_SCRIPT", "1,1,1,1", 1);
+        CliRun with = RunVym(home_, Apply(e.File) + named(e.Base) + named(e.Option));
+        unsetenv("APLCR_SCRIPT");
         EXPECT_TRUE(changed(without, with)) << with.Output;
         EXPECT_TRUE(e.Holds(without, with, CountsOf(without.Output, "parent"), CountsOf(with.Output, "parent")))
             << "without:\n" << without.Output << "with:\n" << with.Output;
