@@ -200,7 +200,9 @@ protected:
 };
 
 // The options a trial is combined with: every --mode, --deletes and
-// --delete-all against every conflict rule, and each of the others in turn.
+// --delete-all against every conflict rule (X with the scripted exit of the
+// exit folder, which applies, rejects and then stops the run), and by turns
+// the file, --truncate beside --delete-all and each of the others.
 struct TrialCase {
     std::string File, Options;
 };
@@ -208,17 +210,21 @@ struct TrialCase {
 std::vector<TrialCase> TrialCases()
 {
     const char* const files[] = {"insert.xf", "update.xf", "delete.xf"};
-    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart"};
+    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart",
+                                  " --commit-every 1 --error-limit 1 --restart"};
     std::vector<TrialCase> cases;
     size_t n = 0;
-    // The file and the other option turn with the case: as 3 and 4 share no
-    // factor, each file meets each other option.
+    // The turns are of 3 and 5 cases, which share no factor with the 4
+    // rules of the innermost loop: each file and each other option meets
+    // each rule.
     for (const char* mode : {"insert", "update", "both"})
         for (const char* deletes : {"", " --deletes"})
             for (const char* deleteAll : {"", " --delete-all"})
-                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R"}) {
-                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes +
-                                                                      deleteAll + rule + others[n % std::size(others)]});
+                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R",
+                                         " --conflicts BEFORE --rule X --exit crx"}) {
+                    const std::string truncate = deleteAll[0] && n % 3 == 0 ? " --truncate" : "";
+                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes + deleteAll +
+                                                                      truncate + rule + others[n % std::size(others)]});
                     ++n;
                 }
     return cases;
@@ -237,11 +243,17 @@ TEST_P(AplInvar, ATrialChangesNoTable)
     ASSERT_EQ(first.Exit, 0) << first.Output;
     CentralTarget();
     const std::string before = Snapshot();
+    ASSERT_TRUE(std::filesystem::create_directory(home_ + "/exits"));
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    // The exit's script reaches only a process started after it is set: a
+    // vym of its own for each case of rule X.
+    setenv("APLCR_SCRIPT", "1,2,3", 1);
     for (const TrialCase& c : TrialCases()) {
         std::string opts = c.Options;
         if (const size_t at = opts.find("BEFORE"); at != std::string::npos)
             opts.replace(at, 6, home_ + "/before.xf");
-        CliRun x = vym_.Run(Apply(c.File) + opts + " --validate-only");
+        const std::string trial = Apply(c.File) + opts + " --validate-only";
+        CliRun x = opts.find("--rule X") != std::string::npos ? RunVym(home_, trial) : vym_.Run(trial);
         EXPECT_NE(x.Output.find("(a trial, rolled back: nothing applied)"), std::string::npos) << c.File << opts << ": "
                                                                                                << x.Output;
         const bool emptied = x.Output.find("apply: a run would empty parent, child before applying the rows "
@@ -250,6 +262,7 @@ TEST_P(AplInvar, ATrialChangesNoTable)
             << c.File << opts << ": " << x.Output;
         ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
     }
+    unsetenv("APLCR_SCRIPT");
     // After a run stopped part way, a restart does not run the delete-all
     // again (it comes before a run's first row): its trial says so, never
     // that the tables would be emptied.
@@ -414,7 +427,10 @@ TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
     // The creator is the object's: a run that names another is refused, nothing applied.
     CliRun other = vym_.Run("apply " + home_ + "/update.xf " + (pg_ ? "pg" : "tgt") + " --creator other --compiled " + plain);
     EXPECT_EQ(other.Exit, 1) << other.Output;
-    EXPECT_NE(other.Output.find("it was compiled for the tables of another creator than the run's"), std::string::npos)
+    // (SQLite keeps no creators: a --creator is refused before the object is read.)
+    EXPECT_NE(other.Output.find(pg_ ? "it was compiled for the tables of another creator than the run's"
+                                    : "--creator other: the database of TGT keeps no creators"),
+              std::string::npos)
         << other.Output;
     EXPECT_TRUE(Unchanged(central)) << other.Output;
     // Kept: the object's rule R rejects row 2 of each table as the run of the file does.
