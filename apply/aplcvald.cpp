@@ -12,6 +12,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char* const kModule = "aplcvald";
@@ -147,6 +150,69 @@ sXFTable* FindFileTable(sXFTable* list, const s_APLTable* t)
                 NameCmp(x->pSTableName, t->pTableName, nocase) == 0)
                 return x;
     return nullptr;
+}
+
+// The tables of `list` named `name`: those of the same name exactly, else
+// those of the name in another case.
+std::vector<sXFTable*> NamedTables(sXFTable* list, const char* name)
+{
+    std::vector<sXFTable*> out;
+    for (bool nocase : {false, true}) {
+        for (sXFTable* x = list; x; x = x->pNext)
+            if (NameCmp(x->pSTableName, name, nocase) == 0)
+                out.push_back(x);
+        if (!out.empty())
+            break;
+    }
+    return out;
+}
+
+bool SameCreator(const sXFTable* a, const sXFTable* b) { return NameCmp(a->pSCreatorID, b->pSCreatorID, false) == 0; }
+
+// Whether a table of `others` has the creator of `x`.
+bool CreatorAmong(const sXFTable* x, const std::vector<sXFTable*>& others)
+{
+    return std::any_of(others.begin(), others.end(), [x](const sXFTable* o) { return SameCreator(x, o); });
+}
+
+// The conflict resolution file's table holding the before images of the
+// apply file's table `x`. The conflict file may come through another alias
+// than the apply file, or from a copy of the database under other
+// creators: its tables pair with the apply file's by name, as those pair
+// with the targets. Of several of that name, the one of x's creator (of its
+// alias first) is x's; else the one no other apply file table of the name
+// claims by its creator, when x is the one table left unpaired too.
+// NB: null with `*ambiguous` set when the file holds tables of the name but
+// which of them holds x's before images cannot be told: pairing one by
+// guess would check the rows against another table's.
+sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, bool* ambiguous)
+{
+    *ambiguous = false;
+    const std::vector<sXFTable*> named = NamedTables(crList, x->pSTableName);
+    std::vector<sXFTable*> ofCreator;
+    for (sXFTable* c : named) {
+        if (!SameCreator(c, x))
+            continue;
+        if (NameCmp(c->pSDBAliasName, x->pSDBAliasName, false) == 0)
+            return c;
+        ofCreator.push_back(c);
+    }
+    if (!ofCreator.empty()) {
+        *ambiguous = ofCreator.size() > 1;
+        return *ambiguous ? nullptr : ofCreator.front();
+    }
+    const std::vector<sXFTable*> applyNamed = NamedTables(applyList, x->pSTableName);
+    size_t crLeft = 0, applyLeft = 0;
+    sXFTable* left = nullptr;
+    for (sXFTable* c : named)
+        if (!CreatorAmong(c, applyNamed)) {
+            left = c;
+            ++crLeft;
+        }
+    for (sXFTable* a : applyNamed)
+        applyLeft += CreatorAmong(a, named) ? 0 : 1;
+    *ambiguous = crLeft > 1 || (crLeft == 1 && applyLeft > 1);
+    return *ambiguous ? nullptr : left;
 }
 
 sXFCol* FindSourceCol(sXFTable* x, const char* name)
@@ -437,6 +503,18 @@ int16_t PairedTwice(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t)
                   tok);
 }
 
+// A conflict resolution file holding tables of the table's name none of
+// which can be told to hold its before images.
+int16_t CRTableAmbiguous(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t)
+{
+    char tok[APL_TOKEN_LEN];
+    TableToken(t, tok);
+    return Refuse(f, cb, APL_ERROR, tok,
+                  "the conflict resolution file holds several tables of its name, none of its creator: which of them "
+                  "holds its before images cannot be told",
+                  __LINE__, "Validation Error = Conflict Resolution File Table Ambiguous, Tbl=%s", tok);
+}
+
 // Step 3 for one input table.
 int16_t PairTable(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, bool* matched)
 {
@@ -449,7 +527,10 @@ int16_t PairTable(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, 
     t->pXFTable = x;
     Link(t, x);
     if (cb->hXFMCR) {
-        sXFTable* crx = FindFileTable(cb->pXFTableListCR, t);
+        bool ambiguous = false;
+        sXFTable* crx = FindCRTable(cb->pXFTableListCR, cb->pXFTableListApply, x, &ambiguous);
+        if (ambiguous)
+            return CRTableAmbiguous(f, cb, t);
         if (crx && crx->pUser)
             return PairedTwice(f, cb, t);
         if (crx) {

@@ -619,26 +619,32 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
                      file.c_str(), alias.c_str());
 }
 
-// The conflict file's tables are shown as the apply file's tables of the
-// same names are: under the target alias, and under the creator each such
-// table has in the target, whatever alias or database the file was
-// extracted through (apply pairs them by alias, creator and name).
-bool ShowConflictTablesAsTarget(const ApplyOpts& o, const std::string& alias, const std::vector<FileTable>& ftables)
+// The conflict file read as an extract file before anything runs: one
+// that is none is said as the conflict file. Apply pairs its tables with
+// the apply file's by name, whatever alias or database they were extracted
+// through.
+bool ConflictFileReadable(const ApplyOpts& o)
 {
     std::vector<FileTable> crtables;
-    if (!ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file"))
-        return false;
-    for (const FileTable& c : crtables) {
-        if (c.Alias != alias)
-            VymConfigSet("XFMALIASES", c.Alias.c_str(), alias.c_str());
-        for (const FileTable& f : ftables) {
-            const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
-            if (strcasecmp(f.Name.c_str(), c.Name.c_str()) == 0 && !c.Creator.empty() && !creator.empty() &&
-                c.Creator != creator)
-                VymConfigSet("XFMCREATORS", c.Creator.c_str(), creator.c_str());
-        }
-    }
-    return true;
+    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
+}
+
+// A --creator for a target whose database keeps no creators (SQLite)
+// would be dropped in silence, the rows going to the tables of their names:
+// refused before anything runs. True when the creator can be used.
+bool CreatorUsable(const std::string& creator, const std::string& alias)
+{
+    if (creator.empty())
+        return true;
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    s_RDBConnCB* conn = nullptr;
+    s_RDBConnAttr attr{};
+    if (rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed)
+        return true;   // a connection that fails is said by the run
+    std::fprintf(stderr, "vym: --creator %s: the database of %s keeps no creators, its tables are named alone: "
+                         "refused, nothing applied (leave --creator out)\n",
+                 creator.c_str(), alias.c_str());
+    return false;
 }
 
 // --delete-all empties the tables the file flags for it (vym extract
@@ -655,14 +661,21 @@ bool AnyFlaggedForDeleteAll(const std::string& file, const std::vector<FileTable
     return false;
 }
 
-// What a run's delete-all would empty, said by a trial (which rolled it back).
-void SayTrialDeleteAll(const std::vector<FileTable>& tables)
+// What --delete-all empties: said by a trial, which rolled it back, and by
+// a restart (or its trial) after a run that applied rows, which empties
+// nothing: a delete-all comes before a run's first row only.
+void SayDeleteAll(const std::vector<FileTable>& tables, bool trial, bool resumed)
 {
     std::string names;
     for (const FileTable& f : tables)
         if (f.DeltaFlags & XF_DELTA_DELETE_ALL)
             names += (names.empty() ? "" : ", ") + XfmShown(f.Name);
-    std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
+    if (resumed)
+        std::printf("apply: %s %s emptied: a delete-all comes before a run's first row, and the run this restart goes "
+                    "on from applied rows already (--delete-all)\n",
+                    names.c_str(), trial ? "would not be" : "not");
+    else if (trial)
+        std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
 }
 
 int RunApply(const ApplyOpts& o)
@@ -677,7 +690,8 @@ int RunApply(const ApplyOpts& o)
                      o.Rule.empty() ? "R (the default)" : o.Rule.c_str(), o.Rule == "A" ? "applies" : "rejects");
         return kExitNeeds;
     }
-    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)"))
+    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)") ||
+        !CreatorUsable(o.Creator, alias))
         return kExitFault;
     // The compiled object never replaces a file the run reads, nor one the
     // user has unless --force.
@@ -692,8 +706,8 @@ int RunApply(const ApplyOpts& o)
         }
     }
     std::vector<FileTable> ftables;
-    // A restart of a run learns first how far the earlier runs went.
-    const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();
+    // A restart of a run (or its trial) learns first how far the earlier runs went.
+    const bool restart = o.Restart && o.Compile.empty();
     sXFRestartPoint rp{};
     if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr))
         return kExitFault;
@@ -719,7 +733,7 @@ int RunApply(const ApplyOpts& o)
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
         return kExitFault;
-    if (!o.Conflicts.empty() && !ShowConflictTablesAsTarget(o, alias, ftables))
+    if (!o.Conflicts.empty() && !ConflictFileReadable(o))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};
@@ -861,13 +875,13 @@ int RunApply(const ApplyOpts& o)
         // A restart that applied nothing shows no counts: they are the
         // earlier runs', not its own.
         bool counts = true;
-        if (rc == 0 && restart && rp.Found)
+        if (rc == 0 && restart && rp.Found && !trial)
             counts = ReportRestart(p, rp) != 0;
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
-        if (trial && rc == 0 && o.DeleteAll)
-            SayTrialDeleteAll(ftables);
+        if (rc == 0 && o.DeleteAll)
+            SayDeleteAll(ftables, trial, restart && rp.NumDone > 0);
         if (trial && exitCode == kExitOk)
             std::printf("apply: %s validates against %s (a trial, rolled back: nothing applied)\n", o.File.c_str(),
                         alias.c_str());
@@ -1025,13 +1039,18 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
             ->check(CLI::IsMember({"insert", "update", "both"}));
     CLI::Option* deletes = a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
     a->add_option("--creator", g_apply.Creator, "the target tables' creator");
-    a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
-    a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
-    a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
+    CLI::Option* every =
+        a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
+    CLI::Option* limit =
+        a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
+    CLI::Option* restart = a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");
-    a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
+    a->add_flag("--truncate", g_apply.Truncate,
+                "empty them with TRUNCATE on Oracle, SQL Server and Sybase (elsewhere, SQLite and PostgreSQL among "
+                "them, with DELETE as without it)")
+        ->needs(da);
     CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
     CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
                             ->check(CLI::IsMember({"A", "X", "R"}))
@@ -1040,7 +1059,17 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
         a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")
             ->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
-    CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
+    // The object keeps the tables, columns, kinds of row and conflict checks;
+    // how a run commits, stops, restarts and empties its tables is the run's
+    // (given with --compiled), so --compile refuses them rather than drop them.
+    CLI::Option* c = a->add_option("--compile", g_apply.Compile,
+                                   "write the compiled apply object (its run takes --commit-every, --error-limit, "
+                                   "--restart and --delete-all)")
+                         ->excludes(v)
+                         ->excludes(every)
+                         ->excludes(limit)
+                         ->excludes(restart)
+                         ->excludes(da);
     // The object keeps the kinds of row and the conflict rule its --compile
     // gave; the conflict file is the run's.
     a->add_option("--compiled", g_apply.Compiled,
@@ -1059,7 +1088,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
     d->add_option("alias", g_delAll.Alias, "DB alias")->required();
     d->add_option("tables", g_delAll.Tables, "CREATOR.NAME or NAME")->required();
-    d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE where the product has it");
+    d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE on Oracle, SQL Server and Sybase (DELETE elsewhere, SQLite and "
+                                                 "PostgreSQL among them)");
     d->callback([&ctx] {
         ctx.exitCode = WithApply(ctx.home, false, [] { return RunDeleteAll(g_delAll, g_delAllTruncate); });
     });

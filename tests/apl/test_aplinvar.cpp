@@ -6,6 +6,7 @@
 // restarted any number of times ends where one uninterrupted run ends.
 #include "aplcounts.h"
 #include "apldbfix.h"
+#include "aplpgfix.h"
 #include "clirun.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,10 @@ protected:
             src_ = Own("aplisrc");
             tgt_ = Own("aplitgt");
             cpy_ = Own("aplicpy");
+            cpy2_ = Own("aplicpytwo");
             snap_ = Own("aplisnap");
             Drop();
-            for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+            for (const std::string& sch : {src_, tgt_, cpy_, cpy2_, snap_})
                 ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
             ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         } else {
@@ -54,7 +57,7 @@ protected:
     }
     void Drop() override
     {
-        for (const std::string& sch : {src_, tgt_, cpy_, snap_})
+        for (const std::string& sch : {src_, tgt_, cpy_, cpy2_, snap_})
             Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
         Exec("DELETE FROM vym_xfm_journal WHERE file_name LIKE '" + home_ + "/%'");
         rdb->RDBCommitConn(td, conn_);
@@ -202,11 +205,13 @@ protected:
         return pg_ ? PgHolds("EXISTS (" + sql + ")") == 0 : !HomeRows("target.db", sql).empty();
     }
 
-    std::string src_, tgt_, cpy_, snap_;
+    std::string src_, tgt_, cpy_, cpy2_, snap_;
 };
 
 // The options a trial is combined with: every --mode, --deletes and
-// --delete-all against every conflict rule, and each of the others in turn.
+// --delete-all against every conflict rule (X with the scripted exit of the
+// exit folder, which applies, rejects and then stops the run), and by turns
+// the file, --truncate beside --delete-all and each of the others.
 struct TrialCase {
     std::string File, Options;
 };
@@ -214,17 +219,21 @@ struct TrialCase {
 std::vector<TrialCase> TrialCases()
 {
     const char* const files[] = {"insert.xf", "update.xf", "delete.xf"};
-    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart"};
+    const char* const others[] = {"", " --commit-every 1", " --error-limit 1", " --restart",
+                                  " --commit-every 1 --error-limit 1 --restart"};
     std::vector<TrialCase> cases;
     size_t n = 0;
-    // The file and the other option turn with the case: as 3 and 4 share no
-    // factor, each file meets each other option.
+    // The turns are of 3 and 5 cases, which share no factor with the 4
+    // rules of the innermost loop: each file and each other option meets
+    // each rule.
     for (const char* mode : {"insert", "update", "both"})
         for (const char* deletes : {"", " --deletes"})
             for (const char* deleteAll : {"", " --delete-all"})
-                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R"}) {
-                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes +
-                                                                      deleteAll + rule + others[n % std::size(others)]});
+                for (const char* rule : {"", " --conflicts BEFORE --rule A", " --conflicts BEFORE --rule R",
+                                         " --conflicts BEFORE --rule X --exit crx"}) {
+                    const std::string truncate = deleteAll[0] && n % 3 == 0 ? " --truncate" : "";
+                    cases.push_back({files[n % std::size(files)], std::string(" --mode ") + mode + deletes + deleteAll +
+                                                                      truncate + rule + others[n % std::size(others)]});
                     ++n;
                 }
     return cases;
@@ -243,11 +252,17 @@ TEST_P(AplInvar, ATrialChangesNoTable)
     ASSERT_EQ(first.Exit, 0) << first.Output;
     CentralTarget();
     const std::string before = Snapshot();
+    ASSERT_TRUE(std::filesystem::create_directory(home_ + "/exits"));
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    // The exit's script reaches only a process started after it is set: a
+    // vym of its own for each case of rule X.
+    setenv("APLCR_SCRIPT", "1,2,3", 1);
     for (const TrialCase& c : TrialCases()) {
         std::string opts = c.Options;
         if (const size_t at = opts.find("BEFORE"); at != std::string::npos)
             opts.replace(at, 6, home_ + "/before.xf");
-        CliRun x = vym_.Run(Apply(c.File) + opts + " --validate-only");
+        const std::string trial = Apply(c.File) + opts + " --validate-only";
+        CliRun x = opts.find("--rule X") != std::string::npos ? RunVym(home_, trial) : vym_.Run(trial);
         EXPECT_NE(x.Output.find("(a trial, rolled back: nothing applied)"), std::string::npos) << c.File << opts << ": "
                                                                                                << x.Output;
         const bool emptied = x.Output.find("apply: a run would empty parent, child before applying the rows "
@@ -256,6 +271,19 @@ TEST_P(AplInvar, ATrialChangesNoTable)
             << c.File << opts << ": " << x.Output;
         ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
     }
+    unsetenv("APLCR_SCRIPT");
+    // After a run stopped part way, a restart does not run the delete-all
+    // again (it comes before a run's first row): its trial says so, never
+    // that the tables would be emptied.
+    CliRun stopped = vym_.Run(Apply("insert.xf") + " --mode insert --error-limit 1");
+    ASSERT_EQ(stopped.Exit, 1) << stopped.Output;
+    const std::string after = Snapshot();
+    CliRun x = vym_.Run(Apply("insert.xf") + " --mode insert --delete-all --restart --validate-only");
+    EXPECT_NE(x.Output.find("apply: parent, child would not be emptied: a delete-all comes before a run's first row"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_EQ(x.Output.find("would empty"), std::string::npos) << x.Output;
+    EXPECT_TRUE(Unchanged(after)) << x.Output;
 }
 
 // A conflict file gives the same answer whether it was extracted through
@@ -299,6 +327,76 @@ TEST_P(AplInvar, AConflictFileAnswersAlikeThroughEveryAlias)
     EXPECT_TRUE(Unchanged(central)) << x.Output;
 }
 
+// Tables of one name under two creators (PostgreSQL schemas) each pair
+// with their own before images on the conflict file, through the apply
+// file's alias and through a second alias alike: rule R rejects the one
+// row changed in the target, rule A applies each table's own rows. A
+// conflict file from a copy under two other creators cannot tell which
+// before images are whose: refused by name, nothing applied.
+TEST_P(AplInvar, TablesOfOneNameUnderTwoCreatorsPairWithTheirOwnBeforeImages)
+{
+    if (IsSkipped() || !pg_)
+        return;   // SQLite has no creators
+    auto made = [&](const std::string& sch, const std::string& rows) {
+        Exec("DROP TABLE IF EXISTS " + sch + ".t");
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".t (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20));INSERT INTO " + sch +
+                       ".t VALUES " + rows),
+                  0)
+            << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    };
+    const std::string one = "(1, 'a1'), (2, 'b1'), (3, 'c1')", two = "(1, 'a2'), (2, 'b2'), (3, 'c2')";
+    // The tables as they were, row 2 of the first then changed in the target.
+    auto central = [&] {
+        made(src_, one);
+        made(tgt_, two);
+        ASSERT_EQ(Exec("UPDATE " + src_ + ".t SET v = 'central' WHERE id = 2"), 0);
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    };
+    auto rows = [&](const std::string& sch) {
+        std::string out;
+        for (const auto& r : PgSelect("SELECT id, v FROM " + sch + ".t ORDER BY id"))
+            out += (out.empty() ? "" : " ") + r[1].value_or("NULL");
+        return out;
+    };
+    const std::string tables = src_ + ".t " + tgt_ + ".t ";
+    ASSERT_NO_FATAL_FAILURE(central());
+    made(src_, one);
+    for (const char* alias : {"pg", "pgb"})
+        ASSERT_EQ(vym_.Run("extract " + std::string(alias) + " " + tables + home_ + "/before-" + alias + ".xf").Exit, 0);
+    made(cpy_, one);
+    made(cpy2_, two);
+    ASSERT_EQ(vym_.Run("extract pgb " + cpy_ + ".t " + cpy2_ + ".t " + home_ + "/before-copy.xf").Exit, 0);
+    ASSERT_EQ(Exec("UPDATE " + src_ + ".t SET v = v || 'x'; UPDATE " + tgt_ + ".t SET v = v || 'x'"), 0);
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    ASSERT_EQ(vym_.Run("extract pg " + tables + home_ + "/update.xf --action update").Exit, 0);
+    const std::string apply = "apply " + home_ + "/update.xf pg --conflicts " + home_ + "/before-";
+    for (const char* alias : {"pg", "pgb"}) {
+        SCOPED_TRACE(alias);
+        ASSERT_NO_FATAL_FAILURE(central());
+        CliRun r = vym_.Run(apply + alias + ".xf --rule R");
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        const Counts p = CountsOf(r.Output, src_ + ".t"), c = CountsOf(r.Output, tgt_ + ".t");
+        EXPECT_EQ(std::to_string(p.Upd) + "/" + std::to_string(p.Errors) + " " + std::to_string(c.Upd) + "/" +
+                      std::to_string(c.Errors),
+                  "2/1 3/0")
+            << r.Output;
+        EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1x central c1x | a2x b2x c2x") << r.Output;
+        ASSERT_NO_FATAL_FAILURE(central());
+        CliRun a = vym_.Run(apply + alias + ".xf --rule A");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1x b1x c1x | a2x b2x c2x") << a.Output;
+    }
+    ASSERT_NO_FATAL_FAILURE(central());
+    CliRun x = vym_.Run(apply + "copy.xf --rule R");
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("(PG." + src_ + ".t) (the conflict resolution file holds several tables of its name, none "
+                            "of its creator: which of them holds its before images cannot be told)"),
+              std::string::npos)
+        << x.Output;
+    EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1 central c1 | a2 b2 c2") << x.Output;
+}
+
 // Beside --compiled every option is kept by the run or refused: the rule
 // and the exit are the object's (108, as --mode and --deletes), so is the
 // creator (another one refused before anything is applied), and the
@@ -338,7 +436,10 @@ TEST_P(AplInvar, ACompiledObjectKeepsItsConflictChecksOrRefuses)
     // The creator is the object's: a run that names another is refused, nothing applied.
     CliRun other = vym_.Run("apply " + home_ + "/update.xf " + (pg_ ? "pg" : "tgt") + " --creator other --compiled " + plain);
     EXPECT_EQ(other.Exit, 1) << other.Output;
-    EXPECT_NE(other.Output.find("it was compiled for the tables of another creator than the run's"), std::string::npos)
+    // (SQLite keeps no creators: a --creator is refused before the object is read.)
+    EXPECT_NE(other.Output.find(pg_ ? "it was compiled for the tables of another creator than the run's"
+                                    : "--creator other: the database of TGT keeps no creators"),
+              std::string::npos)
         << other.Output;
     EXPECT_TRUE(Unchanged(central)) << other.Output;
     // Kept: the object's rule R rejects row 2 of each table as the run of the file does.
@@ -396,12 +497,21 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
          }},
         {" --restart", "insert.xf", " --mode insert --error-limit 1", "the rows before the stop not applied again",
          [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors < a.Errors + 3; }},
+        // The exit (scripted in APLCR_SCRIPT) answers 1: apply the conflict.
+        {" --rule X --exit crx", "update.xf", " --conflicts BEFORE", "the exit decides: row 2 applied",
+         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},
+        {" --force", "insert.xf", " --compile KEPT", "an existing object replaced",
+         [](const CliRun& a, const CliRun& b, auto&, auto&) { return a.Exit == 1 && b.Exit == 0; }},
     };
+    // The conflict exit in the exit folder, and an object --force replaces.
+    ASSERT_TRUE(std::filesystem::create_directory(home_ + "/exits"));
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    std::ofstream(home_ + "/kept.apo") << "an object of the user's";
     for (const Effect& e : effects) {
         SCOPED_TRACE(std::string(e.Option) + ": " + e.Says);
         auto named = [&](std::string opts) {
             for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
-                                           {"OBJ", home_ + "/effect.apo --force"}})
+                                           {"OBJ", home_ + "/effect.apo --force"}, {"KEPT", home_ + "/kept.apo"}})
                 if (const size_t at = opts.find(from); at != std::string::npos)
                     opts.replace(at, from.size(), to);
             return opts;
@@ -411,7 +521,10 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
         CentralTarget();
         if (std::string(e.Option) == " --restart")   // after the same stopped run
             vym_.Run(Apply(e.File) + named(e.Base));
-        CliRun with = vym_.Run(Apply(e.File) + named(e.Base) + named(e.Option));
+        // A vym of its own: the exit's script reaches only a process started after it is set.
+        setenv("APLCR_SCRIPT", "1,1,1,1", 1);
+        CliRun with = RunVym(home_, Apply(e.File) + named(e.Base) + named(e.Option));
+        unsetenv("APLCR_SCRIPT");
         EXPECT_TRUE(changed(without, with)) << with.Output;
         EXPECT_TRUE(e.Holds(without, with, CountsOf(without.Output, "parent"), CountsOf(with.Output, "parent")))
             << "without:\n" << without.Output << "with:\n" << with.Output;
@@ -427,6 +540,102 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
         return std::count(lines.begin(), lines.end(), '\n');
     };
     EXPECT_GT(commits(" --commit-every 1"), commits("") + 4);
+}
+
+// The long options `vym apply --help` lists, as the parser holds them.
+std::vector<std::string> HelpOptions(const std::string& help)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at != std::string::npos && at > 0 && line.compare(at, 2, "--") == 0)
+            out.push_back(line.substr(at, line.find_first_of(" ,", at) - at));
+    }
+    return out;
+}
+
+// What --compile and --compiled do with each option beside them: 0 kept,
+// 1 refused before anything is applied (by apply: the object decides; or
+// by the target), 107 or 108 refused by the parser; `Effect` (beside --compiled, when kept) how the run with it
+// differs from the run without.
+struct Beside {
+    const char* Option;   // as given
+    int Compile, Compiled;
+    std::function<bool(const Counts& without, const Counts& with)> Effect;
+};
+
+// Every option `vym apply --help` lists is kept beside --compile and
+// beside --compiled, with its effect, or refused: none is accepted and
+// dropped. A new option fails the test until it is placed in the table.
+TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
+{
+    if (IsSkipped() || pg_)
+        return;   // the options are the command's own: one back end shows them
+    ASSERT_NO_FATAL_FAILURE(Files());
+    const Beside table[] = {
+        {" --mode update", 0, 108, nullptr},
+        {" --deletes", 0, 108, nullptr},
+        {" --creator other", 1, 1, nullptr},   // SQLite keeps no creators (PostgreSQL's: every test of it)
+        {" --commit-every 1", 108, 0, nullptr},   // its effect: EveryAcceptedOptionHasItsEffect's commits
+        {" --error-limit 1", 108, 0, [](const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
+        {" --restart", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Errors == 2; }},
+        {" --delete-all", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Ins == 4 && b.Errors == 0; }},
+        {" --truncate", 107, 107, nullptr},   // needs --delete-all
+        {" --conflicts BEFORE", 0, 1, nullptr},
+        {" --conflicts BEFORE --rule A", 0, 108, nullptr},
+        {" --exit crx", 107, 107, nullptr},   // needs --conflicts (beside --compiled: 108, tested above)
+        {" --validate-only", 108, 108, nullptr},
+        {" --compile OBJ2", -1, 108, nullptr},   // -1: the option itself
+        {" --compiled OBJ", 108, -1, nullptr},
+        {" --force", 0, 107, nullptr},
+    };
+    std::vector<std::string> placed;
+    for (const Beside& b : table) {
+        const std::string given = b.Option, last = given.substr(given.rfind(" --") + 1);
+        placed.push_back(last.substr(0, last.find(' ')));
+    }
+    for (const std::string& o : HelpOptions(vym_.Run("apply --help").Output))
+        EXPECT_NE(std::find(placed.begin(), placed.end(), o), placed.end()) << o << " is not placed";
+    const std::string obj = home_ + "/insert.apo", obj2 = home_ + "/beside.apo";
+    auto named = [&](std::string opts) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"BEFORE", home_ + "/before.xf"},
+                                       {"OBJ2", obj2}, {"OBJ", obj}})
+            if (const size_t at = opts.find(from); at != std::string::npos)
+                opts.replace(at, from.size(), to);
+        return opts;
+    };
+    CentralTarget();
+    ASSERT_EQ(vym_.Run(Apply("insert.xf") + " --mode insert --compile " + obj).Exit, 0);
+    const std::string central = Snapshot(false);
+    for (const Beside& b : table) {
+        SCOPED_TRACE(b.Option);
+        std::filesystem::remove(obj2);
+        if (b.Compile != -1) {
+            CliRun c = vym_.Run(Apply("insert.xf") + named(b.Option) + " --compile " + obj2);
+            EXPECT_EQ(c.Exit, b.Compile) << c.Output;
+            EXPECT_EQ(std::filesystem::exists(obj2), b.Compile == 0) << c.Output;
+            EXPECT_TRUE(Unchanged(central, false)) << c.Output;
+        }
+        if (b.Compiled == -1)
+            continue;
+        const std::string run = Apply("insert.xf") + " --compiled " + obj;
+        if (std::string(b.Option) == " --restart")   // after a stopped run
+            vym_.Run(run + " --error-limit 1");
+        CliRun x = vym_.Run(run + named(b.Option));
+        const bool refused = x.Exit == 1 && (x.Output.find("(Compiled Object)") != std::string::npos ||
+                                             x.Output.find("refused, nothing applied") != std::string::npos);
+        EXPECT_EQ(x.Exit > 1 ? x.Exit : refused ? 1 : 0, b.Compiled) << x.Output;
+        if (b.Compiled != 0)
+            EXPECT_TRUE(Unchanged(central, false)) << x.Output;
+        if (b.Effect) {
+            CentralTarget();
+            CliRun without = vym_.Run(run);
+            EXPECT_TRUE(b.Effect(CountsOf(without.Output, "parent"), CountsOf(x.Output, "parent")))
+                << "without:\n" << without.Output << "with:\n" << x.Output;
+        }
+        CentralTarget();
+    }
 }
 
 // A kill -9 of `vym apply` at a commit of its connections, made by the
