@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -524,3 +525,168 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
 }
 
 }  // namespace
+
+namespace {
+
+// Type names SQLite's documentation gives as examples of each column
+// affinity (INTEGER, TEXT, BLOB, REAL, NUMERIC; "" is a column of no
+// declared type), one of each that vym reads otherwise. DATE and DATETIME,
+// of NUMERIC affinity too, are the time forms' matrix above.
+const char* const kLiteDeclared[] = {
+    "INTEGER", "TINYINT", "UNSIGNED BIG INT", "VARCHAR(255)", "TEXT", "CLOB", "BLOB", "",
+    "REAL", "DOUBLE PRECISION", "NUMERIC", "DECIMAL(10,5)", "BOOLEAN",
+};
+// A value of every storage class at its edges, as SQL writes it: the
+// column's affinity makes the class the value has there.
+const char* const kLiteValues[] = {
+    "NULL", "0", "1", "-9223372036854775808", "9223372036854775807", "1.5", "-0.0", "1e308", "9e999",
+    "'abc'", "'12'", "''", "'inf'", "x'00ff'", "x'3132'",
+};
+
+// SQLite's own rule for a declared type's affinity (its documentation's
+// "Determination Of Column Affinity").
+std::string Affinity(std::string type)
+{
+    for (char& c : type)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    auto has = [&](const char* s) { return type.find(s) != std::string::npos; };
+    if (has("INT"))
+        return "INTEGER";
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return "TEXT";
+    if (type.empty() || has("BLOB"))
+        return "BLOB";
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return "REAL";
+    return "NUMERIC";
+}
+
+// The lines of a HomeRows answer, each as its values.
+std::vector<std::vector<std::string>> Split(const std::string& rows)
+{
+    std::vector<std::vector<std::string>> out;
+    for (size_t at = 0; at < rows.size();) {
+        const size_t end = rows.find('\n', at);
+        out.emplace_back();
+        for (size_t v = at; v < end;) {
+            const size_t bar = rows.find('|', v);
+            out.back().push_back(rows.substr(v, bar - v));
+            v = bar + 1;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every storage class in every declared affinity, SQLite to SQLite into the
+// same declared type: a value arrives of its class with its value (as
+// SQLite's quote() gives both), or its class changes with its bytes kept
+// and the extract counts it for its column on standard error, or the
+// extract fails naming its row and column. A value of the class the
+// affinity gives its numbers or texts is never refused.
+TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
+{
+    std::string lite = "BEGIN;", names;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+        const std::string table = "c" + std::to_string(t);
+        lite += "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + kLiteDeclared[t] + ");";
+        for (size_t v = 0; v < std::size(kLiteValues); ++v)
+            lite += "INSERT INTO " + table + " VALUES (" + std::to_string(v + 1) + ", " + kLiteValues[v] + ");";
+        names += " " + table;
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    HomeSql("target.db", lite + "COMMIT;");
+    HomeSql("target.db", "BEGIN;" + [] {
+        std::string del;
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+            del += "DELETE FROM c" + std::to_string(t) + ";";
+        return del;
+    }() + "COMMIT;");
+    const std::string read = "SELECT id, typeof(v), quote(v), hex(v) FROM ";
+    std::map<std::string, std::vector<std::vector<std::string>>> source;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+        source["c" + std::to_string(t)] = Split(HomeRows("lite.db", read + "c" + std::to_string(t) + " ORDER BY id"));
+
+    // Each refused value is taken out of the source and its table's extract
+    // run again, until it carries the table; then all of them together.
+    std::map<std::string, std::set<std::string>> refused;   // table: ids
+    for (const auto& [table, rows] : source) {
+        for (int runs = 0;; ++runs) {
+            ASSERT_LT(runs, 40);
+            const CliRun r = Extract("db", table, "r.xf");
+            if (r.Exit == 0)
+                break;
+            ASSERT_EQ(r.Exit, 1) << r.Output;
+            const std::string head = table + ": row ";
+            const size_t row = r.Output.find(head);
+            ASSERT_NE(row, std::string::npos) << r.Output;
+            EXPECT_NE(r.Output.find("column v", row), std::string::npos) << r.Output;
+            // The extract reads in key order: the n-th row still there.
+            const size_t n = std::stoul(r.Output.substr(row + head.size()));
+            size_t seen = 0;
+            std::string key;
+            for (const auto& one : rows)
+                if (!refused[table].count(one[0]) && ++seen == n)
+                    key = one[0];
+            ASSERT_FALSE(key.empty()) << r.Output;
+            refused[table].insert(key);
+            HomeSql("lite.db", "DELETE FROM " + table + " WHERE id = " + key);
+        }
+    }
+    const CliRun x = Extract("db", names, "c.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = Apply("c.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+        const std::string table = "c" + std::to_string(t);
+        const std::string affinity = Affinity(kLiteDeclared[t]);
+        SCOPED_TRACE(std::string(kLiteDeclared[t]) + " (" + affinity + ")");
+        std::map<std::string, std::vector<std::string>> got;
+        for (const auto& r : Split(HomeRows("target.db", read + table + " ORDER BY id")))
+            got[r[0]] = r;
+        std::map<std::string, int> changed;   // the class they had: how many
+        for (const auto& want : source[table]) {
+            const std::string& id = want[0];
+            const std::string& cls = want[1];
+            const std::string value = kLiteValues[std::stoul(id) - 1];
+            const bool natural = (affinity == "INTEGER" && cls == "integer") || (affinity == "REAL" && cls == "real") ||
+                                 (affinity == "TEXT" && cls == "text") || (affinity == "BLOB" && cls == "blob") ||
+                                 (affinity == "NUMERIC" && (cls == "integer" || cls == "real"));
+            const bool small = value == "0" || value == "1" || value == "1.5" || value == "'abc'" || value == "x'00ff'";
+            if (refused[table].count(id)) {
+                EXPECT_FALSE(natural && small && affinity != "NUMERIC") << value << " was refused";
+                EXPECT_EQ(got.count(id), 0u) << value;
+                continue;
+            }
+            ASSERT_EQ(got.count(id), 1u) << value << " did not arrive\n" << a.Output;
+            const auto& have = got[id];
+            if (have[1] == cls) {
+                EXPECT_EQ(have[2], want[2]) << value << " of class " << cls;
+                continue;
+            }
+            EXPECT_EQ(have[3], want[3]) << value << ": its bytes";
+            ++changed[cls];
+        }
+        // Those whose class changed, counted by class on standard error.
+        std::string each;
+        int total = 0;
+        for (const auto& [cls, n] : changed) {
+            each += (each.empty() ? "" : ", ") + cls + " " + std::to_string(n);
+            total += n;
+        }
+        const std::string says = "vym: extract: " + table + ": column v holds ";
+        const size_t at = x.Output.find(says);
+        if (!total) {
+            EXPECT_EQ(at, std::string::npos) << x.Output;
+            continue;
+        }
+        const std::string line = at == std::string::npos ? "" : x.Output.substr(at, x.Output.find('\n', at) - at);
+        EXPECT_NE(line.find(says + std::to_string(total) + (total == 1 ? " value" : " values") +
+                            " of another storage class than "),
+                  std::string::npos)
+            << x.Output;
+        EXPECT_NE(line.find(" (" + each + "), written as "), std::string::npos) << "wants " << each << "\n" << x.Output;
+    }
+}
