@@ -12,7 +12,9 @@
 #include "clirun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -536,6 +538,12 @@ const char* const kLiteDeclared[] = {
     "INTEGER", "TINYINT", "UNSIGNED BIG INT", "VARCHAR(255)", "TEXT", "CLOB", "BLOB", "",
     "REAL", "DOUBLE PRECISION", "NUMERIC", "DECIMAL(10,5)", "BOOLEAN",
 };
+// The PostgreSQL type each of them goes into.
+const char* const kLiteToPg[] = {
+    "bigint", "smallint", "numeric(20,0)", "varchar(255)", "text", "text", "bytea", "text",
+    "real", "double precision", "numeric", "numeric(10,5)", "boolean",
+};
+static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg));
 // A value of every storage class at its edges, as SQL writes it: the
 // column's affinity makes the class the value has there.
 const char* const kLiteValues[] = {
@@ -688,5 +696,61 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
                   std::string::npos)
             << x.Output;
         EXPECT_NE(line.find(" (" + each + "), written as "), std::string::npos) << "wants " << each << "\n" << x.Output;
+    }
+    if (!pg_)
+        return;
+
+    // SQLite to PostgreSQL: each value arrives as the same number, or the
+    // same bytes of a text or binary, or is its row's error, named.
+    std::string make;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+        make += "CREATE TABLE " + tgt_ + ".c" + std::to_string(t) + " (id INTEGER PRIMARY KEY, v " + kLiteToPg[t] + ");";
+    Pg(make);
+    const CliRun p = Apply("c.xf", true);
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+        const std::string table = "c" + std::to_string(t), into = kLiteToPg[t];
+        SCOPED_TRACE(std::string(kLiteDeclared[t]) + " into " + into);
+        // A text or binary as its bytes (SQLite's number in such a column as its text's).
+        const bool bytes = into == "bytea" || into == "text" || into.rfind("varchar", 0) == 0;
+        const std::string pgv = into == "bytea" ? "upper(encode(v, 'hex'))"
+                                : bytes         ? "upper(encode(convert_to(v, 'UTF8'), 'hex'))"
+                                : into == "boolean" ? "v::int::text"
+                                                    : "v::text";
+        std::map<std::string, std::optional<std::string>> got;
+        for (const auto& r : PgSelect("SELECT id, " + pgv + " FROM " + tgt_ + "." + table))
+            got[*r[0]] = r[1];
+        const std::string lread = std::string("SELECT id, typeof(v), ") +
+                                  (bytes ? "hex(CAST(v AS BLOB))" : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE "
+                                                                    "CAST(v AS TEXT) END") +
+                                  " FROM ";
+        int missing = 0;
+        for (const auto& want : Split(HomeRows("lite.db", lread + table + " ORDER BY id"))) {
+            const std::string value = kLiteValues[std::stoul(want[0]) - 1];
+            if (!got.count(want[0])) {
+                ++missing;
+                continue;
+            }
+            const auto& have = got[want[0]];
+            if (want[1] == "null") {
+                EXPECT_FALSE(have.has_value()) << value;
+                continue;
+            }
+            ASSERT_TRUE(have.has_value()) << value << " arrived as NULL";
+            // A number: the same double (a float in a real, its sign too) or the same integer.
+            const double a = into == "real" ? std::strtof(want[2].c_str(), nullptr) : std::strtod(want[2].c_str(), nullptr);
+            const double b = into == "real" ? std::strtof(have->c_str(), nullptr) : std::strtod(have->c_str(), nullptr);
+            const bool number = !bytes && (want[1] == "integer" || want[1] == "real");
+            if (number && want[1] == "integer" && have->find_first_of(".e") == std::string::npos)
+                EXPECT_EQ(*have, want[2]) << value;
+            else if (number)
+                EXPECT_TRUE(a == b && std::signbit(a) == std::signbit(b))
+                    << value << " arrived as " << *have;
+            else
+                EXPECT_EQ(*have, want[2]) << value << " (its bytes)";
+        }
+        const Counts c = CountsOf(p.Output, tgt_ + "." + table);
+        EXPECT_EQ(c.Errors, missing) << p.Output;
+        if (missing)
+            EXPECT_NE(p.Output.find("column v"), std::string::npos) << p.Output;
     }
 }
