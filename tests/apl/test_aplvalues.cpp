@@ -227,39 +227,55 @@ TEST_F(AplValueMatrix, DatesBeforeChristAreRefusedByNameAndTheLimitsArrive)
               "1|0001-01-01|0001-01-01 00:00:00|\n2|9999-12-31|9999-12-31 23:59:59.999999|\n4|NULL|NULL|\n");
 }
 
-// PostgreSQL's unsigned 32-bit identifiers (oid, xid) at 0, 2^31 - 1, 2^31,
-// 3000000000 and 2^32 - 1: into a bigint (wider) and a SQLite INTEGER
-// they arrive as their values; into an integer (narrower) the values past
-// 2^31 - 1 are their rows' named errors, the others arrive.
+// PostgreSQL's unsigned 32-bit identifiers (oid, xid, cid) at 0, 2^31 - 1,
+// 2^31, 3000000000 and 2^32 - 1: into a bigint (wider), their own type and
+// a SQLite INTEGER or UNSIGNED BIG INT they arrive as their values, as
+// integers; into an integer (narrower) the values past 2^31 - 1 are their
+// rows' named errors, the others arrive.
 TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
 {
     if (!pg_)
         GTEST_SKIP() << "VYM_PG is not set";
     const char* const values[] = {"0", "2147483647", "2147483648", "3000000000", "4294967295"};
-    std::string rows;
-    for (size_t i = 0; i < std::size(values); ++i)
-        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", '" + values[i] + "', '" + values[i] + "')";
-    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid); INSERT INTO " + src_ + ".o VALUES " + rows);
+    std::string rows, want;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const std::string v = std::string("'") + values[i] + "'";
+        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + v + ", " + v + ", " + v + ")";
+        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|" + values[i] + "|\n";
+    }
+    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid, c cid); INSERT INTO " + src_ +
+       ".o VALUES " + rows);
     ASSERT_EQ(Extract("pg", src_ + ".o", "o.xf").Exit, 0);
-    std::string want;
-    for (size_t i = 0; i < std::size(values); ++i)
-        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|\n";
 
-    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x INTEGER)");
+    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x UNSIGNED BIG INT, c UNSIGNED BIG INT)");
     CliRun l = Apply("o.xf", false);
     EXPECT_EQ(l.Exit, 0) << l.Output;
-    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x FROM o WHERE typeof(o) = 'integer' ORDER BY id"), want);
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x, c FROM o WHERE typeof(o) = 'integer' AND typeof(x) = 'integer' "
+                                    "AND typeof(c) = 'integer' ORDER BY id"),
+              want);
 
-    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint)");
+    const std::string read = "SELECT id, o, x, c, pg_typeof(o), pg_typeof(x), pg_typeof(c) FROM " + tgt_ + ".o ORDER BY id";
+    std::string typed;
+    for (const std::string& line : {std::string("bigint|bigint|bigint|"), std::string("oid|xid|cid|")})
+        for (size_t at = 0; at < want.size();) {
+            const size_t end = want.find('\n', at);
+            typed += want.substr(at, end - at) + line + "\n";
+            at = end + 1;
+        }
+    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint, c bigint)");
     CliRun w = Apply("o.xf", true);
     EXPECT_EQ(w.Exit, 0) << w.Output;
-    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), want);
+    std::string both = PgText(read);
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid, c cid)");
+    CliRun same = Apply("o.xf", true);
+    EXPECT_EQ(same.Exit, 0) << same.Output;
+    EXPECT_EQ(both + PgText(read), typed);
 
-    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer)");
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer, c integer)");
     CliRun n = Apply("o.xf", true);
     EXPECT_EQ(n.Exit, 1) << n.Output;
     EXPECT_EQ(CountsOf(n.Output, tgt_ + ".o").Errors, 3) << n.Output;
-    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|\n2|2147483647|2147483647|\n");
+    EXPECT_EQ(PgText("SELECT id, o, x, c FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|0|\n2|2147483647|2147483647|2147483647|\n");
 }
 
 // SQLite's storage classes in each declared affinity a copy keeps its
@@ -349,8 +365,13 @@ const Limit kLimits[] = {
     {"time", "'00:00:00'"}, {"time", "'24:00:00'"}, {"time", "'23:59:59.999999'", true},
     {"timetz", "'00:00:00+1559'"}, {"timetz", "'24:00:00-1559'"},
     {"interval", "'-178000000 years'"}, {"interval", "'178000000 years'"}, {"interval", "'1 day 02:03:04.5'"},
-    {"oid", "0"}, {"oid", "4294967295"}, {"xid", "'4294967295'"}, {"cid", "'4294967295'"},
+    {"oid", "0"}, {"oid", "2147483648"}, {"oid", "4294967295"}, {"xid", "'0'"}, {"xid", "'4294967295'"},
+    {"cid", "'0'"}, {"cid", "'3000000000'"}, {"cid", "'4294967295'"}, {"xid8", "'0'"},
     {"xid8", "'18446744073709551615'"}, {"tid", "'(4294967295,65535)'"},
+    {"regclass", "'pg_class'"}, {"regclass", "'-'"}, {"regclass", "'4294967295'"}, {"regtype", "'int4'"},
+    {"regtype", "'4294967295'"}, {"regproc", "'now'"}, {"regprocedure", "'now()'"}, {"regoper", "'||/'"},
+    {"regoperator", "'+(int4,int4)'"}, {"regrole", "'postgres'"}, {"regnamespace", "'pg_catalog'"},
+    {"regconfig", "'english'"}, {"regdictionary", "'simple'"}, {"regcollation", "'\"C\"'"},
     {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
     {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
     {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {"json", "'{\"a\": 1}'"}, {"jsonb", "'{\"a\": 1}'"},
@@ -367,7 +388,7 @@ const Other kOthers[] = {
     {"int2", "int4", "numeric(4,0)"}, {"int4", "int8", "int2"}, {"int8", "numeric", "int4"},
     {"float4", "float8", "int2"}, {"float8", "numeric", "float4"}, {"numeric", "float8", "numeric(10,2)"},
     {"date", "timestamp", "date"}, {"timestamp", "timestamptz", "date"}, {"timestamptz", "timestamp", "date"},
-    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"text", "text", "varchar(1)"},
+    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"cid", "int8", "int4"}, {"text", "text", "varchar(1)"},
     {"varchar", "text", "bpchar"}, {"bpchar", "text", "varchar(1)"},
 };
 
@@ -384,7 +405,8 @@ const LiteInto kLiteInto[] = {
     {"int8", "BIGINT", "integer"}, {"float4", "REAL", "real"}, {"float8", "DOUBLE", "real"},
     {"numeric", "NUMERIC", nullptr}, {"date", "DATE", "text"}, {"timestamp", "TIMESTAMP", "text"},
     {"timestamptz", "TIMESTAMP", "text"}, {"time", "TIME", "text"}, {"oid", "BIGINT", "integer"},
-    {"xid", "BIGINT", "integer"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
+    {"xid", "UNSIGNED BIG INT", "integer"}, {"cid", "UNSIGNED BIG INT", "integer"}, {"xid8", "TEXT", "text"},
+    {"regclass", "TEXT", "text"}, {"regtype", "TEXT", "text"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
     {"bpchar", "CHAR(1)", "text"}, {"bytea", "BLOB", "blob"},
 };
 
@@ -424,7 +446,7 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     Pg(sql);
     // An arrived value as PostgreSQL reads its text as the source's type (NULL where it cannot).
     Pg("CREATE FUNCTION " + src_ + ".read_back(v text, st text) RETURNS text AS $$ DECLARE r text; BEGIN "
-       "EXECUTE format('SELECT ($1::%s)::text', st) INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
+       "EXECUTE format('SELECT (%L::%s)::text', v, st) INTO r; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
        "END $$ LANGUAGE plpgsql");
     for (int r = 0; r < refused; ++r) {
         CliRun x = Extract("pg", src_ + ".r" + std::to_string(r), "r.xf");
@@ -515,8 +537,10 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
             std::string literal;
             for (char c : text)
                 literal += c == '\'' ? "''" : std::string(1, c);
-            const auto same = PgSelect("SELECT " + src_ + ".read_back('" + literal + "', '" + l.type + "')::" + l.type +
-                                       " = v FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
+            // The same text (a regclass's '-' reads back so only), or the same value.
+            const std::string back = src_ + ".read_back('" + literal + "', '" + l.type + "')";
+            const auto same = PgSelect("SELECT CASE WHEN " + back + " = v::text THEN true ELSE " + back + "::" + l.type +
+                                       " = v END FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
             if (l.cls)
                 EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
             EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
