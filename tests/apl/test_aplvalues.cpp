@@ -572,7 +572,7 @@ static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg));
 // column's affinity makes the class the value has there.
 const char* const kLiteValues[] = {
     "NULL", "0", "1", "-9223372036854775808", "9223372036854775807", "1.5", "-0.0", "1e308", "9e999",
-    "'abc'", "'12'", "''", "'inf'", "x'00ff'", "x'3132'",
+    "'abc'", "'12'", "''", "'inf'", "'true'", "x'00ff'", "x'3132'",
 };
 
 // SQLite's own rule for a declared type's affinity (its documentation's
@@ -615,8 +615,9 @@ std::vector<std::vector<std::string>> Split(const std::string& rows)
 // Every storage class in every declared affinity, SQLite to SQLite into the
 // same declared type: a value arrives of its class with its value (as
 // SQLite's quote() gives both), or its class changes with its bytes kept
-// and the extract counts it for its column on standard error, or the
-// extract fails naming its row and column. A value of the class the
+// (a BOOLEAN's text true or false as 1 or 0) and the extract counts it for
+// its column on standard error, or the extract fails naming its row and
+// column. A value of the class the
 // affinity gives its numbers or texts is never refused.
 TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
 {
@@ -698,7 +699,10 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
                 EXPECT_EQ(have[2], want[2]) << value << " of class " << cls;
                 continue;
             }
-            EXPECT_EQ(have[3], want[3]) << value << ": its bytes";
+            if (std::string(kLiteDeclared[t]) == "BOOLEAN")   // its texts true and false taken as 1 and 0
+                EXPECT_EQ(have[2], value == "'true'" ? "1" : "0") << value;
+            else
+                EXPECT_EQ(have[3], want[3]) << value << ": its bytes";
             ++changed[cls];
         }
         // Those whose class changed, counted by class on standard error.
@@ -764,7 +768,9 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
             const double a = into == "real" ? std::strtof(want[2].c_str(), nullptr) : std::strtod(want[2].c_str(), nullptr);
             const double b = into == "real" ? std::strtof(have->c_str(), nullptr) : std::strtod(have->c_str(), nullptr);
             const bool number = !bytes && (want[1] == "integer" || want[1] == "real");
-            if (number && want[1] == "integer" && have->find_first_of(".e") == std::string::npos)
+            if (into == "boolean" && want[1] == "text")   // true and false taken as 1 and 0
+                EXPECT_EQ(*have, value == "'true'" ? "1" : "0") << value;
+            else if (number && want[1] == "integer" && have->find_first_of(".e") == std::string::npos)
                 EXPECT_EQ(*have, want[2]) << value;
             else if (number)
                 EXPECT_TRUE(a == b && std::signbit(a) == std::signbit(b))
