@@ -567,7 +567,17 @@ const char* const kLiteToPg[] = {
     "bigint", "smallint", "numeric(20,0)", "varchar(255)", "text", "text", "bytea", "text",
     "real", "double precision", "numeric", "numeric(10,5)", "boolean",
 };
-static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg));
+// A wider and a narrower SQLite type for each of them.
+const char* const kLiteWider[] = {
+    "NUMERIC", "INTEGER", "NUMERIC", "TEXT", "CLOB", "TEXT", "BLOB", "TEXT",
+    "DOUBLE PRECISION", "NUMERIC", "NUMERIC", "NUMERIC", "INTEGER",
+};
+const char* const kLiteNarrower[] = {
+    "SMALLINT", "BOOLEAN", "TINYINT", "VARCHAR(2)", "VARCHAR(2)", "VARCHAR(2)", "BLOB", "VARCHAR(2)",
+    "INTEGER", "INTEGER", "DECIMAL(10,5)", "INTEGER", "TINYINT",
+};
+static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg) && std::size(kLiteDeclared) == std::size(kLiteWider) &&
+              std::size(kLiteDeclared) == std::size(kLiteNarrower));
 // A value of every storage class at its edges, as SQL writes it: the
 // column's affinity makes the class the value has there.
 const char* const kLiteValues[] = {
@@ -591,6 +601,14 @@ std::string Affinity(std::string type)
     if (has("REAL") || has("FLOA") || has("DOUB"))
         return "REAL";
     return "NUMERIC";
+}
+
+// What SQLite gives of a value v: a text's or binary's bytes in hex (a
+// number's text's, when `bytes`), else a REAL's every digit, another as its text.
+std::string Read(bool bytes)
+{
+    return bytes ? "CASE WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
+                 : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE CAST(v AS TEXT) END";
 }
 
 // The lines of a HomeRows answer, each as its values.
@@ -725,62 +743,72 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
             << x.Output;
         EXPECT_NE(line.find(" (" + each + "), written as "), std::string::npos) << "wants " << each << "\n" << x.Output;
     }
-    if (!pg_)
-        return;
-
-    // SQLite to PostgreSQL: each value arrives as the same number, or the
-    // same bytes of a text or binary, or is its row's error, named.
-    std::string make;
-    for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
-        make += "CREATE TABLE " + tgt_ + ".c" + std::to_string(t) + " (id INTEGER PRIMARY KEY, v " + kLiteToPg[t] + ");";
-    Pg(make);
-    const CliRun p = Apply("c.xf", true);
-    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
-        const std::string table = "c" + std::to_string(t), into = kLiteToPg[t];
-        SCOPED_TRACE(std::string(kLiteDeclared[t]) + " into " + into);
-        // A text or binary as its bytes (SQLite's number in such a column as its text's).
-        const bool bytes = into == "bytea" || into == "text" || into.rfind("varchar", 0) == 0;
-        const std::string pgv = into == "bytea" ? "upper(encode(v, 'hex'))"
-                                : bytes         ? "upper(encode(convert_to(v, 'UTF8'), 'hex'))"
-                                : into == "boolean" ? "v::int::text"
-                                                    : "v::text";
-        std::map<std::string, std::optional<std::string>> got;
-        for (const auto& r : PgSelect("SELECT id, " + pgv + " FROM " + tgt_ + "." + table))
-            got[*r[0]] = r[1];
-        const std::string lread = std::string("SELECT id, typeof(v), ") +
-                                  (bytes ? "hex(CAST(v AS BLOB))" : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE "
-                                                                    "CAST(v AS TEXT) END") +
-                                  " FROM ";
-        int missing = 0;
-        for (const auto& want : Split(HomeRows("lite.db", lread + table + " ORDER BY id"))) {
-            const std::string value = kLiteValues[std::stoul(want[0]) - 1];
-            if (!got.count(want[0])) {
-                ++missing;
-                continue;
+    // Into a wider and a narrower SQLite type, and into PostgreSQL: each
+    // value arrives as the same number, or the same bytes of a text or
+    // binary, or is its row's error, named.
+    auto land = [&](const char* const* types, bool toPg, const char* what) {
+        std::string make;
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+            make += std::string(toPg ? "" : "DROP TABLE c" + std::to_string(t) + ";") + "CREATE TABLE " +
+                    (toPg ? tgt_ + "." : "") + "c" + std::to_string(t) + " (id INTEGER PRIMARY KEY, v " + types[t] + ");";
+        if (toPg)
+            Pg(make);
+        else
+            HomeSql("target.db", make);
+        const CliRun p = Apply("c.xf", toPg);
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+            const std::string table = "c" + std::to_string(t), into = types[t];
+            SCOPED_TRACE(std::string(what) + ": " + kLiteDeclared[t] + " into " + into);
+            // A text or binary as its bytes (SQLite's number in such a column as its text's).
+            const bool bytes = toPg ? into == "bytea" || into == "text" || into.rfind("varchar", 0) == 0
+                                    : Affinity(into) == "TEXT" || Affinity(into) == "BLOB";
+            std::map<std::string, std::optional<std::string>> got;
+            if (toPg) {
+                const std::string pgv = into == "bytea"     ? "upper(encode(v, 'hex'))"
+                                        : bytes             ? "upper(encode(convert_to(v, 'UTF8'), 'hex'))"
+                                        : into == "boolean" ? "v::int::text"
+                                                            : "v::text";
+                for (const auto& r : PgSelect("SELECT id, " + pgv + " FROM " + tgt_ + "." + table))
+                    got[*r[0]] = r[1];
+            } else {
+                for (const auto& r : Split(HomeRows("target.db", "SELECT id, " + Read(bytes) + " FROM " + table)))
+                    got[r[0]] = r[1] == "NULL" ? std::nullopt : std::optional<std::string>(r[1]);
             }
-            const auto& have = got[want[0]];
-            if (want[1] == "null") {
-                EXPECT_FALSE(have.has_value()) << value;
-                continue;
+            int missing = 0;
+            for (const auto& want : Split(HomeRows("lite.db", "SELECT id, typeof(v), " + Read(bytes) + " FROM " + table))) {
+                const std::string value = kLiteValues[std::stoul(want[0]) - 1];
+                if (!got.count(want[0])) {
+                    ++missing;
+                    continue;
+                }
+                const auto& have = got[want[0]];
+                if (want[1] == "null") {
+                    EXPECT_FALSE(have.has_value()) << value;
+                    continue;
+                }
+                ASSERT_TRUE(have.has_value()) << value << " arrived as NULL";
+                // A number: the same double (a float in a real, its sign too) or the same integer.
+                const bool single = into == "real";
+                const double x = single ? std::strtof(want[2].c_str(), nullptr) : std::strtod(want[2].c_str(), nullptr);
+                const double y = single ? std::strtof(have->c_str(), nullptr) : std::strtod(have->c_str(), nullptr);
+                const bool number = !bytes && (want[1] == "integer" || want[1] == "real");
+                if (std::string(kLiteDeclared[t]) == "BOOLEAN" && want[1] == "text")   // true and false as 1 and 0
+                    EXPECT_EQ(*have, value == "'true'" ? "1" : "0") << value;
+                else if (number && want[1] == "integer" && have->find_first_of(".eE") == std::string::npos)
+                    EXPECT_EQ(*have, want[2]) << value;
+                else if (number)
+                    EXPECT_TRUE(x == y && std::signbit(x) == std::signbit(y)) << value << " arrived as " << *have;
+                else
+                    EXPECT_EQ(*have, want[2]) << value << " (its bytes)";
             }
-            ASSERT_TRUE(have.has_value()) << value << " arrived as NULL";
-            // A number: the same double (a float in a real, its sign too) or the same integer.
-            const double a = into == "real" ? std::strtof(want[2].c_str(), nullptr) : std::strtod(want[2].c_str(), nullptr);
-            const double b = into == "real" ? std::strtof(have->c_str(), nullptr) : std::strtod(have->c_str(), nullptr);
-            const bool number = !bytes && (want[1] == "integer" || want[1] == "real");
-            if (into == "boolean" && want[1] == "text")   // true and false taken as 1 and 0
-                EXPECT_EQ(*have, value == "'true'" ? "1" : "0") << value;
-            else if (number && want[1] == "integer" && have->find_first_of(".e") == std::string::npos)
-                EXPECT_EQ(*have, want[2]) << value;
-            else if (number)
-                EXPECT_TRUE(a == b && std::signbit(a) == std::signbit(b))
-                    << value << " arrived as " << *have;
-            else
-                EXPECT_EQ(*have, want[2]) << value << " (its bytes)";
+            const Counts c = CountsOf(p.Output, (toPg ? tgt_ + "." : "") + table);
+            EXPECT_EQ(c.Errors, missing) << p.Output;
+            if (missing)
+                EXPECT_NE(p.Output.find("column v"), std::string::npos) << p.Output;
         }
-        const Counts c = CountsOf(p.Output, tgt_ + "." + table);
-        EXPECT_EQ(c.Errors, missing) << p.Output;
-        if (missing)
-            EXPECT_NE(p.Output.find("column v"), std::string::npos) << p.Output;
-    }
+    };
+    land(kLiteWider, false, "wider");
+    land(kLiteNarrower, false, "narrower");
+    if (pg_)
+        land(kLiteToPg, true, "PostgreSQL");
 }
