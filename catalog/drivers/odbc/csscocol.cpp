@@ -105,10 +105,6 @@ bool Refuse(char* why, size_t size, const char* field, long value, const char* c
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // The type name the driver gave for a column row.
 std::string DataName(const CSS_ODBC_ColRec& r)
 {
