@@ -582,7 +582,7 @@ static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg) && std::size(kLit
 // column's affinity makes the class the value has there.
 const char* const kLiteValues[] = {
     "NULL", "0", "1", "-9223372036854775808", "9223372036854775807", "1.5", "-0.0", "1e308", "9e999",
-    "'abc'", "'12'", "''", "'inf'", "'true'", "x'00ff'", "x'3132'",
+    "'abc'", "'12'", "''", "'inf'", "'true'", "'é😀'", "CAST(x'ff41' AS TEXT)", "x'00ff'", "x'3132'",
 };
 
 // SQLite's own rule for a declared type's affinity (its documentation's
