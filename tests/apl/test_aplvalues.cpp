@@ -371,6 +371,7 @@ const Limit kLimits[] = {
     {"regclass", "'pg_class'"}, {"regclass", "'-'"}, {"regclass", "'4294967295'"}, {"regtype", "'int4'"},
     {"regtype", "'4294967295'"}, {"regproc", "'now'"}, {"regprocedure", "'now()'"}, {"regoper", "'||/'"},
     {"regoperator", "'+(int4,int4)'"}, {"regrole", "'postgres'"}, {"regnamespace", "'pg_catalog'"},
+    {"pg_lsn", "'0/0'"}, {"pg_lsn", "'FFFFFFFF/FFFFFFFF'"}, {"pg_snapshot", "'10:20:10,14,15'"},
     {"regconfig", "'english'"}, {"regdictionary", "'simple'"}, {"regcollation", "'\"C\"'"},
     {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
     {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
@@ -426,7 +427,8 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     std::vector<std::string> types;
     for (const auto& row :
          PgSelect("SELECT typname FROM pg_type WHERE typnamespace = 'pg_catalog'::regnamespace AND typtype = 'b' AND "
-                  "typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)' ORDER BY 1"))
+                  "((typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)') OR typname IN ('pg_lsn', "
+                  "'pg_snapshot')) ORDER BY 1"))
         types.push_back(*row[0]);
     ASSERT_GT(types.size(), 40u);
     std::string sql, names;
