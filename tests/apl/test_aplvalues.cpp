@@ -374,6 +374,9 @@ const Limit kLimits[] = {
     {"pg_lsn", "'0/0'"}, {"pg_lsn", "'FFFFFFFF/FFFFFFFF'"}, {"pg_snapshot", "'10:20:10,14,15'"},
     {"regconfig", "'english'"}, {"regdictionary", "'simple'"}, {"regcollation", "'\"C\"'"},
     {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
+    {"bytea", "(SELECT decode(string_agg(lpad(to_hex(b), 2, '0'), '' ORDER BY b), 'hex') FROM generate_series(0, 255) b)"},
+    {"text", "chr(1) || chr(127) || chr(65535) || chr(1114111) || chr(9) || ' '"},
+    {"varchar", "'trailing  '"},
     {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
     {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {"json", "'{\"a\": 1}'"}, {"jsonb", "'{\"a\": 1}'"},
     {"bit", "B'1'"}, {"varbit", "B'101'"}, {"inet", "'::1/128'"}, {"cidr", "'10.0.0.0/8'"},
@@ -409,6 +412,14 @@ const LiteInto kLiteInto[] = {
     {"xid", "UNSIGNED BIG INT", "integer"}, {"cid", "UNSIGNED BIG INT", "integer"}, {"xid8", "TEXT", "text"},
     {"regclass", "TEXT", "text"}, {"regtype", "TEXT", "text"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
     {"bpchar", "CHAR(1)", "text"}, {"bytea", "BLOB", "blob"},
+};
+
+// A wider or a narrower SQLite type for some of them.
+const LiteInto kLiteOther[] = {
+    {"int2", "INTEGER", "integer"}, {"int4", "SMALLINT", "integer"},
+    {"int8", "NUMERIC", "integer"}, {"float4", "DOUBLE", "real"}, {"float8", "INTEGER", "integer"},
+    {"numeric", "REAL", "real"}, {"oid", "INTEGER", "integer"}, {"cid", "SMALLINT", "integer"},
+    {"text", "VARCHAR(1)", "text"}, {"varchar", "CLOB", "text"}, {"bpchar", "TEXT", "text"},
 };
 
 // Every base type of PostgreSQL's own catalog (pg_type: the base types of
@@ -470,7 +481,9 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
             SCOPED_TRACE(std::string(what) + ": " + type + " into " + into);
             // Each source value and what arrived of it, read back as the source's type.
             const std::string src = src_ + ".s_" + type, tgt = tgt_ + ".s_" + type;
-            const auto rows = PgSelect("SELECT s.id, s.v::text, t.id IS NOT NULL, t.v::text, " + src_ +
+            // A bpchar's trailing blanks are no part of its value.
+            const std::string was = into.rfind("bpchar", 0) == 0 ? "rtrim(s.v::text)" : "s.v::text";
+            const auto rows = PgSelect("SELECT s.id, " + was + ", t.id IS NOT NULL, t.v::text, " + src_ +
                                        ".read_back(t.v::text, '" + type + "') FROM " + src + " s LEFT JOIN " + tgt +
                                        " t USING (id) ORDER BY s.id");
             int missing = 0;
@@ -499,57 +512,62 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     run(wider, "wider");
     run(narrower, "narrower");
 
-    // Into SQLite: each value of its storage class there, read back by
-    // PostgreSQL as the source's type as the source value, or its row's
-    // named error.
-    std::string lite, liteNames;
-    for (const LiteInto& l : kLiteInto) {
-        lite += std::string("CREATE TABLE s_") + l.type + " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
-        liteNames += " " + src_ + ".s_" + l.type;
-    }
-    HomeSql("target.db", lite);
-    ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
-    const CliRun a = Apply("l.xf", false);
-    for (const LiteInto& l : kLiteInto) {
-        SCOPED_TRACE(std::string("SQLite: ") + l.type + " into " + l.lite);
-        const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
-                                                                  "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
-                                                                  "ELSE CAST(v AS TEXT) END FROM s_") +
-                                                          l.type + " ORDER BY id");
-        std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
-        for (size_t at = 0; at < got.size();) {
-            const size_t end = got.find('\n', at);
-            const std::string line = got.substr(at, end - at);
-            const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
-            arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
-            at = end + 1;
+    // Into SQLite, its own type's and a wider or narrower one: each value
+    // of its storage class there, read back by PostgreSQL as the source's
+    // type as the source value, or its row's named error.
+    auto intoLite = [&](const auto& list, const char* what) {
+        std::string lite, liteNames;
+        for (const LiteInto& l : list) {
+            lite += std::string("DROP TABLE IF EXISTS s_") + l.type + "; CREATE TABLE s_" + l.type +
+                    " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
+            liteNames += " " + src_ + ".s_" + l.type;
         }
-        int missing = 0;
-        for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
-            const auto at = arrived.find(*row[0]);
-            if (at == arrived.end()) {
-                ++missing;
-                continue;
+        HomeSql("target.db", lite);
+        ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
+        const CliRun a = Apply("l.xf", false);
+        for (const LiteInto& l : list) {
+            SCOPED_TRACE(std::string(what) + ": " + l.type + " into " + l.lite);
+            const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
+                                                                      "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
+                                                                      "ELSE CAST(v AS TEXT) END FROM s_") +
+                                                              l.type + " ORDER BY id");
+            std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
+            for (size_t at = 0; at < got.size();) {
+                const size_t end = got.find('\n', at);
+                const std::string line = got.substr(at, end - at);
+                const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
+                arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
+                at = end + 1;
             }
-            const auto& [cls, text] = at->second;
-            if (!row[1]) {
-                EXPECT_EQ(cls, "null") << "id " << *row[0];
-                continue;
+            int missing = 0;
+            for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
+                const auto at = arrived.find(*row[0]);
+                if (at == arrived.end()) {
+                    ++missing;
+                    continue;
+                }
+                const auto& [cls, text] = at->second;
+                if (!row[1]) {
+                    EXPECT_EQ(cls, "null") << "id " << *row[0];
+                    continue;
+                }
+                std::string literal;
+                for (char c : text)
+                    literal += c == '\'' ? "''" : std::string(1, c);
+                // The same text (a regclass's '-' reads back so only), or the same value.
+                const std::string back = src_ + ".read_back('" + literal + "', '" + l.type + "')";
+                const auto same = PgSelect("SELECT CASE WHEN " + back + " = v::text THEN true ELSE " + back + "::" + l.type +
+                                           " = v END FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
+                if (l.cls)
+                    EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
+                EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
+                    << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
             }
-            std::string literal;
-            for (char c : text)
-                literal += c == '\'' ? "''" : std::string(1, c);
-            // The same text (a regclass's '-' reads back so only), or the same value.
-            const std::string back = src_ + ".read_back('" + literal + "', '" + l.type + "')";
-            const auto same = PgSelect("SELECT CASE WHEN " + back + " = v::text THEN true ELSE " + back + "::" + l.type +
-                                       " = v END FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
-            if (l.cls)
-                EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
-            EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
-                << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
+            EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
         }
-        EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
-    }
+    };
+    intoLite(kLiteInto, "SQLite");
+    intoLite(kLiteOther, "SQLite, wider or narrower");
 }
 
 }  // namespace
