@@ -278,6 +278,62 @@ TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
     EXPECT_EQ(PgText("SELECT id, o, x, c FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|0|\n2|2147483647|2147483647|2147483647|\n");
 }
 
+// SQLite's unsigned and other integer type names (its documentation's
+// UNSIGNED BIG INT, and the names of other products it takes: TINYINT,
+// SMALLINT and INT UNSIGNED, BIG INT, UNSIGNED INTEGER) at the ends of
+// their unsigned ranges: SQLite to SQLite and to a PostgreSQL bigint, each
+// arrives as the integer it is.
+TEST_F(AplValueMatrix, SqliteUnsignedTypesArriveAsTheirValues)
+{
+    const char* const types[] = {"UNSIGNED BIG INT", "TINYINT UNSIGNED", "SMALLINT UNSIGNED", "INT UNSIGNED", "BIG INT",
+                                 "UNSIGNED INTEGER"};
+    const char* const values[] = {"0", "255", "65535", "4294967295", "9223372036854775807"};
+    std::string make = "BEGIN; CREATE TABLE u (id INTEGER PRIMARY KEY", pg, want;
+    for (size_t t = 0; t < std::size(types); ++t) {
+        make += ", v" + std::to_string(t) + " " + types[t];
+        pg += ", v" + std::to_string(t) + " bigint";
+    }
+    make += ");";
+    HomeSql("target.db", make + "COMMIT;");
+    for (size_t v = 0; v < std::size(values); ++v) {
+        make += "INSERT INTO u VALUES (" + std::to_string(v + 1);
+        want += std::to_string(v + 1) + "|";
+        for (size_t t = 0; t < std::size(types); ++t) {
+            make += std::string(", ") + values[v];
+            want += std::string(values[v]) + "|integer|";
+        }
+        make += ");";
+        want += "\n";
+    }
+    HomeSql("lite.db", make + "COMMIT;");
+    const CliRun x = Extract("db", "u", "u.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = Apply("u.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    std::string read = "SELECT id";
+    for (size_t t = 0; t < std::size(types); ++t)
+        read += ", v" + std::to_string(t) + ", typeof(v" + std::to_string(t) + ")";
+    EXPECT_EQ(HomeRows("target.db", read + " FROM u ORDER BY id"), want);
+    if (!pg_)
+        return;
+    Pg("CREATE TABLE " + tgt_ + ".u (id INTEGER PRIMARY KEY" + pg + ")");
+    CliRun p = Apply("u.xf", true);
+    EXPECT_EQ(p.Exit, 0) << p.Output;
+    std::string typed;
+    for (size_t at = 0; at < want.size();) {
+        const size_t end = want.find('\n', at);
+        std::string line = want.substr(at, end - at);
+        for (size_t i; (i = line.find("integer|")) != std::string::npos;)
+            line.replace(i, 8, "bigint|");
+        typed += line + "\n";
+        at = end + 1;
+    }
+    std::string pread = "SELECT id";
+    for (size_t t = 0; t < std::size(types); ++t)
+        pread += ", v" + std::to_string(t) + ", pg_typeof(v" + std::to_string(t) + ")";
+    EXPECT_EQ(PgText(pread + " FROM " + tgt_ + ".u ORDER BY id"), typed);
+}
+
 // SQLite's storage classes in each declared affinity a copy keeps its
 // values as (TEXT, BLOB, none): every value keeps its bytes; each value the
 // file carries as another class is counted by column and class on standard

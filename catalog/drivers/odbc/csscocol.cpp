@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -123,16 +124,16 @@ void MakeBigint(CSS_ODBC_ColRec* r)
     r->LengthLen = sizeof r->Length;
 }
 
-// Whether a declared type name has INT or INTEGER as a word of its own
-// ("UNSIGNED BIG INT"): SQLite gives such a column integer affinity, where
-// its driver, not knowing the name, gives a text.
-bool HasIntegerWord(const std::string& name)
+// Whether a declared type name has one of `words` as a word of its own
+// ("UNSIGNED BIG INT" has INT and UNSIGNED).
+bool HasWord(const std::string& name, std::initializer_list<const char*> words)
 {
     for (size_t at = 0; at < name.size();) {
         const size_t end = std::min(name.find_first_of(" (", at), name.size());
         const std::string word = name.substr(at, end - at);
-        if (strcasecmp(word.c_str(), "INT") == 0 || strcasecmp(word.c_str(), "INTEGER") == 0)
-            return true;
+        for (const char* w : words)
+            if (strcasecmp(word.c_str(), w) == 0)
+                return true;
         at = end + 1;
     }
     return false;
@@ -181,8 +182,13 @@ void CsoPgUnsigned(CSS_ODBC_ColRec* r)
 
 void CsoSqliteInteger(CSS_ODBC_ColRec* r)
 {
+    const std::string name = DataName(*r);
+    // A name the driver does not know comes as a text; one with the word INT
+    // or INTEGER has integer affinity to SQLite.
     const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
-    if (r->DataType == SQL_INTEGER || (text && HasIntegerWord(DataName(*r))))
+    // An unsigned SMALLINT or TINYINT holds values past the signed type the driver gives.
+    const bool small = r->DataType == SQL_SMALLINT || r->DataType == SQL_TINYINT;
+    if (r->DataType == SQL_INTEGER || (text && HasWord(name, {"INT", "INTEGER"})) || (small && HasWord(name, {"UNSIGNED"})))
         MakeBigint(r);
 }
 

@@ -224,9 +224,10 @@ void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
 // SQLite's driver gives every INTEGER column (whatever its declared name:
 // INT, INTEGER, a rowid key) as SQL_INTEGER, though SQLite holds 64-bit
-// values there, which a 32-bit read wraps, and a name it does not know
-// whose words hold INT or INTEGER ("UNSIGNED BIG INT", of integer affinity
-// to SQLite) as a text: such a row becomes a BIGINT.
+// values there, which a 32-bit read wraps, a name it does not know whose
+// words hold INT or INTEGER ("UNSIGNED BIG INT", of integer affinity to
+// SQLite) as a text, and a SMALLINT or TINYINT UNSIGNED as the signed type:
+// such a row becomes a BIGINT.
 void CsoSqliteInteger(CSS_ODBC_ColRec* r);
 // psqlODBC gives PostgreSQL's unsigned 32-bit oid and xid as SQL_INTEGER,
 // and wraps a value past 2^31 (4294967295 as -1), and cid as a text: such
