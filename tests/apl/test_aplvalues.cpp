@@ -626,10 +626,6 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     intoLite(kLiteOther, "SQLite, wider or narrower");
 }
 
-}  // namespace
-
-namespace {
-
 // Type names SQLite's documentation gives as examples of each column
 // affinity (INTEGER, TEXT, BLOB, REAL, NUMERIC; "" is a column of no
 // declared type), one of each that vym reads otherwise. DATE and DATETIME,
@@ -704,7 +700,6 @@ std::vector<std::vector<std::string>> Split(const std::string& rows)
     return out;
 }
 
-}  // namespace
 
 // Every storage class in every declared affinity, SQLite to SQLite into the
 // same declared type: a value arrives of its class with its value (as
@@ -888,3 +883,5 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
     if (pg_)
         land(kLiteToPg, true, "PostgreSQL");
 }
+
+}  // namespace
