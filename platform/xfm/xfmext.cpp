@@ -646,6 +646,26 @@ bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& 
     return Ok(r);
 }
 
+// The storage class a copy of a SQLite column's values has, as the extract
+// file carries them: a text's, a binary's, a boolean's (its texts true and
+// false are taken as 1 and 0); null for a column whose values of another
+// class are refused.
+const char* KeptClass(const Column& c)
+{
+    if (IsText(c))
+        return "text";
+    if (c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
+        return "blob";
+    return c.DBMSIntType == SQL_BIT ? "integer" : nullptr;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
 
 bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vector<std::string>* notes,
@@ -655,8 +675,8 @@ bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vect
     if (DbcOf(conn) == SQL_NULL_HDBC || !IsDbms(DbcOf(conn), "SQLite"))
         return true;
     for (const Column& c : t.Cols) {
-        const bool text = IsText(c);
-        if (!text && c.Type != RDB_DT_BINARY && c.Type != RDB_DT_VARBINARY && c.Type != RDB_DT_BLOB)
+        const char* const kept = KeptClass(c);
+        if (!kept)
             continue;
         std::string name;
         if (!Delim(rdb, conn, c.Name, &name, why))
@@ -664,7 +684,7 @@ bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vect
         std::string sql = "SELECT typeof(" + name + "), count(*) FROM ";
         if (!FromText(rdb, conn, t, &sql, why))
             return false;
-        sql += " WHERE typeof(" + name + ") NOT IN ('null', '" + (text ? "text" : "blob") + "') GROUP BY 1 ORDER BY 1";
+        sql += " WHERE typeof(" + name + ") NOT IN ('null', '" + kept + "') GROUP BY 1 ORDER BY 1";
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLRETURN r = Run(conn, &sql, &st, why);
         if (st == SQL_NULL_HSTMT)
@@ -688,8 +708,8 @@ bool ClassChanges(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::vect
             return false;
         if (total > 0)
             notes->push_back("column " + c.Name + " holds " + std::to_string(total) + (total == 1 ? " value" : " values") +
-                             " of another storage class than " + (text ? "TEXT" : "BLOB") + " (" + each +
-                             "), written as " + (text ? "TEXT" : "BLOB"));
+                             " of another storage class than " + Upper(kept) + " (" + each + "), written as " +
+                             Upper(kept));
     }
     return true;
 }

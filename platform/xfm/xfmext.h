@@ -20,10 +20,11 @@ namespace xfm {
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why);
 
 // On SQLite, which keeps a value of any storage class in any column: for
-// each text or binary column of the table, the values of another class than
-// the one an extract file carries the column's values as (a BLOB in a TEXT
-// column or one of no declared type, a text, integer or real in a BLOB
-// column), each arriving in a copy as that class: one note a column,
+// each text, binary or boolean column of the table, the values of another
+// class than the one an extract file carries the column's values as (a BLOB
+// in a TEXT column or one of no declared type, a text, integer or real in a
+// BLOB column, a text true or false in a BOOLEAN one, taken as 1 and 0),
+// each arriving in a copy as that class: one note a column,
 // "column b holds 3 values of another storage class than BLOB (integer 1,
 // real 1, text 1), written as BLOB". No notes on another product. False
 // with the reason when the classes cannot be read.

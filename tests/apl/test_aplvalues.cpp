@@ -12,7 +12,10 @@
 #include "clirun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -295,39 +298,111 @@ TEST_F(AplValueMatrix, PgDatesAndTimeStampsArriveAsEachDatabaseReadsThem)
               PgText("SELECT id, v, " + pg("w") + ", " + pg("z") + " FROM " + src_ + ".t ORDER BY id"));
 }
 
-// PostgreSQL's unsigned 32-bit identifiers (oid, xid) at 0, 2^31 - 1, 2^31,
-// 3000000000 and 2^32 - 1: into a bigint (wider) and a SQLite INTEGER
-// they arrive as their values; into an integer (narrower) the values past
-// 2^31 - 1 are their rows' named errors, the others arrive.
+// PostgreSQL's unsigned 32-bit identifiers (oid, xid, cid) at 0, 2^31 - 1,
+// 2^31, 3000000000 and 2^32 - 1: into a bigint (wider), their own type and
+// a SQLite INTEGER or UNSIGNED BIG INT they arrive as their values, as
+// integers; into an integer (narrower) the values past 2^31 - 1 are their
+// rows' named errors, the others arrive.
 TEST_F(AplValueMatrix, UnsignedIdentifiersArriveAsTheirValuesOrAreRefusedByName)
 {
     if (!pg_)
         GTEST_SKIP() << "VYM_PG is not set";
     const char* const values[] = {"0", "2147483647", "2147483648", "3000000000", "4294967295"};
-    std::string rows;
-    for (size_t i = 0; i < std::size(values); ++i)
-        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", '" + values[i] + "', '" + values[i] + "')";
-    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid); INSERT INTO " + src_ + ".o VALUES " + rows);
+    std::string rows, want;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        const std::string v = std::string("'") + values[i] + "'";
+        rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + v + ", " + v + ", " + v + ")";
+        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|" + values[i] + "|\n";
+    }
+    Pg("CREATE TABLE " + src_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid, c cid); INSERT INTO " + src_ +
+       ".o VALUES " + rows);
     ASSERT_EQ(Extract("pg", src_ + ".o", "o.xf").Exit, 0);
-    std::string want;
-    for (size_t i = 0; i < std::size(values); ++i)
-        want += std::to_string(i + 1) + "|" + values[i] + "|" + values[i] + "|\n";
 
-    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x INTEGER)");
+    HomeSql("target.db", "CREATE TABLE o (id INTEGER PRIMARY KEY, o INTEGER, x UNSIGNED BIG INT, c UNSIGNED BIG INT)");
     CliRun l = Apply("o.xf", false);
     EXPECT_EQ(l.Exit, 0) << l.Output;
-    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x FROM o WHERE typeof(o) = 'integer' ORDER BY id"), want);
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, o, x, c FROM o WHERE typeof(o) = 'integer' AND typeof(x) = 'integer' "
+                                    "AND typeof(c) = 'integer' ORDER BY id"),
+              want);
 
-    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint)");
+    const std::string read = "SELECT id, o, x, c, pg_typeof(o), pg_typeof(x), pg_typeof(c) FROM " + tgt_ + ".o ORDER BY id";
+    std::string typed;
+    for (const std::string& line : {std::string("bigint|bigint|bigint|"), std::string("oid|xid|cid|")})
+        for (size_t at = 0; at < want.size();) {
+            const size_t end = want.find('\n', at);
+            typed += want.substr(at, end - at) + line + "\n";
+            at = end + 1;
+        }
+    Pg("CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o bigint, x bigint, c bigint)");
     CliRun w = Apply("o.xf", true);
     EXPECT_EQ(w.Exit, 0) << w.Output;
-    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), want);
+    std::string both = PgText(read);
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x xid, c cid)");
+    CliRun same = Apply("o.xf", true);
+    EXPECT_EQ(same.Exit, 0) << same.Output;
+    EXPECT_EQ(both + PgText(read), typed);
 
-    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer)");
+    Pg("DROP TABLE " + tgt_ + ".o; CREATE TABLE " + tgt_ + ".o (id INTEGER PRIMARY KEY, o oid, x integer, c integer)");
     CliRun n = Apply("o.xf", true);
     EXPECT_EQ(n.Exit, 1) << n.Output;
     EXPECT_EQ(CountsOf(n.Output, tgt_ + ".o").Errors, 3) << n.Output;
-    EXPECT_EQ(PgText("SELECT id, o, x FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|\n2|2147483647|2147483647|\n");
+    EXPECT_EQ(PgText("SELECT id, o, x, c FROM " + tgt_ + ".o ORDER BY id"), "1|0|0|0|\n2|2147483647|2147483647|2147483647|\n");
+}
+
+// SQLite's unsigned and other integer type names (its documentation's
+// UNSIGNED BIG INT, and the names of other products it takes: TINYINT,
+// SMALLINT and INT UNSIGNED, BIG INT, UNSIGNED INTEGER) at the ends of
+// their unsigned ranges: SQLite to SQLite and to a PostgreSQL bigint, each
+// arrives as the integer it is.
+TEST_F(AplValueMatrix, SqliteUnsignedTypesArriveAsTheirValues)
+{
+    const char* const types[] = {"UNSIGNED BIG INT", "TINYINT UNSIGNED", "SMALLINT UNSIGNED", "INT UNSIGNED", "BIG INT",
+                                 "UNSIGNED INTEGER"};
+    const char* const values[] = {"0", "255", "65535", "4294967295", "9223372036854775807"};
+    std::string make = "BEGIN; CREATE TABLE u (id INTEGER PRIMARY KEY", pg, want;
+    for (size_t t = 0; t < std::size(types); ++t) {
+        make += ", v" + std::to_string(t) + " " + types[t];
+        pg += ", v" + std::to_string(t) + " bigint";
+    }
+    make += ");";
+    HomeSql("target.db", make + "COMMIT;");
+    for (size_t v = 0; v < std::size(values); ++v) {
+        make += "INSERT INTO u VALUES (" + std::to_string(v + 1);
+        want += std::to_string(v + 1) + "|";
+        for (size_t t = 0; t < std::size(types); ++t) {
+            make += std::string(", ") + values[v];
+            want += std::string(values[v]) + "|integer|";
+        }
+        make += ");";
+        want += "\n";
+    }
+    HomeSql("lite.db", make + "COMMIT;");
+    const CliRun x = Extract("db", "u", "u.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = Apply("u.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    std::string read = "SELECT id";
+    for (size_t t = 0; t < std::size(types); ++t)
+        read += ", v" + std::to_string(t) + ", typeof(v" + std::to_string(t) + ")";
+    EXPECT_EQ(HomeRows("target.db", read + " FROM u ORDER BY id"), want);
+    if (!pg_)
+        return;
+    Pg("CREATE TABLE " + tgt_ + ".u (id INTEGER PRIMARY KEY" + pg + ")");
+    CliRun p = Apply("u.xf", true);
+    EXPECT_EQ(p.Exit, 0) << p.Output;
+    std::string typed;
+    for (size_t at = 0; at < want.size();) {
+        const size_t end = want.find('\n', at);
+        std::string line = want.substr(at, end - at);
+        for (size_t i; (i = line.find("integer|")) != std::string::npos;)
+            line.replace(i, 8, "bigint|");
+        typed += line + "\n";
+        at = end + 1;
+    }
+    std::string pread = "SELECT id";
+    for (size_t t = 0; t < std::size(types); ++t)
+        pread += ", v" + std::to_string(t) + ", pg_typeof(v" + std::to_string(t) + ")";
+    EXPECT_EQ(PgText(pread + " FROM " + tgt_ + ".u ORDER BY id"), typed);
 }
 
 // SQLite's storage classes in each declared affinity a copy keeps its
@@ -549,9 +624,18 @@ const Limit kLimits[] = {
     {"time", "'00:00:00'"}, {"time", "'24:00:00'"}, {"time", "'23:59:59.999999'", true},
     {"timetz", "'00:00:00+1559'"}, {"timetz", "'24:00:00-1559'"},
     {"interval", "'-178000000 years'"}, {"interval", "'178000000 years'"}, {"interval", "'1 day 02:03:04.5'"},
-    {"oid", "0"}, {"oid", "4294967295"}, {"xid", "'4294967295'"}, {"cid", "'4294967295'"},
+    {"oid", "0"}, {"oid", "2147483648"}, {"oid", "4294967295"}, {"xid", "'0'"}, {"xid", "'4294967295'"},
+    {"cid", "'0'"}, {"cid", "'3000000000'"}, {"cid", "'4294967295'"}, {"xid8", "'0'"},
     {"xid8", "'18446744073709551615'"}, {"tid", "'(4294967295,65535)'"},
+    {"regclass", "'pg_class'"}, {"regclass", "'-'"}, {"regclass", "'4294967295'"}, {"regtype", "'int4'"},
+    {"regtype", "'4294967295'"}, {"regproc", "'now'"}, {"regprocedure", "'now()'"}, {"regoper", "'||/'"},
+    {"regoperator", "'+(int4,int4)'"}, {"regrole", "'postgres'"}, {"regnamespace", "'pg_catalog'"},
+    {"pg_lsn", "'0/0'"}, {"pg_lsn", "'FFFFFFFF/FFFFFFFF'"}, {"pg_snapshot", "'10:20:10,14,15'"},
+    {"regconfig", "'english'"}, {"regdictionary", "'simple'"}, {"regcollation", "'\"C\"'"},
     {"bytea", "'\\x00ff'"}, {"bytea", "''"}, {"text", "''"}, {"text", "'a''b'"}, {"bpchar", "'a'"},
+    {"bytea", "(SELECT decode(string_agg(lpad(to_hex(b), 2, '0'), '' ORDER BY b), 'hex') FROM generate_series(0, 255) b)"},
+    {"text", "chr(1) || chr(127) || chr(65535) || chr(1114111) || chr(9) || ' '"},
+    {"varchar", "'trailing  '"},
     {"varchar", "'y'"}, {"name", "'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk'"},
     {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'"}, {"json", "'{\"a\": 1}'"}, {"jsonb", "'{\"a\": 1}'"},
     {"bit", "B'1'"}, {"varbit", "B'101'"}, {"inet", "'::1/128'"}, {"cidr", "'10.0.0.0/8'"},
@@ -567,7 +651,7 @@ const Other kOthers[] = {
     {"int2", "int4", "numeric(4,0)"}, {"int4", "int8", "int2"}, {"int8", "numeric", "int4"},
     {"float4", "float8", "int2"}, {"float8", "numeric", "float4"}, {"numeric", "float8", "numeric(10,2)"},
     {"date", "timestamp", "date"}, {"timestamp", "timestamptz", "date"}, {"timestamptz", "timestamp", "date"},
-    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"text", "text", "varchar(1)"},
+    {"oid", "int8", "int4"}, {"xid", "int8", "int4"}, {"cid", "int8", "int4"}, {"text", "text", "varchar(1)"},
     {"varchar", "text", "bpchar"}, {"bpchar", "text", "varchar(1)"},
 };
 
@@ -584,8 +668,17 @@ const LiteInto kLiteInto[] = {
     {"int8", "BIGINT", "integer"}, {"float4", "REAL", "real"}, {"float8", "DOUBLE", "real"},
     {"numeric", "NUMERIC", nullptr}, {"date", "DATE", "text"}, {"timestamp", "TIMESTAMP", "text"},
     {"timestamptz", "TIMESTAMP", "text"}, {"time", "TIME", "text"}, {"oid", "BIGINT", "integer"},
-    {"xid", "BIGINT", "integer"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
+    {"xid", "UNSIGNED BIG INT", "integer"}, {"cid", "UNSIGNED BIG INT", "integer"}, {"xid8", "TEXT", "text"},
+    {"regclass", "TEXT", "text"}, {"regtype", "TEXT", "text"}, {"text", "TEXT", "text"}, {"varchar", "VARCHAR(100)", "text"},
     {"bpchar", "CHAR(1)", "text"}, {"bytea", "BLOB", "blob"},
+};
+
+// A wider or a narrower SQLite type for some of them.
+const LiteInto kLiteOther[] = {
+    {"int2", "INTEGER", "integer"}, {"int4", "SMALLINT", "integer"},
+    {"int8", "NUMERIC", "integer"}, {"float4", "DOUBLE", "real"}, {"float8", "INTEGER", "integer"},
+    {"numeric", "REAL", "real"}, {"oid", "INTEGER", "integer"}, {"cid", "SMALLINT", "integer"},
+    {"text", "VARCHAR(1)", "text"}, {"varchar", "CLOB", "text"}, {"bpchar", "TEXT", "text"},
 };
 
 // Every base type of PostgreSQL's own catalog (pg_type: the base types of
@@ -604,7 +697,8 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     std::vector<std::string> types;
     for (const auto& row :
          PgSelect("SELECT typname FROM pg_type WHERE typnamespace = 'pg_catalog'::regnamespace AND typtype = 'b' AND "
-                  "typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)' ORDER BY 1"))
+                  "((typcategory NOT IN ('A', 'P', 'X', 'Z') AND typname !~ '^(pg_|_)') OR typname IN ('pg_lsn', "
+                  "'pg_snapshot')) ORDER BY 1"))
         types.push_back(*row[0]);
     ASSERT_GT(types.size(), 40u);
     std::string sql, names;
@@ -624,7 +718,7 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     Pg(sql);
     // An arrived value as PostgreSQL reads its text as the source's type (NULL where it cannot).
     Pg("CREATE FUNCTION " + src_ + ".read_back(v text, st text) RETURNS text AS $$ DECLARE r text; BEGIN "
-       "EXECUTE format('SELECT ($1::%s)::text', st) INTO r USING v; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
+       "EXECUTE format('SELECT (%L::%s)::text', v, st) INTO r; RETURN r; EXCEPTION WHEN others THEN RETURN NULL; "
        "END $$ LANGUAGE plpgsql");
     for (int r = 0; r < refused; ++r) {
         CliRun x = Extract("pg", src_ + ".r" + std::to_string(r), "r.xf");
@@ -646,7 +740,9 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
             SCOPED_TRACE(std::string(what) + ": " + type + " into " + into);
             // Each source value and what arrived of it, read back as the source's type.
             const std::string src = src_ + ".s_" + type, tgt = tgt_ + ".s_" + type;
-            const auto rows = PgSelect("SELECT s.id, s.v::text, t.id IS NOT NULL, t.v::text, " + src_ +
+            // A bpchar's trailing blanks are no part of its value.
+            const std::string was = into.rfind("bpchar", 0) == 0 ? "rtrim(s.v::text)" : "s.v::text";
+            const auto rows = PgSelect("SELECT s.id, " + was + ", t.id IS NOT NULL, t.v::text, " + src_ +
                                        ".read_back(t.v::text, '" + type + "') FROM " + src + " s LEFT JOIN " + tgt +
                                        " t USING (id) ORDER BY s.id");
             int missing = 0;
@@ -675,55 +771,320 @@ TEST_F(AplValueMatrix, EveryPgBaseTypeArrivesAtItsLimitsOrIsRefusedByName)
     run(wider, "wider");
     run(narrower, "narrower");
 
-    // Into SQLite: each value of its storage class there, read back by
-    // PostgreSQL as the source's type as the source value, or its row's
-    // named error.
-    std::string lite, liteNames;
-    for (const LiteInto& l : kLiteInto) {
-        lite += std::string("CREATE TABLE s_") + l.type + " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
-        liteNames += " " + src_ + ".s_" + l.type;
-    }
-    HomeSql("target.db", lite);
-    ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
-    const CliRun a = Apply("l.xf", false);
-    for (const LiteInto& l : kLiteInto) {
-        SCOPED_TRACE(std::string("SQLite: ") + l.type + " into " + l.lite);
-        const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
-                                                                  "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
-                                                                  "ELSE CAST(v AS TEXT) END FROM s_") +
-                                                          l.type + " ORDER BY id");
-        std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
-        for (size_t at = 0; at < got.size();) {
-            const size_t end = got.find('\n', at);
-            const std::string line = got.substr(at, end - at);
-            const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
-            arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
-            at = end + 1;
+    // Into SQLite, its own type's and a wider or narrower one: each value
+    // of its storage class there, read back by PostgreSQL as the source's
+    // type as the source value, or its row's named error.
+    auto intoLite = [&](const auto& list, const char* what) {
+        std::string lite, liteNames;
+        for (const LiteInto& l : list) {
+            lite += std::string("DROP TABLE IF EXISTS s_") + l.type + "; CREATE TABLE s_" + l.type +
+                    " (id INTEGER PRIMARY KEY, v " + l.lite + ");";
+            liteNames += " " + src_ + ".s_" + l.type;
         }
-        int missing = 0;
-        for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
-            const auto at = arrived.find(*row[0]);
-            if (at == arrived.end()) {
-                ++missing;
+        HomeSql("target.db", lite);
+        ASSERT_EQ(Extract("pg", liteNames, "l.xf").Exit, 0);
+        const CliRun a = Apply("l.xf", false);
+        for (const LiteInto& l : list) {
+            SCOPED_TRACE(std::string(what) + ": " + l.type + " into " + l.lite);
+            const std::string got = HomeRows("target.db", std::string("SELECT id, typeof(v), CASE typeof(v) WHEN 'blob' "
+                                                                      "THEN '\\x' || hex(v) WHEN 'real' THEN quote(v) "
+                                                                      "ELSE CAST(v AS TEXT) END FROM s_") +
+                                                              l.type + " ORDER BY id");
+            std::map<std::string, std::pair<std::string, std::string>> arrived;   // id: class, text
+            for (size_t at = 0; at < got.size();) {
+                const size_t end = got.find('\n', at);
+                const std::string line = got.substr(at, end - at);
+                const size_t a1 = line.find('|'), a2 = line.find('|', a1 + 1);
+                arrived[line.substr(0, a1)] = {line.substr(a1 + 1, a2 - a1 - 1), line.substr(a2 + 1, line.size() - a2 - 2)};
+                at = end + 1;
+            }
+            int missing = 0;
+            for (const auto& row : PgSelect("SELECT id, v::text FROM " + src_ + ".s_" + l.type + " ORDER BY id")) {
+                const auto at = arrived.find(*row[0]);
+                if (at == arrived.end()) {
+                    ++missing;
+                    continue;
+                }
+                const auto& [cls, text] = at->second;
+                if (!row[1]) {
+                    EXPECT_EQ(cls, "null") << "id " << *row[0];
+                    continue;
+                }
+                std::string literal;
+                for (char c : text)
+                    literal += c == '\'' ? "''" : std::string(1, c);
+                // The same text (a regclass's '-' reads back so only), or the same value.
+                const std::string back = src_ + ".read_back('" + literal + "', '" + l.type + "')";
+                const auto same = PgSelect("SELECT CASE WHEN " + back + " = v::text THEN true ELSE " + back + "::" + l.type +
+                                           " = v END FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
+                if (l.cls)
+                    EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
+                EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
+                    << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
+            }
+            EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
+        }
+    };
+    intoLite(kLiteInto, "SQLite");
+    intoLite(kLiteOther, "SQLite, wider or narrower");
+}
+
+// Type names SQLite's documentation gives as examples of each column
+// affinity (INTEGER, TEXT, BLOB, REAL, NUMERIC; "" is a column of no
+// declared type), one of each that vym reads otherwise. DATE and DATETIME,
+// of NUMERIC affinity too, are the time forms' matrix above.
+const char* const kLiteDeclared[] = {
+    "INTEGER", "TINYINT", "UNSIGNED BIG INT", "VARCHAR(255)", "TEXT", "CLOB", "BLOB", "",
+    "REAL", "DOUBLE PRECISION", "NUMERIC", "DECIMAL(10,5)", "BOOLEAN",
+};
+// The PostgreSQL type each of them goes into.
+const char* const kLiteToPg[] = {
+    "bigint", "smallint", "numeric(20,0)", "varchar(255)", "text", "text", "bytea", "text",
+    "real", "double precision", "numeric", "numeric(10,5)", "boolean",
+};
+// A wider and a narrower SQLite type for each of them.
+const char* const kLiteWider[] = {
+    "NUMERIC", "INTEGER", "NUMERIC", "TEXT", "CLOB", "TEXT", "BLOB", "TEXT",
+    "DOUBLE PRECISION", "NUMERIC", "NUMERIC", "NUMERIC", "INTEGER",
+};
+const char* const kLiteNarrower[] = {
+    "SMALLINT", "BOOLEAN", "TINYINT", "VARCHAR(2)", "VARCHAR(2)", "VARCHAR(2)", "BLOB", "VARCHAR(2)",
+    "INTEGER", "INTEGER", "DECIMAL(10,5)", "INTEGER", "TINYINT",
+};
+static_assert(std::size(kLiteDeclared) == std::size(kLiteToPg) && std::size(kLiteDeclared) == std::size(kLiteWider) &&
+              std::size(kLiteDeclared) == std::size(kLiteNarrower));
+// A value of every storage class at its edges, as SQL writes it: the
+// column's affinity makes the class the value has there.
+const char* const kLiteValues[] = {
+    "NULL", "0", "1", "-9223372036854775808", "9223372036854775807", "1.5", "-0.0", "1e308", "9e999",
+    "'abc'", "'12'", "''", "'inf'", "'true'", "'é😀'", "CAST(x'ff41' AS TEXT)", "x'00ff'", "x'3132'",
+};
+
+// SQLite's own rule for a declared type's affinity (its documentation's
+// "Determination Of Column Affinity").
+std::string Affinity(std::string type)
+{
+    for (char& c : type)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    auto has = [&](const char* s) { return type.find(s) != std::string::npos; };
+    if (has("INT"))
+        return "INTEGER";
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return "TEXT";
+    if (type.empty() || has("BLOB"))
+        return "BLOB";
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return "REAL";
+    return "NUMERIC";
+}
+
+// What SQLite gives of a value v: a text's or binary's bytes in hex (a
+// number's text's, when `bytes`), else a REAL's every digit, another as its text.
+std::string Read(bool bytes)
+{
+    return bytes ? "CASE WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
+                 : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE CAST(v AS TEXT) END";
+}
+
+// The lines of a HomeRows answer, each as its values.
+std::vector<std::vector<std::string>> Split(const std::string& rows)
+{
+    std::vector<std::vector<std::string>> out;
+    for (size_t at = 0; at < rows.size();) {
+        const size_t end = rows.find('\n', at);
+        out.emplace_back();
+        for (size_t v = at; v < end;) {
+            const size_t bar = rows.find('|', v);
+            out.back().push_back(rows.substr(v, bar - v));
+            v = bar + 1;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+
+// Every storage class in every declared affinity, SQLite to SQLite into the
+// same declared type: a value arrives of its class with its value (as
+// SQLite's quote() gives both), or its class changes with its bytes kept
+// (a BOOLEAN's text true or false as 1 or 0) and the extract counts it for
+// its column on standard error, or the extract fails naming its row and
+// column. A value of the class the
+// affinity gives its numbers or texts is never refused.
+TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
+{
+    std::string lite = "BEGIN;", names;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+        const std::string table = "c" + std::to_string(t);
+        lite += "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + kLiteDeclared[t] + ");";
+        for (size_t v = 0; v < std::size(kLiteValues); ++v)
+            lite += "INSERT INTO " + table + " VALUES (" + std::to_string(v + 1) + ", " + kLiteValues[v] + ");";
+        names += " " + table;
+    }
+    HomeSql("lite.db", lite + "COMMIT;");
+    HomeSql("target.db", lite + "COMMIT;");
+    HomeSql("target.db", "BEGIN;" + [] {
+        std::string del;
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+            del += "DELETE FROM c" + std::to_string(t) + ";";
+        return del;
+    }() + "COMMIT;");
+    const std::string read = "SELECT id, typeof(v), quote(v), hex(v) FROM ";
+    std::map<std::string, std::vector<std::vector<std::string>>> source;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+        source["c" + std::to_string(t)] = Split(HomeRows("lite.db", read + "c" + std::to_string(t) + " ORDER BY id"));
+
+    // Each refused value is taken out of the source and its table's extract
+    // run again, until it carries the table; then all of them together.
+    std::map<std::string, std::set<std::string>> refused;   // table: ids
+    for (const auto& [table, rows] : source) {
+        for (int runs = 0;; ++runs) {
+            ASSERT_LT(runs, 40);
+            const CliRun r = Extract("db", table, "r.xf");
+            if (r.Exit == 0)
+                break;
+            ASSERT_EQ(r.Exit, 1) << r.Output;
+            const std::string head = table + ": row ";
+            const size_t row = r.Output.find(head);
+            ASSERT_NE(row, std::string::npos) << r.Output;
+            EXPECT_NE(r.Output.find("column v", row), std::string::npos) << r.Output;
+            // The extract reads in key order: the n-th row still there.
+            const size_t n = std::stoul(r.Output.substr(row + head.size()));
+            size_t seen = 0;
+            std::string key;
+            for (const auto& one : rows)
+                if (!refused[table].count(one[0]) && ++seen == n)
+                    key = one[0];
+            ASSERT_FALSE(key.empty()) << r.Output;
+            refused[table].insert(key);
+            HomeSql("lite.db", "DELETE FROM " + table + " WHERE id = " + key);
+        }
+    }
+    const CliRun x = Extract("db", names, "c.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = Apply("c.xf", false);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+        const std::string table = "c" + std::to_string(t);
+        const std::string affinity = Affinity(kLiteDeclared[t]);
+        SCOPED_TRACE(std::string(kLiteDeclared[t]) + " (" + affinity + ")");
+        std::map<std::string, std::vector<std::string>> got;
+        for (const auto& r : Split(HomeRows("target.db", read + table + " ORDER BY id")))
+            got[r[0]] = r;
+        std::map<std::string, int> changed;   // the class they had: how many
+        for (const auto& want : source[table]) {
+            const std::string& id = want[0];
+            const std::string& cls = want[1];
+            const std::string value = kLiteValues[std::stoul(id) - 1];
+            const bool natural = (affinity == "INTEGER" && cls == "integer") || (affinity == "REAL" && cls == "real") ||
+                                 (affinity == "TEXT" && cls == "text") || (affinity == "BLOB" && cls == "blob") ||
+                                 (affinity == "NUMERIC" && (cls == "integer" || cls == "real"));
+            const bool small = value == "0" || value == "1" || value == "1.5" || value == "'abc'" || value == "x'00ff'";
+            if (refused[table].count(id)) {
+                EXPECT_FALSE(natural && small && affinity != "NUMERIC") << value << " was refused";
+                EXPECT_EQ(got.count(id), 0u) << value;
                 continue;
             }
-            const auto& [cls, text] = at->second;
-            if (!row[1]) {
-                EXPECT_EQ(cls, "null") << "id " << *row[0];
+            ASSERT_EQ(got.count(id), 1u) << value << " did not arrive\n" << a.Output;
+            const auto& have = got[id];
+            if (have[1] == cls) {
+                EXPECT_EQ(have[2], want[2]) << value << " of class " << cls;
                 continue;
             }
-            std::string literal;
-            for (char c : text)
-                literal += c == '\'' ? "''" : std::string(1, c);
-            const auto same = PgSelect("SELECT " + src_ + ".read_back('" + literal + "', '" + l.type + "')::" + l.type +
-                                       " = v FROM " + src_ + ".s_" + l.type + " WHERE id = " + *row[0]);
-            if (l.cls)
-                EXPECT_EQ(cls, l.cls) << "id " << *row[0] << ": " << *row[1];
-            EXPECT_TRUE(same.size() == 1 && same[0][0] == "1")
-                << "id " << *row[0] << ": " << *row[1] << " arrived as " << text;
+            if (std::string(kLiteDeclared[t]) == "BOOLEAN")   // its texts true and false taken as 1 and 0
+                EXPECT_EQ(have[2], value == "'true'" ? "1" : "0") << value;
+            else
+                EXPECT_EQ(have[3], want[3]) << value << ": its bytes";
+            ++changed[cls];
         }
-        EXPECT_EQ(CountsOf(a.Output, std::string("s_") + l.type).Errors, missing) << a.Output;
+        // Those whose class changed, counted by class on standard error.
+        std::string each;
+        int total = 0;
+        for (const auto& [cls, n] : changed) {
+            each += (each.empty() ? "" : ", ") + cls + " " + std::to_string(n);
+            total += n;
+        }
+        const std::string says = "vym: extract: " + table + ": column v holds ";
+        const size_t at = x.Output.find(says);
+        if (!total) {
+            EXPECT_EQ(at, std::string::npos) << x.Output;
+            continue;
+        }
+        const std::string line = at == std::string::npos ? "" : x.Output.substr(at, x.Output.find('\n', at) - at);
+        EXPECT_NE(line.find(says + std::to_string(total) + (total == 1 ? " value" : " values") +
+                            " of another storage class than "),
+                  std::string::npos)
+            << x.Output;
+        EXPECT_NE(line.find(" (" + each + "), written as "), std::string::npos) << "wants " << each << "\n" << x.Output;
     }
+    // Into a wider and a narrower SQLite type, and into PostgreSQL: each
+    // value arrives as the same number, or the same bytes of a text or
+    // binary, or is its row's error, named.
+    auto land = [&](const char* const* types, bool toPg, const char* what) {
+        std::string make;
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
+            make += std::string(toPg ? "" : "DROP TABLE c" + std::to_string(t) + ";") + "CREATE TABLE " +
+                    (toPg ? tgt_ + "." : "") + "c" + std::to_string(t) + " (id INTEGER PRIMARY KEY, v " + types[t] + ");";
+        if (toPg)
+            Pg(make);
+        else
+            HomeSql("target.db", make);
+        const CliRun p = Apply("c.xf", toPg);
+        for (size_t t = 0; t < std::size(kLiteDeclared); ++t) {
+            const std::string table = "c" + std::to_string(t), into = types[t];
+            SCOPED_TRACE(std::string(what) + ": " + kLiteDeclared[t] + " into " + into);
+            // A text or binary as its bytes (SQLite's number in such a column as its text's).
+            const bool bytes = toPg ? into == "bytea" || into == "text" || into.rfind("varchar", 0) == 0
+                                    : Affinity(into) == "TEXT" || Affinity(into) == "BLOB";
+            std::map<std::string, std::optional<std::string>> got;
+            if (toPg) {
+                const std::string pgv = into == "bytea"     ? "upper(encode(v, 'hex'))"
+                                        : bytes             ? "upper(encode(convert_to(v, 'UTF8'), 'hex'))"
+                                        : into == "boolean" ? "v::int::text"
+                                                            : "v::text";
+                for (const auto& r : PgSelect("SELECT id, " + pgv + " FROM " + tgt_ + "." + table))
+                    got[*r[0]] = r[1];
+            } else {
+                for (const auto& r : Split(HomeRows("target.db", "SELECT id, " + Read(bytes) + " FROM " + table)))
+                    got[r[0]] = r[1] == "NULL" ? std::nullopt : std::optional<std::string>(r[1]);
+            }
+            int missing = 0;
+            for (const auto& want : Split(HomeRows("lite.db", "SELECT id, typeof(v), " + Read(bytes) + " FROM " + table))) {
+                const std::string value = kLiteValues[std::stoul(want[0]) - 1];
+                if (!got.count(want[0])) {
+                    ++missing;
+                    continue;
+                }
+                const auto& have = got[want[0]];
+                if (want[1] == "null") {
+                    EXPECT_FALSE(have.has_value()) << value;
+                    continue;
+                }
+                ASSERT_TRUE(have.has_value()) << value << " arrived as NULL";
+                // A number: the same double (a float in a real, its sign too) or the same integer.
+                const bool single = into == "real";
+                const double x = single ? std::strtof(want[2].c_str(), nullptr) : std::strtod(want[2].c_str(), nullptr);
+                const double y = single ? std::strtof(have->c_str(), nullptr) : std::strtod(have->c_str(), nullptr);
+                const bool number = !bytes && (want[1] == "integer" || want[1] == "real");
+                if (std::string(kLiteDeclared[t]) == "BOOLEAN" && want[1] == "text")   // true and false as 1 and 0
+                    EXPECT_EQ(*have, value == "'true'" ? "1" : "0") << value;
+                else if (number && want[1] == "integer" && have->find_first_of(".eE") == std::string::npos)
+                    EXPECT_EQ(*have, want[2]) << value;
+                else if (number)
+                    EXPECT_TRUE(x == y && std::signbit(x) == std::signbit(y)) << value << " arrived as " << *have;
+                else
+                    EXPECT_EQ(*have, want[2]) << value << " (its bytes)";
+            }
+            const Counts c = CountsOf(p.Output, (toPg ? tgt_ + "." : "") + table);
+            EXPECT_EQ(c.Errors, missing) << p.Output;
+            if (missing)
+                EXPECT_NE(p.Output.find("column v"), std::string::npos) << p.Output;
+        }
+    };
+    land(kLiteWider, false, "wider");
+    land(kLiteNarrower, false, "narrower");
+    if (pg_)
+        land(kLiteToPg, true, "PostgreSQL");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -105,6 +106,39 @@ bool Refuse(char* why, size_t size, const char* field, long value, const char* c
     return false;
 }
 
+// The type name the driver gave for a column row.
+std::string DataName(const CSS_ODBC_ColRec& r)
+{
+    const size_t n = r.DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r.DataNameLen), sizeof r.DataName - 1) : 0;
+    return std::string(r.DataName, strnlen(r.DataName, n));
+}
+
+// A column row made a BIGINT, which holds every value of a 64-bit signed
+// or a 32-bit unsigned integer.
+void MakeBigint(CSS_ODBC_ColRec* r)
+{
+    r->DataType = SQL_BIGINT;
+    r->Precision = 19;
+    r->PrecisionLen = sizeof r->Precision;
+    r->Length = 8;
+    r->LengthLen = sizeof r->Length;
+}
+
+// Whether a declared type name has one of `words` as a word of its own
+// ("UNSIGNED BIG INT" has INT and UNSIGNED).
+bool HasWord(const std::string& name, std::initializer_list<const char*> words)
+{
+    for (size_t at = 0; at < name.size();) {
+        const size_t end = std::min(name.find_first_of(" (", at), name.size());
+        const std::string word = name.substr(at, end - at);
+        for (const char* w : words)
+            if (strcasecmp(word.c_str(), w) == 0)
+                return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
@@ -113,8 +147,7 @@ void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
     const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
     if (!text && !floating)
         return;
-    const size_t n = r->DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r->DataNameLen), sizeof r->DataName - 1) : 0;
-    const std::string name(r->DataName, strnlen(r->DataName, n));
+    const std::string name = DataName(*r);
     const bool decimal = strncasecmp(name.c_str(), "DECIMAL", 7) == 0 || strncasecmp(name.c_str(), "NUMERIC", 7) == 0;
     const size_t open = name.find('(');
     // A NUMERIC(p,s) typed as a double stays one; one of no precision holds
@@ -141,21 +174,22 @@ void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
 
 void CsoPgUnsigned(CSS_ODBC_ColRec* r)
 {
-    const size_t n = r->DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r->DataNameLen), sizeof r->DataName - 1) : 0;
-    const std::string name(r->DataName, strnlen(r->DataName, n));
-    if (strcasecmp(name.c_str(), "oid") == 0 || strcasecmp(name.c_str(), "xid") == 0)
-        CsoSqliteInteger(r);
+    const std::string name = DataName(*r);
+    for (const char* type : {"oid", "xid", "cid"})
+        if (strcasecmp(name.c_str(), type) == 0)
+            MakeBigint(r);
 }
 
 void CsoSqliteInteger(CSS_ODBC_ColRec* r)
 {
-    if (r->DataType != SQL_INTEGER)
-        return;
-    r->DataType = SQL_BIGINT;
-    r->Precision = 19;
-    r->PrecisionLen = sizeof r->Precision;
-    r->Length = 8;
-    r->LengthLen = sizeof r->Length;
+    const std::string name = DataName(*r);
+    // A name the driver does not know comes as a text; one with the word INT
+    // or INTEGER has integer affinity to SQLite.
+    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
+    // An unsigned SMALLINT or TINYINT holds values past the signed type the driver gives.
+    const bool small = r->DataType == SQL_SMALLINT || r->DataType == SQL_TINYINT;
+    if (r->DataType == SQL_INTEGER || (text && HasWord(name, {"INT", "INTEGER"})) || (small && HasWord(name, {"UNSIGNED"})))
+        MakeBigint(r);
 }
 
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r)

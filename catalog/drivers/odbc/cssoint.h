@@ -224,11 +224,14 @@ void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
 // SQLite's driver gives every INTEGER column (whatever its declared name:
 // INT, INTEGER, a rowid key) as SQL_INTEGER, though SQLite holds 64-bit
-// values there, which a 32-bit read wraps: such a row becomes a BIGINT.
+// values there, which a 32-bit read wraps, a name it does not know whose
+// words hold INT or INTEGER ("UNSIGNED BIG INT", of integer affinity to
+// SQLite) as a text, and a SMALLINT or TINYINT UNSIGNED as the signed type:
+// such a row becomes a BIGINT.
 void CsoSqliteInteger(CSS_ODBC_ColRec* r);
 // psqlODBC gives PostgreSQL's unsigned 32-bit oid and xid as SQL_INTEGER,
-// and wraps a value past 2^31 (4294967295 as -1): such a row becomes a
-// BIGINT, which holds every value.
+// and wraps a value past 2^31 (4294967295 as -1), and cid as a text: such
+// a row becomes a BIGINT, which holds every value.
 void CsoPgUnsigned(CSS_ODBC_ColRec* r);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
