@@ -226,7 +226,10 @@ Found Probe(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const char*
     ClearProbe(pObj, pThd);
     if (!exists)
         return Found::Absent;
-    if (isDir)
+    // Only a regular file is opened: a FIFO or a device there would hold
+    // the open for ever.
+    struct stat st {};
+    if (isDir || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
         return Found::Invalid;
     int16_t rc = dalgfloc()->pValidateSegment(name, guid, segNum, pObj->pArg);
     ClearProbe(pObj, pThd);

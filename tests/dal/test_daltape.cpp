@@ -269,8 +269,8 @@ TEST_F(TapeTest, ARestoreKilledAsItCreatedTheFileIsTakenAsAbsent)
 // What stands in a segment's place decides by the file layer's rules: an
 // unfinished restore goes only when it is the user's own file with one
 // name; another user's file (its header naming the segment, its trailer
-// cut off), a second name of the user's file or a folder stays, and the
-// restore fails naming it.
+// cut off), a second name of the user's file, a folder or a FIFO stays,
+// and the restore fails naming it.
 TEST_F(TapeTest, OnlyTheUsersOwnUnfinishedRestoreMakesWay)
 {
     uint32_t id = Archive(four);
@@ -288,6 +288,8 @@ TEST_F(TapeTest, OnlyTheUsersOwnUnfinishedRestoreMakesWay)
              ASSERT_EQ(link(Path("kept").c_str(), Seg(1).c_str()), 0);
          }},
         {"a folder", [&] { ASSERT_EQ(mkdir(Seg(1).c_str(), 0700), 0); }},
+        // Never opened: the check of a FIFO would wait for a writer.
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(Seg(1).c_str(), 0666), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
