@@ -202,6 +202,7 @@ TEST_F(FileTest, WriteFailuresAreFullDeviceOrWriteFailed)
 
 // In a child process whose files may not grow past 8192 bytes: two blocks
 // are written, the third finds the volume full, and the first two stay.
+// The file the open made is not whole: it stays its owner's alone.
 TEST_F(FileTest, AWriteThatFindsNoRoomKeepsWhatWasWrittenBefore)
 {
     std::string path = Path("limited.dat");
@@ -209,6 +210,7 @@ TEST_F(FileTest, AWriteThatFindsNoRoomKeepsWhatWasWrittenBefore)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        umask(022);
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit lim{8192, 8192};
         setrlimit(RLIMIT_FSIZE, &lim);
@@ -231,6 +233,43 @@ TEST_F(FileTest, AWriteThatFindsNoRoomKeepsWhatWasWrittenBefore)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadAll(path), a + b);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A copy that fails part way leaves the file it made its owner's alone,
+// and nothing of that copy is remembered: a later open of the file, which
+// makes nothing, leaves its mode as it is (in a child process whose files
+// may not grow past 8192 bytes).
+TEST_F(FileTest, ACopyThatFailsLeavesItsFilePrivateAndForgotten)
+{
+    std::string from = MakeFile("source.dat", std::string(20000, 's')), to = Path("copy.dat");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        umask(022);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int code = 0;
+        if (OSIO_CopyFile(&obj, td, from.c_str(), to.c_str(), 0, 0) != OSIO_RC_RECORDED)
+            code = 1;
+        OSIO_SetErrorHasOccurred(&obj, td, 0);
+        DalClearOSIOError();
+        OSIO_FAB f = Fab(to);
+        if (code == 0 && (Open(f, "updat") != 0 || OSIO_CloseFile(&obj, td, &f, "t") != 0))
+            code = 2;
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 8192);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(FileTest, PositionsSizeAndTruncation)
