@@ -36,6 +36,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -665,12 +666,15 @@ inline long DalLockHolderOf(const std::string& text)
     return pid > 0 && pid <= 0x7fffffff ? static_cast<long>(pid) : 0;
 }
 
-// The effective user id of process `pid`; -1 when it cannot be told.
+// The effective user id of process `pid`; -2 when there is no such
+// process, -1 when it cannot be told.
 inline long DalProcessUser(long pid)
 {
     long uid = -1;
     if (pid <= 0)
         return uid;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return -2;
     if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re")) {
         char line[256];
         long real = 0;
@@ -683,11 +687,13 @@ inline long DalProcessUser(long pid)
 }
 
 // Whether the `flock` held on the file `st` may be a writer's of the
-// file's owner (a writer runs as the owner of the files it makes): false
-// when /proc/locks names only processes of other users as its holders,
-// whose lock keeps nothing of the owner's. `*holder`: the process to name,
-// `writer` (the one the file names) when it holds the lock or the holders
-// cannot be told, else a holder of the owner's.
+// file's owner (a writer runs as the owner of the files it makes, and
+// hands its lock to no other process): false when /proc/locks names as
+// its holders only processes of other users, or processes that have ended
+// (the lock handed on), whose lock keeps nothing of the owner's.
+// `*holder`: the process to name, `writer` (the one the file names) when
+// it holds the lock or the holders cannot be told, else a holder of the
+// owner's.
 inline bool DalOwnersLockHeld(const struct stat& st, long writer, long* holder)
 {
     *holder = writer;
@@ -710,7 +716,7 @@ inline bool DalOwnersLockHeld(const struct stat& st, long writer, long* holder)
         any = true;
         const long uid = pid == writer ? -1 : DalProcessUser(pid);
         writerHolds = writerHolds || pid == writer;
-        told = told && (pid == writer || uid >= 0);
+        told = told && (pid == writer || uid != -1);
         if (uid == static_cast<long>(st.st_uid) && owners == 0)
             owners = pid;
     }

@@ -203,12 +203,29 @@ run_case() {   # MOMENT NAME KIND EXPECT
             [ -e "$P" ] || die "no lock left by the killed writer"
             run_as $his sh -c 'echo "his data" >"$1"' sh "$A.0BADF00D.tmp"
             P=$A.0BADF00D.tmp
+        elif [ $kind = heldstale ]; then
+            # The same lock and a temporary left any may read (as earlier
+            # releases made them), each held with a shared lock by a
+            # process of his: no writer of the owner's.
+            pause_write 0
+            kill_paused
+            T=$(ls "$dir"/a/arc_*.xf.*.tmp | head -n 1)
+            chmod 644 "$A.lock" "$T" || die "no lock or temporary left by the killed writer"
+            setpriv --reuid=$his --regid=$his --clear-groups sh -c \
+                'exec 3<"$1" 4<"$2" && flock -s 3 && flock -s 4 && echo held >"$3" && exec sleep 600' \
+                sh "$A.lock" "$T" "$dir/mk/held" &
+            holder=$!
+            n=0
+            while [ ! -e mk/held ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
+            rm -f mk/held
+            P=none
         else
             plant "$(name_path $name)" $kind || { skipped=$((skipped + 1)); return; }
         fi
         before=$(foreign) fbefore=$(folders)
         v write "$dir/new.data" "$A" --target2 "$B" $seg --force >mk/c.out 2>&1
         rc=$?
+        [ $kind != heldstale ] || { kill $holder; wait $holder 2>/dev/null; }
         blocked $rc write && { cases=$((cases + 1)); return; }
         [ "$(foreign)" = "$before" ] || bad "the write changed what is not the output's: $(cat mk/c.out)"
         outputs_ok
@@ -331,7 +348,8 @@ write commit refuse 1 file lnsecret
 write commit2 refuse 0 file lnpasswd fifo
 write lock refuse 0 $all own
 write lock refuse 1 file lnsecret fifo own
-write lock whole 0 1 stale
+write lock whole 0 stale heldstale
+write lock whole 1 stale heldstale
 EOF
 group "planted between the record's copies" <<EOF
 copies commit2 any 0 file lnpasswd fifo
