@@ -747,9 +747,10 @@ inline int DalExamineLockFile(int dir, const std::string& name, long* holder, st
     int answer = -2;
     long live = 0;
     const bool own = kind == DalFound::Own && st.st_nlink == 1;
-    // Locked by a process of the user's: a live holder, whatever it wrote
-    // (named, the writer it names or not). A lock only other users' processes
-    // hold is no writer's of his: its writer has ended, and it is stale.
+    // Locked by a process of the user's: a live holder, whatever the file
+    // says (the writer it names when that one holds it, else the holder is
+    // named). A lock only other users' processes hold is no writer's of
+    // his: its writer has ended, and it is stale.
     if (own && flock(fd, LOCK_EX | LOCK_NB) != 0 && (DalOwnersLockHeld(st, pid, &live) || pid == 0)) {
         *holder = live;
         answer = 0;
