@@ -74,8 +74,7 @@ uint32_t OSIO_FreeFABs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* caller
         // A close whose flush failed keeps the file open for another try;
         // the array goes now, so its descriptor goes with it.
         if (fab->hFile != OSIO_INVALID_HANDLE) {
-            close(fab->hFile);
-            fab->hFile = OSIO_INVALID_HANDLE;
+            OSIO_CloseDescriptor(&fab->hFile);
             fab->bOpen = 0;
         }
     }

@@ -36,9 +36,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -644,8 +646,10 @@ inline bool DalNameOfOutput(const std::string& path, const std::string& output)
 // removes it when it lets go, or its interrupt handler does. A lock file
 // found at the name is used only when it is provably a lock of this kind
 // of the same user: a regular file of the user's own, with one name and
-// this content; locked, it is held by the process it names; not locked,
-// its writer died, and it goes. Anything else there (a directory, a link,
+// this content; locked by a process of the user's, it is held (the
+// process it names, or else the holder, is named); not locked, or locked
+// only by other users' processes (no writer of his), its writer died, and
+// it goes. Anything else there (a directory, a link,
 // another user's file, a file of the user's own that is no lock) is never
 // written, truncated or removed: the write is refused, naming it.
 constexpr const char* DAL_LOCK_TEXT = "vym output lock, process ";
@@ -660,6 +664,67 @@ inline long DalLockHolderOf(const std::string& text)
         return 0;
     long long pid = DalNumber(t.substr(0, t.size() - 1));
     return pid > 0 && pid <= 0x7fffffff ? static_cast<long>(pid) : 0;
+}
+
+// The effective user id of process `pid`; -2 when there is no such
+// process, -1 when it cannot be told.
+inline long DalProcessUser(long pid)
+{
+    long uid = -1;
+    if (pid <= 0)
+        return uid;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return -2;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "re")) {
+        char line[256];
+        long real = 0;
+        while (uid < 0 && std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Uid: %ld %ld", &real, &uid) != 2)
+                uid = -1;
+        std::fclose(f);
+    }
+    return uid;
+}
+
+// Whether the `flock` held on the file `st` may be a writer's of the
+// file's owner (a writer runs as the owner of the files it makes, and
+// hands its lock to no other process): false when /proc/locks names as
+// its holders only processes of other users, or processes that have ended
+// (the lock handed on), whose lock keeps nothing of the owner's.
+// `*holder`: the process to name, `writer` (the one the file names) when
+// it holds the lock or the holders cannot be told, else a holder of the
+// owner's.
+inline bool DalOwnersLockHeld(const struct stat& st, long writer, long* holder)
+{
+    *holder = writer;
+    FILE* f = std::fopen("/proc/locks", "re");
+    if (!f)
+        return true;
+    bool any = false, told = true, writerHolds = false;
+    long owners = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        // "1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF"; a waiter's line holds "->".
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long ino = 0;
+        if (std::strstr(line, "->") ||
+            std::sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major, &minor, &ino) != 5 ||
+            std::strcmp(kind, "FLOCK") != 0 || ino != st.st_ino || makedev(major, minor) != st.st_dev)
+            continue;
+        any = true;
+        const long uid = pid == writer ? -1 : DalProcessUser(pid);
+        writerHolds = writerHolds || pid == writer;
+        told = told && (pid == writer || uid != -1);
+        if (uid == static_cast<long>(st.st_uid) && owners == 0)
+            owners = pid;
+    }
+    std::fclose(f);
+    if (!any || !told || writerHolds)
+        return true;
+    *holder = owners;
+    return owners != 0;
 }
 
 // What a lock file found at `name` in `dir` is. 1: a stale lock of this
@@ -680,10 +745,16 @@ inline int DalExamineLockFile(int dir, const std::string& name, long* holder, st
     ssize_t n = kind == DalFound::Own ? pread(fd, text, sizeof text - 1, 0) : -1;
     long pid = n > 0 ? DalLockHolderOf(std::string(text, static_cast<size_t>(n))) : 0;
     int answer = -2;
-    if (kind == DalFound::Own && st.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *holder = pid;   // a live holder, whatever it wrote
+    long live = 0;
+    const bool own = kind == DalFound::Own && st.st_nlink == 1;
+    // Locked by a process of the user's: a live holder, whatever the file
+    // says (the writer it names when that one holds it, else the holder is
+    // named). A lock only other users' processes hold is no writer's of
+    // his: its writer has ended, and it is stale.
+    if (own && flock(fd, LOCK_EX | LOCK_NB) != 0 && (DalOwnersLockHeld(st, pid, &live) || pid == 0)) {
+        *holder = live;
         answer = 0;
-    } else if (kind == DalFound::Own && st.st_nlink == 1 && pid > 0) {
+    } else if (own && pid > 0) {
         // Stale: removed only while the name still holds the file examined.
         answer = fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
                          named.st_ino == st.st_ino && unlinkat(dir, name.c_str(), 0) == 0
@@ -1255,9 +1326,10 @@ inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& 
         struct stat st;
         bool own = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                    st.st_nlink == 1;
+        long holder = 0;
         if (own)
             found.push_back({tag, e->d_name, DalFileId{st.st_dev, st.st_ino}});
-        if (own && flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (own && flock(fd, LOCK_EX | LOCK_NB) != 0 && DalOwnersLockHeld(st, 0, &holder))
             busy.insert(tag);
         if (fd >= 0)
             close(fd);

@@ -226,7 +226,10 @@ Found Probe(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const char*
     ClearProbe(pObj, pThd);
     if (!exists)
         return Found::Absent;
-    if (isDir)
+    // Only a regular file is opened: a FIFO or a device there would hold
+    // the open for ever.
+    struct stat st {};
+    if (isDir || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
         return Found::Invalid;
     int16_t rc = dalgfloc()->pValidateSegment(name, guid, segNum, pObj->pArg);
     ClearProbe(pObj, pThd);
@@ -319,6 +322,19 @@ uint32_t ClearWay(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const
                       "Tape retrieval target validation (a file that is not this segment is in the way)",
                       "OSIO_RetrieveArchivedTapeFiles");
     return OSIO_DeleteFile(pObj, pThd, name);
+}
+
+// A restored segment, whole now, takes the creator's default mode through
+// its descriptor (the product writes it for its owner alone): only the
+// user's own regular file with one name at the restored name.
+void RestoredWhole(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1)
+        fchmod(fd, DalCreationMode());
+    if (fd >= 0)
+        close(fd);
 }
 
 // The restore folder with its separator, or empty; 9473 when it is given
@@ -557,6 +573,8 @@ uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
                rc == 0 ? "success" : "failure",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (rc == 0) {
+        for (const RSM_TapeEntry& e : w.List)
+            RestoredWhole(e.pFileName);
         if (auto status = Callback<DalStatusCallback>(DAL_CB_STATUS))
             for (const RSM_TapeEntry& e : w.List)
                 status(pObj->pArg, 0, 10, 5, 0, 0, e.pFileName);

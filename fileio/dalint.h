@@ -379,6 +379,10 @@ void OSIO_ForgetTemporary(const char* pName);
 // Opens the noted temporary `pName` (`flags` without O_CREAT) when its name
 // still holds the file created; -1 and errno otherwise.
 int OSIO_OpenNotedTemporary(const char* pName, int flags);
+// Closes a descriptor of the engine's files (-1: none) and sets it to -1;
+// a file the open made that is closed so is not whole and keeps its
+// private mode.
+void OSIO_CloseDescriptor(int* fd);
 // 9402 for a path that exists and is no regular file (a directory, a
 // device, a FIFO): segmented output neither writes there nor renames
 // anything over it.

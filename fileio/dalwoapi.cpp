@@ -95,9 +95,11 @@ struct FileId {
 };
 std::mutex g_tempsMutex;
 std::unordered_map<std::string, FileId> g_temps;
-// The files an open made (private to their owner until whole), by device
-// and inode: each takes the creator's default mode when closed whole.
-std::set<std::pair<dev_t, ino_t>> g_made;
+// The descriptors of the files an open made (private to their owner until
+// whole), each with the file it holds: the close of a whole file gives it
+// the creator's default mode (SysMadeWhole), and every close forgets it
+// (OSIO_CloseDescriptor), so that no other file ever passes for one made.
+std::unordered_map<int, FileId> g_made;
 
 // A name under which an output is written before it takes its own: the
 // engine's segment and staging temporaries and the vym commands' plain ones.
@@ -185,10 +187,6 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
     if (fd < 0)
         return -1;
     int err = 0;
-    if (made && fstat(fd, &st) == 0) {
-        std::lock_guard<std::mutex> hold(g_tempsMutex);
-        g_made.insert({st.st_dev, st.st_ino});
-    }
     int lock = share == SHARE_NONE ? LOCK_EX : share == SHARE_READ ? LOCK_SH : 0;
     if (fstat(fd, &st) != 0)
         err = errno;
@@ -207,6 +205,10 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         errno = err;
         return -1;
     }
+    if (made) {
+        std::lock_guard<std::mutex> hold(g_tempsMutex);
+        g_made[fd] = FileId{st.st_dev, st.st_ino};
+    }
     return fd;
 }
 
@@ -218,8 +220,11 @@ void SysMadeWhole(int fd)
     if (fd < 0 || fstat(fd, &st) != 0)
         return;
     std::lock_guard<std::mutex> hold(g_tempsMutex);
-    if (g_made.erase({st.st_dev, st.st_ino}))
+    auto it = g_made.find(fd);
+    if (it != g_made.end() && it->second.Dev == st.st_dev && it->second.Ino == st.st_ino)
         fchmod(fd, DalCreationMode());
+    if (it != g_made.end())
+        g_made.erase(it);
 }
 
 // A regular file: reading it never waits for another process.
@@ -281,9 +286,7 @@ bool SysWrite(int fd, const void* buf, uint32_t len)
 
 void CloseFd(int* fd)
 {
-    if (*fd != OSIO_INVALID_HANDLE)
-        close(*fd);
-    *fd = OSIO_INVALID_HANDLE;
+    OSIO_CloseDescriptor(fd);
 }
 
 // The volume has no room left for the write.
@@ -481,6 +484,18 @@ void Progress(OSIO_Object* pObj, DalStatusCallback status, int32_t bSecondary, i
 // Files
 // =====================================================================================
 
+void OSIO_CloseDescriptor(int* fd)
+{
+    if (*fd == OSIO_INVALID_HANDLE)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(g_tempsMutex);
+        g_made.erase(*fd);
+    }
+    close(*fd);
+    *fd = OSIO_INVALID_HANDLE;
+}
+
 uint32_t OSIO_GetWin32Error(char* buffer, uint32_t bufferLen)
 {
     int code = errno;
@@ -650,7 +665,10 @@ uint32_t OSIO_CloseFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, c
         }
         if (KqtTrcLevelOn(&c.Frame, 17))
             KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Closing KQT file %s", FabName(pFAB));
-        SysMadeWhole(pFAB->hFile);
+        // Only a file whose writes all went through is whole: after a
+        // failure it stays its owner's alone until it is deleted.
+        if (!OSIO_ErrorHasOccurred(pObj))
+            SysMadeWhole(pFAB->hFile);
         CloseFd(&pFAB->hFile);
     }
     pFAB->bOpen = 0;
@@ -1978,11 +1996,6 @@ uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pNam
     if (!exists)
         return OSIO_Leave(c, 0, __LINE__);
     OSIO_ForgetTemporary(pName);
-    struct stat st;
-    if (lstat(pName, &st) == 0) {
-        std::lock_guard<std::mutex> hold(g_tempsMutex);
-        g_made.erase({st.st_dev, st.st_ino});
-    }
     if (unlink(pName) != 0) {
         OSIO_HandleError2(pObj, pThd, 9439, 9439, pName, "DeleteFile", "OSIO_DeleteFile");
         return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);

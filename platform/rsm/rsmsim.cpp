@@ -10,6 +10,7 @@
 #include "../vymrsm.h"
 #include "rsmvec.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,27 @@ bool CopyOver(const std::string& from, const std::string& to)
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+// A restore, as a product writes it for the user who asked: his alone
+// (0600) whatever the archive copy's mode, never through a link; what
+// mode it takes once whole is the caller's to give.
+bool Restore(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    FILE* in = std::fopen(from.c_str(), "rbe");
+    int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    bool ok = fd >= 0;
+    char buf[64 * 1024];
+    for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        ok = write(fd, buf, n) == static_cast<ssize_t>(n);
+    ok = ok && !std::ferror(in);
+    if (fd >= 0)
+        ok = close(fd) == 0 && ok;
+    if (in)
+        std::fclose(in);
+    return ok;
 }
 
 // ---- the service's entries -------------------------------------------------------------
@@ -384,7 +406,7 @@ int16_t RetrieveTapeArchive(const void*, int32_t count, const RSM_TapeEntry* lis
         if (i == g_sim.FailEntry)
             return Kept(g_sim.FailEntryCode, "Simulated failure of RETRIEVE_TAPE_ARCHIVE at entry %d", i);
         std::string from = ArchiveCopy(e.pAltTapeId, e.pGUIDText, e.Index);
-        if (g_sim.TapeArchive.empty() || !CopyOver(from, e.pFileName))
+        if (g_sim.TapeArchive.empty() || !Restore(from, e.pFileName))
             return Kept(RSM_FAILED_KEPT, "No archive copy of %s (%s) could be restored", e.pFileName, from.c_str());
         ++g_sim.Counters.Retrieved;
     }

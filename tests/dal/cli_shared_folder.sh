@@ -15,8 +15,8 @@
 # both targets or is refused naming a file; a read that succeeds gives the
 # old or the new data. Interrupted writes remove what they made, locks
 # included, and a second target that is the output itself is refused.
-# Usage: cli_shared_folder.sh VYM WORKDIR
-vym=$1 dir=$2
+# Usage: cli_shared_folder.sh VYM WORKDIR DALWATCH
+vym=$1 dir=$2 watch=$3
 if [ "$(id -u)" -ne 0 ]; then
     echo "shared folder: skipped (planting as another user needs root)"
     exit 77
@@ -203,12 +203,29 @@ run_case() {   # MOMENT NAME KIND EXPECT
             [ -e "$P" ] || die "no lock left by the killed writer"
             run_as $his sh -c 'echo "his data" >"$1"' sh "$A.0BADF00D.tmp"
             P=$A.0BADF00D.tmp
+        elif [ $kind = heldstale ]; then
+            # The same lock and a temporary left any may read (as earlier
+            # releases made them), each held with a shared lock by a
+            # process of his: no writer of the owner's.
+            pause_write 0
+            kill_paused
+            T=$(ls "$dir"/a/arc_*.xf.*.tmp | head -n 1)
+            chmod 644 "$A.lock" "$T" || die "no lock or temporary left by the killed writer"
+            setpriv --reuid=$his --regid=$his --clear-groups sh -c \
+                'exec 3<"$1" 4<"$2" && flock -s 3 && flock -s 4 && echo held >"$3" && exec sleep 600' \
+                sh "$A.lock" "$T" "$dir/mk/held" &
+            holder=$!
+            n=0
+            while [ ! -e mk/held ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
+            rm -f mk/held
+            P=none
         else
             plant "$(name_path $name)" $kind || { skipped=$((skipped + 1)); return; }
         fi
         before=$(foreign) fbefore=$(folders)
         v write "$dir/new.data" "$A" --target2 "$B" $seg --force >mk/c.out 2>&1
         rc=$?
+        [ $kind != heldstale ] || { kill $holder; wait $holder 2>/dev/null; }
         blocked $rc write && { cases=$((cases + 1)); return; }
         [ "$(foreign)" = "$before" ] || bad "the write changed what is not the output's: $(cat mk/c.out)"
         outputs_ok
@@ -331,7 +348,8 @@ write commit refuse 1 file lnsecret
 write commit2 refuse 0 file lnpasswd fifo
 write lock refuse 0 $all own
 write lock refuse 1 file lnsecret fifo own
-write lock whole 0 1 stale
+write lock whole 0 stale heldstale
+write lock whole 1 stale heldstale
 EOF
 group "planted between the record's copies" <<EOF
 copies commit2 any 0 file lnpasswd fifo
@@ -409,6 +427,80 @@ for owner in 0 1; do
     watch_case tplain plain write "$dir/new.data" "$dir/a/plain.xf" --force
 done
 echo "a watcher of private outputs: $((cases - n0)) cases, $((faults - f0)) failed"
+
+# A watcher at every moment: the other user's dalwatch opens every name
+# that appears or changes in the shared folders (the outputs', the tape
+# restores', the staging folder) as it appears and keeps what it gets,
+# while the owner (umask 022) rewrites his private (0600) files: a
+# segmented two-target rewrite, a plain write and a read over them, a
+# rewrite archived to tape and its restores in place and into a folder
+# (archive copies any may read, restored under umask 077), a staged read,
+# and a rewrite to a removable disk and a CD through staging files. No
+# descriptor he holds may read bytes whose mode keeps them from him.
+watched() {   # WHAT ARGS...: the owner's command in his tape home
+    what="moments/$1/uid $owner" P=none
+    shift
+    TMPDIR=$dir/tmpw v "$@" >mk/c.out 2>&1 || bad "failed: $(cat mk/c.out)"
+    cases=$((cases + 1))
+}
+private() { chmod 600 "$@" && chown $owner:$owner "$@" || exit 2; }
+n0=$cases f0=$faults
+for owner in 0 1; do
+    home=$dir/own$owner/tape
+    mkdir -p "$home" && printf '[RSM]\nTapeArchive = %s/tape%s\nFolder1 = cd,%s/cd\nFolder2 = removable,%s/rm\n' \
+        "$dir" $owner "$dir" "$dir" >"$home/registry.ini" && chown -R $owner:$owner "$home" || exit 2
+    fresh
+    rm -rf t r c cd rm tmpw tape$owner mk/ready && mkdir -m 1777 t r c cd rm tmpw && mkdir -m 700 tape$owner &&
+        chown $owner:$owner tape$owner || exit 2
+    vt() { run_as $owner timeout 60 "$vym" --home "$home" file "$@" </dev/null; }
+    # The private files written over, made before the watch.
+    cp old.data a/plain.xf && cp old.data a/back.bin && private a/* b/* || exit 2
+    for t in "t 1" "c 4"; do
+        vt write "$dir/old.data" "$dir/${t% *}/arc.xf" $seg --tape ${t#* } --storage-profile SP >mk/c.out 2>&1 &&
+            private ${t% *}/* || die "tape setup as uid $owner: $(cat mk/c.out)"
+    done
+    vt write "$dir/old.data" "$dir/rm/arc.xf" $seg --target2 "$dir/cd/arc.xf" >mk/c.out 2>&1 && private rm/* cd/* ||
+        die "CD setup as uid $owner: $(cat mk/c.out)"
+    setpriv --reuid=$his --regid=$his --clear-groups "$watch" "$dir/mk/ready" a b t r c cd rm tmpw >mk/watch.out 2>&1 &
+    wpid=$!
+    n=0
+    while [ ! -e mk/ready ] && kill -0 $wpid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
+    [ -e mk/ready ] || die "the watcher never started: $(cat mk/watch.out)"
+    v() { run_as $owner timeout 60 "$vym" --home "$home" file "$@" </dev/null; }
+    watched segmented write "$dir/new.data" "$A" --target2 "$B" $seg --force
+    watched plain write "$dir/new.data" "$dir/a/plain.xf" --force
+    watched read read "$A" "$dir/a/back.bin" --force
+    watched "staging to a removable disk and a CD" write "$dir/new.data" "$dir/rm/arc.xf" $seg --target2 "$dir/cd/arc.xf" \
+        --force
+    for t in "t 1" "c 4"; do
+        watched "tape ${t#* }" write "$dir/new.data" "$dir/${t% *}/arc.xf" $seg --tape ${t#* } --storage-profile SP \
+            --register --force
+        id=$(sed -n 's/^archive id: //p' mk/c.out)
+        rm -f ${t% *}/*
+        if [ ${t#* } = 1 ]; then
+            # Archive copies any may read, restored for an owner whose
+            # files are his alone (umask 077).
+            chmod 644 tape$owner/*
+            umask 077
+            watched restore read --archive-id "$id" "$dir/mk/back$owner" --force
+            rm -f t/*
+            watched "restore into a folder" read --archive-id "$id" "$dir/mk/back$owner" --restore-path "$dir/r" --force
+            umask 022
+            [ "$(ls r | wc -l)" -eq 7 ] || bad "segments not restored into the folder: $(ls r)"
+            s=$(find r -type f ! -perm 600)
+            [ -z "$s" ] || bad "restored segments not the owner's alone (umask 077): $(ls -l r)"
+        else
+            watched staged read --archive-id "$id" "$dir/mk/back$owner" --staged --chunk-size 10000 --force
+        fi
+    done
+    v() { run_as $owner timeout 60 "$vym" --home "$dir/own$owner/home" file "$@" </dev/null; }
+    what="moments/uid $owner"
+    kill -TERM $wpid
+    wait $wpid || bad "the other user could read private bytes: $(cat mk/watch.out)"
+    grep -q "files opened" mk/watch.out || bad "the watcher said nothing: $(cat mk/watch.out)"
+done
+rm -rf t r c cd rm tmpw
+echo "a watcher at every moment: $((cases - n0)) cases, $((faults - f0)) failed"
 
 # An interrupted two-target write (SIGINT as a foreground command has it,
 # SIGTERM) in its commit removes everything it made, both locks included.

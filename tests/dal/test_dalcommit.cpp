@@ -434,6 +434,100 @@ TEST_F(CommitTest, OneWriterHoldsAnOutputsLockAtATime)
         close(fd);
 }
 
+// A process that holds a shared `flock` on `path` (as user `uid`, when
+// given) until `Done`; its id, once it holds it (0: it could not).
+struct LockHolder {
+    pid_t Pid = 0;
+    int Go[2] = {-1, -1};
+    LockHolder(const std::string& path, uid_t uid)
+    {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(Go) != 0)
+            return;
+        pid_t child = fork();
+        if (child == 0) {
+            char ok = 'n';
+            if ((uid == geteuid() || (setgid(uid) == 0 && setuid(uid) == 0))) {
+                int fd = open(path.c_str(), O_RDONLY);
+                ok = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+            }
+            (void)!write(ready[1], &ok, 1);
+            (void)!read(Go[0], &ok, 1);
+            _exit(0);
+        }
+        char ok = 'n';
+        if (child > 0 && read(ready[0], &ok, 1) == 1 && ok == 'y')
+            Pid = child;
+        close(ready[0]);
+        close(ready[1]);
+        if (child > 0 && !Pid)
+            Done(child);
+    }
+    void Done(pid_t child)
+    {
+        char go = 'g';
+        (void)!write(Go[1], &go, 1);
+        waitpid(child, nullptr, 0);
+    }
+    ~LockHolder()
+    {
+        if (Pid)
+            Done(Pid);
+        for (int fd : Go)
+            if (fd >= 0)
+                close(fd);
+    }
+};
+
+// A lock file whose writer has ended (made any may read, as earlier
+// releases made it) and that another process holds a shared lock on: a
+// holder of another user's is no writer of this user's, so the lock is
+// stale and goes, and so does a leftover temporary he holds; a holder of
+// the user's own is named, never the writer that has ended.
+TEST_F(CommitTest, ALeftoverLockHeldByAnotherProcessNamesItsHolderOrGoes)
+{
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    ASSERT_EQ(chmod(dir_.c_str(), 01777), 0);
+    const std::string name = Path("arc.xf.lock"), text = "vym output lock, process " + std::to_string(dead) + "\n";
+    for (uid_t uid : {geteuid(), static_cast<uid_t>(65534)}) {
+        const bool others = uid != geteuid();
+        SCOPED_TRACE(others ? "another user's holder" : "the user's own holder");
+        if (others && geteuid() != 0)
+            continue;   // a process of another user's needs root
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        Put(name, text);
+        Put(Path("arc_1.xf.11111111.tmp"), "left by the writer that ended");
+        ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(Path("arc_1.xf.11111111.tmp").c_str(), 0644), 0);
+        LockHolder lockHeld(name, uid), tempHeld(Path("arc_1.xf.11111111.tmp"), uid);
+        ASSERT_NE(lockHeld.Pid, 0);
+        ASSERT_NE(tempHeld.Pid, 0);
+        DalOutputLock lock;
+        long holder = 0;
+        std::string why;
+        if (others) {
+            EXPECT_EQ(lock.Take(Path("arc.xf"), &holder, &why), 1) << why;
+            EXPECT_EQ(Get(name), "vym output lock, process " + std::to_string(getpid()) + "\n");
+            EXPECT_EQ(DalRemoveLeftoverTemps(Path("arc.xf"), "22222222"), 1);
+            EXPECT_EQ(Get(Path("arc_1.xf.11111111.tmp")), "(none)");
+            continue;
+        }
+        EXPECT_EQ(lock.Take(Path("arc.xf"), &holder, &why), 0) << why;
+        EXPECT_EQ(holder, static_cast<long>(lockHeld.Pid));
+        EXPECT_EQ(DalRemoveLeftoverTemps(Path("arc.xf"), "22222222"), 0);
+        DalCommit c = Prepare();
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        EXPECT_NE(rep.Error.find("process " + std::to_string(lockHeld.Pid)), std::string::npos) << rep.Error;
+        EXPECT_EQ(rep.Error.find("process " + std::to_string(dead) + " "), std::string::npos) << rep.Error;
+        EXPECT_EQ(Get(name), text);
+    }
+}
+
 // A lock file that another user of the folder put there as another name
 // of one of the writer's files (a link, or a second name of the file) is
 // never written: the writer's file keeps its bytes and its name.

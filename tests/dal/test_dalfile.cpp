@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 
 using FileTest = OsioTest;
 
@@ -200,37 +201,69 @@ TEST_F(FileTest, WriteFailuresAreFullDeviceOrWriteFailed)
     OSIO_CloseFile(&obj, td, &in, "t");
 }
 
-// In a child process whose files may not grow past 8192 bytes: two blocks
-// are written, the third finds the volume full, and the first two stay.
+// The exit code of `work` run in a child process (umask 022) whose files
+// may not grow past 8192 bytes; -1 when it did not exit.
+int InLimitedChild(const std::function<int()>& work)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        umask(022);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(work());
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Two blocks are written, the third finds the volume full, and the first
+// two stay. The file the open made is not whole: it stays its owner's
+// alone.
 TEST_F(FileTest, AWriteThatFindsNoRoomKeepsWhatWasWrittenBefore)
 {
     std::string path = Path("limited.dat");
     std::string a(4096, 'a'), b(4096, 'b');
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        OSIO_FAB f = Fab(path);
-        int code = 0;
-        if (Open(f, "output") != 0)
-            code = 1;
-        else if (Write(f, a) != 0 || Write(f, b) != 0)
-            code = 2;
-        else if (Write(f, a) != OSIO_RC_RECORDED)
-            code = 3;
-        else if (Last().rcSummary != 9445 || f.BytesWritten != 8192)
-            code = 4;
-        else if (OSIO_CloseFile(&obj, td, &f, "t") != 0)
-            code = 5;
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(InLimitedChild([&] {
+                  OSIO_FAB f = Fab(path);
+                  if (Open(f, "output") != 0)
+                      return 1;
+                  if (Write(f, a) != 0 || Write(f, b) != 0)
+                      return 2;
+                  if (Write(f, a) != OSIO_RC_RECORDED)
+                      return 3;
+                  if (Last().rcSummary != 9445 || f.BytesWritten != 8192)
+                      return 4;
+                  return OSIO_CloseFile(&obj, td, &f, "t") != 0 ? 5 : 0;
+              }),
+              0);
     EXPECT_EQ(ReadAll(path), a + b);
+    EXPECT_EQ(ModeOf(path), 0600u);
+}
+
+// A copy that fails part way leaves the file it made its owner's alone,
+// and nothing of that copy is remembered: a later open of the file, which
+// makes nothing, leaves its mode as it is.
+TEST_F(FileTest, ACopyThatFailsLeavesItsFilePrivateAndForgotten)
+{
+    std::string from = MakeFile("source.dat", std::string(20000, 's')), to = Path("copy.dat");
+    EXPECT_EQ(InLimitedChild([&] {
+                  if (OSIO_CopyFile(&obj, td, from.c_str(), to.c_str(), 0, 0) != OSIO_RC_RECORDED)
+                      return 1;
+                  OSIO_SetErrorHasOccurred(&obj, td, 0);
+                  DalClearOSIOError();
+                  OSIO_FAB f = Fab(to);
+                  return Open(f, "updat") != 0 || OSIO_CloseFile(&obj, td, &f, "t") != 0 ? 2 : 0;
+              }),
+              0);
+    EXPECT_EQ(ReadAll(to), std::string(8192, 's'));
+    EXPECT_EQ(ModeOf(to), 0600u);
 }
 
 TEST_F(FileTest, PositionsSizeAndTruncation)

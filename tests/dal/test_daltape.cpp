@@ -217,6 +217,32 @@ TEST_F(TapeTest, RestoreFolderNamesTakeOneSeparator)
     }
 }
 
+// A restored segment is its owner's alone while the product writes it,
+// whatever the mode of its archive copy, and takes the creator's default
+// mode (the umask's) once the retrieval has it whole.
+TEST_F(TapeTest, ARestoredSegmentTakesTheCreatorsDefaultModeWhenWhole)
+{
+    uint32_t id = Archive(four);
+    struct Case {
+        mode_t Umask, Copies, Restored;
+    } cases[] = {{022, 0600, 0644}, {077, 0644, 0600}, {027, 0666, 0640}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Umask);
+        for (const auto& copy : std::filesystem::directory_iterator(Path("tape")))
+            ASSERT_EQ(chmod(copy.path().c_str(), k.Copies), 0);
+        ASSERT_EQ(unlink(Seg(1).c_str()), 0);
+        mode_t was = umask(k.Umask);
+        std::string data;
+        uint32_t hr = ReadById(id, four, &data);
+        umask(was);
+        ASSERT_EQ(hr, 0u) << Last().Message;
+        EXPECT_EQ(calls.Restored.back(), Seg(1));
+        struct stat st {};
+        ASSERT_EQ(lstat(Seg(1).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, k.Restored);
+    }
+}
+
 // A restore killed as it created a segment's file leaves the start of a
 // header (fewer than the 117 bytes that name the segment): the file is
 // taken as absent and the segment restored over it.
@@ -243,8 +269,8 @@ TEST_F(TapeTest, ARestoreKilledAsItCreatedTheFileIsTakenAsAbsent)
 // What stands in a segment's place decides by the file layer's rules: an
 // unfinished restore goes only when it is the user's own file with one
 // name; another user's file (its header naming the segment, its trailer
-// cut off), a second name of the user's file or a folder stays, and the
-// restore fails naming it.
+// cut off), a second name of the user's file, a folder or a FIFO stays,
+// and the restore fails naming it.
 TEST_F(TapeTest, OnlyTheUsersOwnUnfinishedRestoreMakesWay)
 {
     uint32_t id = Archive(four);
@@ -262,6 +288,8 @@ TEST_F(TapeTest, OnlyTheUsersOwnUnfinishedRestoreMakesWay)
              ASSERT_EQ(link(Path("kept").c_str(), Seg(1).c_str()), 0);
          }},
         {"a folder", [&] { ASSERT_EQ(mkdir(Seg(1).c_str(), 0700), 0); }},
+        // Never opened: the check of a FIFO would wait for a writer.
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(Seg(1).c_str(), 0666), 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
