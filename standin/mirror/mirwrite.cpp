@@ -406,6 +406,18 @@ int DecimalDigits(const Release& r)
     }
 }
 
+// The longest fixed character string the mirror writes as the release's
+// own fixed type (Oracle 7.3's CHAR holds 255, later ones 2000; DB2's 254).
+int FixedCharMax(const Release& r)
+{
+    switch (r.family) {
+    case 'O': return r.dllVer == 8 ? 255 : 2000;
+    case 'C':
+    case '2': return 254;
+    default: return VarMax(r);
+    }
+}
+
 // Why the release cannot hold a column of the declared type as its own type
 // for it, or "": a decimal of more digits than the release's decimal holds,
 // a time with its zone, a time of day alone, and a binary string of fixed
@@ -429,8 +441,26 @@ std::string TypeProblem(const Release& r, const std::string& declType)
     if (Has(u, "BINARY") && !Has(u, "VAR") && p > 254)
         return "a fixed binary string of " + std::to_string(p) +
                " bytes (at most 254), which the mirror writes as a varying one";
-    if ((Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER")) && p > DecimalDigits(r))
+    // SQLite gives INTERVAL the integer affinity of its INT; no release's
+    // integer is a span of time.
+    if (Has(u, "INTERVAL"))
+        return "an interval, which the mirror would write as an integer";
+    const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
+    if (decimal && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
+    const bool text = Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT");
+    if (text && !Has(u, "INT") && Has(u, "CHAR") && !Has(u, "VAR") && p > FixedCharMax(r))
+        return "a fixed character string of " + std::to_string(p) + " characters (at most " +
+               std::to_string(FixedCharMax(r)) + "), which the mirror writes as a varying or long one";
+    // What SQLite's affinity rules leave to NUMERIC and is no decimal, date,
+    // time or truth value (UUID, MONEY, JSON, INTERVAL, XML...) has no type
+    // of the release the mirror could write it as: a decimal would be
+    // another type.
+    const bool known = u.empty() || Has(u, "INT") || text || Has(u, "BLOB") || Has(u, "REAL") || Has(u, "FLOA") ||
+                       Has(u, "DOUB") || Has(u, "BOOL") || Has(u, "DATE") || Has(u, "TIMESTAMP") || decimal ||
+                       (db2 && (Has(u, "DATALINK") || Has(u, "BINARY")));
+    if (!known)
+        return "a type the mirror knows no type of the release for, which it would write as a decimal";
     return "";
 }
 

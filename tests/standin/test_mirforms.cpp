@@ -4,8 +4,9 @@
 // the table's other indexes, exit 0; a column of a type the release cannot
 // hold as its own type (a decimal of more digits than it holds, a time with
 // its zone, a time of day alone, a binary string outside DB2, a fixed one
-// over 254 bytes in DB2) refuses the schema naming each such column, never
-// written as another type.
+// over 254 bytes in DB2, a fixed character string longer than the release's
+// fixed type, a type name no release has a type for) refuses the schema
+// naming each such column, never written as another type.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -91,6 +92,50 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
             EXPECT_EQ(r.Output.find("column \"" + std::string(k.col) + "\"") != std::string::npos,
                       std::string(k.families).find(rel.family) != std::string::npos)
                 << what << " " << k.col << ": " << r.Output;
+    }
+}
+
+// SQLite's own examples of type names for each affinity are written in every
+// release; the names PostgreSQL gives types that no release here holds, and
+// fixed character strings past the release's fixed type, refuse the schema,
+// each named.
+TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExamplesAreWritten)
+{
+    const std::string src = home_ + "/names.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE ok (a INT PRIMARY KEY, i INTEGER, ti TINYINT, si SMALLINT, mi MEDIUMINT,"
+                             " bi BIGINT, ubi UNSIGNED BIG INT, i2 INT2, i8 INT8, c20 CHARACTER(20),"
+                             " v255 VARCHAR(255), vc VARYING CHARACTER(255), nc NCHAR(55), nac NATIVE CHARACTER(70),"
+                             " nv NVARCHAR(100), t TEXT, cl CLOB, bl BLOB, nt, r REAL, d DOUBLE,"
+                             " dp DOUBLE PRECISION, f FLOAT, n NUMERIC, d105 DECIMAL(10,5), b BOOLEAN, dt DATE,"
+                             " dtt DATETIME, c254 CHAR(254));"
+                             "CREATE TABLE no (a INTEGER PRIMARY KEY, u UUID, by BYTEA, m MONEY, j JSON, iv INTERVAL,"
+                             " x XML, ie INET, c255 CHAR(255), c256 CHAR(256), c2001 CHAR(2001), c8001 CHAR(8001))"),
+              "");
+    // The longest fixed character string each release's own type holds.
+    const auto fixedMax = [](const vymmirror::Release& r) {
+        switch (r.family) {
+        case 'O': return r.dllVer == 8 ? 255 : 2000;
+        case 'G': return r.dllVer == 24 ? 255 : 8000;
+        case 'S': return r.dllVer == 15 ? 16384 : 255;
+        case 'I': return 255;
+        default: return 254;
+        }
+    };
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string out = home_ + "/N" + std::to_string(++n) + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("column \"ok."), std::string::npos) << what << ": " << r.Output;
+        for (const char* col : {"u", "by", "m", "j", "iv", "x", "ie"})
+            EXPECT_NE(r.Output.find("column \"no." + std::string(col) + "\""), std::string::npos)
+                << what << " " << col << ": " << r.Output;
+        for (const int len : {255, 256, 2001, 8001})
+            EXPECT_EQ(r.Output.find("column \"no.c" + std::to_string(len) + "\"") != std::string::npos,
+                      len > fixedMax(rel))
+                << what << " CHAR(" << len << "): " << r.Output;
     }
 }
 
