@@ -890,6 +890,27 @@ inline std::string DalRemovalRefused(const DalCommitPlan& p, const DalCommitStep
     return "";
 }
 
+// Whether an undo of the plan's commit was under way: nothing renamed on
+// any target (the caller checked), every temporary known by device and
+// inode and either still the writer's file or gone, one of them gone. The
+// commit renames only once every copy of the record is written, and then
+// each temporary is there or has its name; only an undo, which removes the
+// temporaries before the copies, leaves one gone before anything was
+// renamed. It is finished, never refused; anything else at a temporary's
+// name is refused as before.
+inline bool DalUndoBegun(const DalCommitPlan& p)
+{
+    bool gone = false;
+    for (const auto* steps : {&p.Renames, &p.Orphans})
+        for (const DalCommitStep& r : *steps) {
+            const DalCommitTarget& t = p.Targets[r.Target];
+            if (!r.File.Known() || (DalExistsAt(t.Dir, r.From) && !DalIsWritersFile(t.Dir, r.From, r.File, p.Owner)))
+                return false;
+            gone = gone || (t.Trusted && !DalExistsAt(t.Dir, r.From));
+        }
+    return gone;
+}
+
 // The target a step's file `path` (and a rename's temporary `temp`)
 // belongs to, or -1.
 inline long DalStepTarget(const DalCommitPlan& p, const std::string& path, bool segmentOnly,
@@ -987,6 +1008,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             if (DalIsWritersFile(t.Dir, step.From, step.File, p->Owner)) {
                 p->Begun = false;
                 p->Orphans.push_back(std::move(step));
+            } else if (DalIsWritersFile(t.Dir, step.To, step.Claim, p->Owner)) {
+                p->Orphans.push_back(std::move(step));   // its claim, for an undo to give back
             }
             continue;
         }
@@ -1003,10 +1026,15 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
     // Each target's own state, read from that target (its names against its
     // own copy of the record): one already renamed in part began the commit,
     // and is finished, never undone, whatever another folder now holds.
-    if (!p->Begun && std::any_of(p->Renames.begin(), p->Renames.end(), [&](const DalCommitStep& r) {
+    const bool anyRenamed =
+        std::any_of(renamed.begin(), renamed.end(), [](const std::string& n) { return !n.empty(); }) ||
+        std::any_of(p->Renames.begin(), p->Renames.end(), [&](const DalCommitStep& r) {
             return DalIsWritersFile(p->Targets[r.Target].Dir, r.To, r.File, p->Owner);
-        }))
+        });
+    if (anyRenamed)
         p->Begun = true;
+    else if (DalUndoBegun(*p))
+        p->Begun = false;
     // The file each output's name stands for once the renames are done.
     for (size_t i = 0; i < p->Targets.size(); ++i) {
         DalCommitTarget& t = p->Targets[i];
@@ -1027,6 +1055,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             ++p->Skipped;
             continue;
         }
+        if (!p->Begun)
+            continue;   // an undo removes no old segment
         DalCommitStep r{static_cast<size_t>(i), DalBaseOf(path), "", k < c.Identities.size() ? c.Identities[k] : "",
                         {}, {}};
         bool renamed = std::any_of(p->Renames.begin(), p->Renames.end(),
@@ -1049,19 +1079,27 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
 // A commit that never began (a copy of its record never written): the
 // copies of the record that were written go, and the temporaries of the
 // outputs whose copies these are; every output stays the old file.
-inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
+// An undo stopped anywhere (`step`, tests: told of each file removed, as
+// DalCommitRun's) is finished by the next open: see DalUndoBegun.
+inline DalCommitReport DalCommitUndo(const DalCommitPlan& p, const std::function<bool(int)>& step = {})
 {
     DalCommitReport rep;
     rep.Undone = true;
+    int n = 0;
+    auto remove = [&](const DalCommitTarget& t, const std::string& name) {
+        return unlinkat(t.Dir, name.c_str(), 0) != 0 || !step || step(++n);
+    };
     for (const auto* steps : {&p.Renames, &p.Orphans})
         for (const DalCommitStep& r : *steps) {
-            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.From, r.File, p.Owner))
-                unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
-            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.To, r.Claim, p.Owner))
-                unlinkat(p.Targets[r.Target].Dir, r.To.c_str(), 0);   // its claim of a free name
+            const DalCommitTarget& t = p.Targets[r.Target];
+            if (DalIsWritersFile(t.Dir, r.From, r.File, p.Owner) && !remove(t, r.From))
+                return rep;
+            if (DalIsWritersFile(t.Dir, r.To, r.Claim, p.Owner) && !remove(t, r.To))   // its claim of a free name
+                return rep;
         }
     for (const DalCommitStep& r : p.Records) {
-        unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
+        if (!remove(p.Targets[r.Target], r.From))
+            return rep;
         fsync(p.Targets[r.Target].Dir);
     }
     return rep;
@@ -1075,7 +1113,7 @@ inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
 inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<bool(int)>& step = {})
 {
     if (!p.Begun)
-        return DalCommitUndo(p);
+        return DalCommitUndo(p, step);
     DalCommitReport rep;
     int n = 1;
     auto next = [&] { return !step || step(++n); };
