@@ -411,12 +411,15 @@ done
 echo "a watcher of private outputs: $((cases - n0)) cases, $((faults - f0)) failed"
 
 # An interrupted two-target write (SIGINT as a foreground command has it,
-# SIGTERM) in its commit removes everything it made, both locks included.
+# SIGTERM) in its commit removes everything it made, both locks included,
+# also when the other user put a file at a record's name before the
+# record was written: a record is the writer's only as the file it made.
 owner=0 n0=$cases f0=$faults
-for sig in INT TERM; do
+for sig in INT TERM TERM/commit TERM/commit2; do
     what="interrupted/$sig" P=none
     fresh
     fbefore=$(folders)
+    name=${sig#*/} sig=${sig%/*}
     rm -f mk/paused
     python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
         "$vym" --home "$dir/own0/s0" file write "$dir/new.data" "$A" --target2 "$B" $seg --force </dev/null >mk/c.out 2>&1 &
@@ -424,11 +427,14 @@ for sig in INT TERM; do
     n=0
     while [ ! -e mk/paused ] && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
     [ -e mk/paused ] || die "the write never paused: $(cat mk/c.out)"
+    [ $name = $sig ] || run_as $his sh -c 'echo "his data" >"$1"' sh "$(name_path $name)" || exit 2
     kill -$sig $pid
     { wait $pid; } 2>/dev/null
     rc=$?
     rm -f mk/paused
     [ $rc -gt 128 ] || bad "exit $rc: $(cat mk/c.out)"
+    ! grep -q "after the commit record" mk/c.out || bad "his file taken for the record: $(cat mk/c.out)"
+    [ $name = $sig ] || rm -f "$(name_path $name)"
     [ "$(folders)" = "$fbefore" ] || bad "left behind: $(ls a b | tr '\n' ' ')"
     cases=$((cases + 1))
 done

@@ -799,6 +799,7 @@ TEST_F(TwoTargetTest, EveryStepEveryCopyRemovedOrPlantedEveryNextCommand)
                         Put(record, "somebody else's");
                         ASSERT_EQ(chown(record.c_str(), 65534, 65534), 0);
                     }
+                    bool followed = false;
                     for (int target : {first, 3 - first}) {
                         const std::string out = target == 1 ? Path("arc.xf") : T2() + "/arc.xf";
                         DalCommitReport rep = DalCommitRollForward(out);
@@ -806,6 +807,7 @@ TEST_F(TwoTargetTest, EveryStepEveryCopyRemovedOrPlantedEveryNextCommand)
                         // A target whose own copy is gone stands as its files are: its
                         // state is read from nothing else.
                         const bool own = target != copy || std::string(change) == "nothing";
+                        followed = followed || (own && rep.Found && rep.Error.empty() && !rep.Damaged);
                         if (own && rep.Error.empty() && !rep.Damaged)
                             EXPECT_TRUE(Reads(target) == "old" || Reads(target) == "new") << Reads(target);
                         if (!rep.Error.empty() && !rep.Foreign)
@@ -814,6 +816,9 @@ TEST_F(TwoTargetTest, EveryStepEveryCopyRemovedOrPlantedEveryNextCommand)
                         for (const auto& [name, bytes] : kept)
                             EXPECT_EQ(Get(name), bytes) << name;
                     }
+                    // A record of the writer's followed to its end takes its claims with it.
+                    if (followed)
+                        EXPECT_NE(Get(T2() + "/arc_1.xf"), "") << "the claim of t2/arc_1.xf stays";
                     // Untouched, the commit ends as its copies say: new once both are written.
                     if (std::string(change) == "nothing") {
                         EXPECT_EQ(Reads(1), stop >= 2 ? "new" : "old");
@@ -858,5 +863,46 @@ TEST_F(TwoTargetTest, AnUndoStoppedAnywhereIsFinishedByTheNextOpen)
         EXPECT_EQ(Get(c.Records[0]), "(none)");
         if (!stopped)
             break;
+    }
+}
+
+// A writer killed after it claimed free segment names, before its record:
+// the next open that finds its lock stale (the writer died) removes its
+// claims, the user's empty files at segment names; segments, temporaries,
+// other names and other users' files stay. While a writer holds the lock
+// they are its own and stay.
+TEST_F(CommitTest, AKilledWritersClaimsGoWithItsStaleLock)
+{
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the lock held" : "the lock stale");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        Prepare();
+        for (const char* n : {"arc_4.xf", "arc_5.xf"})
+            Put(Path(n), "");
+        const std::vector<std::string> kept = {"arc_1.xf", "arc_4.xf.0123abcd.tmp", "arc_x.xf", "other_4.xf"};
+        for (const std::string& n : kept)
+            Put(Path(n), Get(Path(n)) == "(none)" ? "" : Get(Path(n)));
+        Put(Path("arc.xf.lock"), std::string(DAL_LOCK_TEXT) + "999999\n");
+        int fd = open(Path("arc.xf.lock").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        if (held)
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        const auto before = Snapshot();
+        pid_t child = fork();
+        if (child == 0)   // another process: the lock's holder is not the caller
+            _exit(DalCommitRollForward(Path("arc.xf")).Found ? 1 : 0);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+        close(fd);
+        if (held) {
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        EXPECT_EQ(Get(Path("arc_4.xf")), "(none)");
+        EXPECT_EQ(Get(Path("arc_5.xf")), "(none)");
+        EXPECT_EQ(Get(Path("arc.xf.lock")), "(none)");
+        for (const std::string& n : kept)
+            EXPECT_NE(Get(Path(n)), "(none)") << n;
     }
 }
