@@ -399,8 +399,16 @@ inline bool DalCommitClaim(DalCommit* c, DalClaimsHeld* held, std::string* why)
         const bool output = std::any_of(c->Records.begin(), c->Records.end(),
                                         [&](const std::string& r) { return DalCommitRecordOf(name) == r; });
         struct stat st;
-        if (output || DalFoundAt(AT_FDCWD, name, &st) != DalFound::None)
-            continue;   // taken already: checked as a name the write may replace
+        if (output || DalFoundAt(AT_FDCWD, name, &st) != DalFound::None) {
+            // Taken already: checked again, for what may have been put
+            // there since the names were checked.
+            std::string refused = DalRenameOntoRefusedPath(name, output);
+            if (refused.empty())
+                continue;
+            DalCommitRelease(c, held);
+            *why = name + " " + refused + " (nothing renamed, the old file stands)";
+            return false;
+        }
         DalClaimsHeld::Held h;
         h.Dir = open(DalDirOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         h.Fd = h.Dir < 0 ? -1
