@@ -906,3 +906,32 @@ TEST_F(CommitTest, AKilledWritersClaimsGoWithItsStaleLock)
             EXPECT_NE(Get(Path(n)), "(none)") << n;
     }
 }
+
+// A free name taken after the names were checked, before they are
+// claimed (another user's file, a link, a folder): the claim fails naming
+// it, the claims made are given back, nothing else changes.
+TEST_F(TwoTargetTest, ANameTakenBeforeItsClaimFailsTheWriteNamingIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const char* kinds[] = {"another user's file", "a link", "a folder"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        DalCommit c = PrepareTwo();
+        const std::string taken = T2() + "/arc_1.xf";
+        if (std::string(kind) == "a link")
+            ASSERT_EQ(symlink(Path("arc.xf").c_str(), taken.c_str()), 0);
+        else if (std::string(kind) == "a folder")
+            ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+        else
+            Put(taken, "his");
+        ASSERT_EQ(lchown(taken.c_str(), 65534, 65534), 0);
+        const auto before = Snapshot();
+        DalClaimsHeld claims;
+        std::string why;
+        EXPECT_FALSE(DalCommitClaim(&c, &claims, &why));
+        EXPECT_EQ(why.rfind(taken, 0), 0u) << why;
+        EXPECT_NE(why.find("the old file stands"), std::string::npos) << why;
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
