@@ -392,8 +392,8 @@ taken-1 newseg2 whole 0 file
 taken-2 newseg refuse 0 file
 taken-2 newseg2 refuse 0 file
 taken-2 newseg2 refuse 1 file
-loop newseg2 any 0 0 0.3 0.6 0.9 1.2
-loop newseg2 any 1 0.2 0.7 1.1
+loop newseg2 any 0 0.2 0.6 1.0
+loop newseg2 any 1 0.4 0.8
 EOF
 group "planted in a finished output" <<EOF
 finished out refuse 0 lnpasswd fifo dir
