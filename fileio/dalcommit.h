@@ -318,17 +318,26 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
         const std::string& record = c.Records[i];
         std::string temp = record + "." + tag + ".tmp";
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, DAL_PRIVATE_MODE);
+        struct stat st {};
         bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                       fsync(fd) == 0;
+                       fsync(fd) == 0 && fstat(fd, &st) == 0;
         int err = errno;
         if (fd >= 0)
             close(fd);
+        // Noted before it takes its name: an interrupt finds it the
+        // writer's own there, never a file put at the name by someone else.
+        if (written)
+            DalNoteRecord(st.st_dev, st.st_ino);
         if (!written || DalRenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, record.c_str()) != 0) {
             err = written ? errno : err;
+            if (written)
+                DalForgetRecordAt(AT_FDCWD, temp.c_str());
             if (fd >= 0)
                 unlink(temp.c_str());
-            for (size_t j = 0; j < i; ++j)
+            for (size_t j = 0; j < i; ++j) {
+                DalForgetRecordAt(AT_FDCWD, c.Records[j].c_str());
                 unlink(c.Records[j].c_str());
+            }
             *why = record + ": " + (err == EEXIST ? std::string("a file of that name was put there") : std::strerror(err));
             return false;
         }
@@ -392,8 +401,16 @@ inline bool DalCommitClaim(DalCommit* c, DalClaimsHeld* held, std::string* why)
         const bool output = std::any_of(c->Records.begin(), c->Records.end(),
                                         [&](const std::string& r) { return DalCommitRecordOf(name) == r; });
         struct stat st;
-        if (output || DalFoundAt(AT_FDCWD, name, &st) != DalFound::None)
-            continue;   // taken already: checked as a name the write may replace
+        if (output || DalFoundAt(AT_FDCWD, name, &st) != DalFound::None) {
+            // Taken already: checked again, for what may have been put
+            // there since the names were checked.
+            std::string refused = DalRenameOntoRefusedPath(name, output);
+            if (refused.empty())
+                continue;
+            DalCommitRelease(c, held);
+            *why = name + " " + refused + " (nothing renamed, the old file stands)";
+            return false;
+        }
         DalClaimsHeld::Held h;
         h.Dir = open(DalDirOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         h.Fd = h.Dir < 0 ? -1
@@ -961,6 +978,27 @@ inline std::string DalRemovalRefused(const DalCommitPlan& p, const DalCommitStep
     return "";
 }
 
+// Whether an undo of the plan's commit was under way: nothing renamed on
+// any target (the caller checked), every temporary known by device and
+// inode and either still the writer's file or gone, one of them gone. The
+// commit renames only once every copy of the record is written, and then
+// each temporary is there or has its name; only an undo, which removes the
+// temporaries before the copies, leaves one gone before anything was
+// renamed. It is finished, never refused; anything else at a temporary's
+// name is refused as before.
+inline bool DalUndoBegun(const DalCommitPlan& p)
+{
+    bool gone = false;
+    for (const auto* steps : {&p.Renames, &p.Orphans})
+        for (const DalCommitStep& r : *steps) {
+            const DalCommitTarget& t = p.Targets[r.Target];
+            if (!r.File.Known() || (DalExistsAt(t.Dir, r.From) && !DalIsWritersFile(t.Dir, r.From, r.File, p.Owner)))
+                return false;
+            gone = gone || (t.Trusted && !DalExistsAt(t.Dir, r.From));
+        }
+    return gone;
+}
+
 // The target a step's file `path` (and a rename's temporary `temp`)
 // belongs to, or -1.
 inline long DalStepTarget(const DalCommitPlan& p, const std::string& path, bool segmentOnly,
@@ -1058,6 +1096,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             if (DalIsWritersFile(t.Dir, step.From, step.File, p->Owner)) {
                 p->Begun = false;
                 p->Orphans.push_back(std::move(step));
+            } else if (DalIsWritersFile(t.Dir, step.To, step.Claim, p->Owner)) {
+                p->Orphans.push_back(std::move(step));   // its claim, for an undo to give back
             }
             continue;
         }
@@ -1074,10 +1114,15 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
     // Each target's own state, read from that target (its names against its
     // own copy of the record): one already renamed in part began the commit,
     // and is finished, never undone, whatever another folder now holds.
-    if (!p->Begun && std::any_of(p->Renames.begin(), p->Renames.end(), [&](const DalCommitStep& r) {
+    const bool anyRenamed =
+        std::any_of(renamed.begin(), renamed.end(), [](const std::string& n) { return !n.empty(); }) ||
+        std::any_of(p->Renames.begin(), p->Renames.end(), [&](const DalCommitStep& r) {
             return DalIsWritersFile(p->Targets[r.Target].Dir, r.To, r.File, p->Owner);
-        }))
+        });
+    if (anyRenamed)
         p->Begun = true;
+    else if (DalUndoBegun(*p))
+        p->Begun = false;
     // The file each output's name stands for once the renames are done.
     for (size_t i = 0; i < p->Targets.size(); ++i) {
         DalCommitTarget& t = p->Targets[i];
@@ -1098,6 +1143,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             ++p->Skipped;
             continue;
         }
+        if (!p->Begun)
+            continue;   // an undo removes no old segment
         DalCommitStep r{static_cast<size_t>(i), DalBaseOf(path), "", k < c.Identities.size() ? c.Identities[k] : "",
                         {}, {}};
         bool renamed = std::any_of(p->Renames.begin(), p->Renames.end(),
@@ -1117,22 +1164,40 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
 
 // ---- doing it ------------------------------------------------------------------------------
 
+// Removes a copy of the record, made durable; a copy this process wrote
+// is forgotten first.
+inline void DalRemoveRecordCopy(int dir, const std::string& name)
+{
+    DalForgetRecordAt(dir, name.c_str());
+    unlinkat(dir, name.c_str(), 0);
+    fsync(dir);
+}
+
 // A commit that never began (a copy of its record never written): the
 // copies of the record that were written go, and the temporaries of the
 // outputs whose copies these are; every output stays the old file.
-inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
+// An undo stopped anywhere (`step`, tests: told of each file removed, as
+// DalCommitRun's) is finished by the next open: see DalUndoBegun.
+inline DalCommitReport DalCommitUndo(const DalCommitPlan& p, const std::function<bool(int)>& step = {})
 {
     DalCommitReport rep;
     rep.Undone = true;
+    int n = 0;
+    auto remove = [&](const DalCommitTarget& t, const std::string& name) {
+        return unlinkat(t.Dir, name.c_str(), 0) != 0 || !step || step(++n);
+    };
     for (const auto* steps : {&p.Renames, &p.Orphans})
         for (const DalCommitStep& r : *steps) {
-            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.From, r.File, p.Owner))
-                unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
-            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.To, r.Claim, p.Owner))
-                unlinkat(p.Targets[r.Target].Dir, r.To.c_str(), 0);   // its claim of a free name
+            const DalCommitTarget& t = p.Targets[r.Target];
+            if (DalIsWritersFile(t.Dir, r.From, r.File, p.Owner) && !remove(t, r.From))
+                return rep;
+            if (DalIsWritersFile(t.Dir, r.To, r.Claim, p.Owner) && !remove(t, r.To))   // its claim of a free name
+                return rep;
         }
     for (const DalCommitStep& r : p.Records) {
-        unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
+        DalForgetRecordAt(p.Targets[r.Target].Dir, r.From.c_str());
+        if (!remove(p.Targets[r.Target], r.From))
+            return rep;
         fsync(p.Targets[r.Target].Dir);
     }
     return rep;
@@ -1146,7 +1211,7 @@ inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
 inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<bool(int)>& step = {})
 {
     if (!p.Begun)
-        return DalCommitUndo(p);
+        return DalCommitUndo(p, step);
     DalCommitReport rep;
     int n = 1;
     auto next = [&] { return !step || step(++n); };
@@ -1192,12 +1257,15 @@ inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<
     for (const DalCommitStep& r : p.Removals)
         if (DalRemovalRefused(p, r).empty() && unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0) == 0)
             ++rep.Removed;
+    // A target left out keeps its temporaries; the record's claims of its
+    // free names go with the record.
+    for (const DalCommitStep& r : p.Orphans)
+        if (DalIsWritersFile(p.Targets[r.Target].Dir, r.To, r.Claim, p.Owner))
+            unlinkat(p.Targets[r.Target].Dir, r.To.c_str(), 0);
     if (!next())
         return rep;
-    for (const DalCommitStep& r : p.Records) {
-        unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
-        fsync(p.Targets[r.Target].Dir);
-    }
+    for (const DalCommitStep& r : p.Records)
+        DalRemoveRecordCopy(p.Targets[r.Target].Dir, r.From);
     next();
     return rep;
 }
@@ -1233,6 +1301,58 @@ inline bool DalLockTargets(DalCommitPlan& p, std::string* why)
     return true;
 }
 
+// Removes what writers of `output` that never reached their commit left
+// under temporary names (regular files of this user's, with one name) and
+// as claims of segment names (empty such files),
+// except those of the tag `keep` (the write now under way) and of a
+// writer still at work (one of its files is locked).
+// The number of files removed. `temps` false: the claims only.
+inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& keep, bool temps = true)
+{
+    std::string dir = DalDirOf(output);
+    std::string file = output.substr(output.rfind('/') == std::string::npos ? 0 : output.rfind('/') + 1);
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    struct Leftover {
+        std::string Tag, Name;
+        DalFileId File;
+    };
+    std::vector<Leftover> found;   // the user's own files only: nobody else's is ever removed
+    std::set<std::string> busy;
+    while (dirent* e = readdir(d)) {
+        std::string tag;
+        if (DalSegmentNameOf(e->d_name, file)) {
+            // A killed commit's claim of a free segment name: an empty file
+            // of the user's own, which no segment ever is.
+            struct stat st;
+            if (DalFoundAt(dirfd(d), e->d_name, &st) == DalFound::Own && st.st_nlink == 1 && st.st_size == 0)
+                found.push_back({"", e->d_name, DalFileId{st.st_dev, st.st_ino}});
+            continue;
+        }
+        if (!temps || !DalOutputTemp(e->d_name, file, &tag) || tag == keep)
+            continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        bool own = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                   st.st_nlink == 1;
+        long holder = 0;
+        if (own)
+            found.push_back({tag, e->d_name, DalFileId{st.st_dev, st.st_ino}});
+        if (own && flock(fd, LOCK_EX | LOCK_NB) != 0 && DalOwnersLockHeld(st, 0, &holder))
+            busy.insert(tag);
+        if (fd >= 0)
+            close(fd);
+    }
+    int removed = 0;
+    for (const Leftover& f : found)
+        if (!busy.count(f.Tag) && DalIsWritersFile(dirfd(d), f.Name, f.File, static_cast<long>(geteuid())) &&
+            unlinkat(dirfd(d), f.Name.c_str(), 0) == 0)
+            ++removed;
+    closedir(d);
+    return removed;
+}
+
 // The roll forward of the output's commit record, when there is one. It
 // waits for no writer: while another process holds the output's lock
 // (its commit under way) it fails and leaves the record.
@@ -1244,10 +1364,14 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
     DalOutputLock lock;
     long holder = 0;
     if (!DalExistsAt(dir, DalBaseOf(record))) {
-        // A lock file a killed writer of this user's left goes; nothing else there is touched.
+        // A lock file a killed writer of this user's left goes, and the
+        // claims of free segment names its commit made before it could
+        // write its record (while this holds the lock: no writer at work
+        // makes any meanwhile); nothing else there is touched.
         std::string ignored;
-        if (dir >= 0)
-            DalExamineLockFile(dir, DalBaseOf(output) + ".lock", &holder, &ignored);
+        if (dir >= 0 && DalExamineLockFile(dir, DalBaseOf(output) + ".lock", &holder, &ignored) == 1 &&
+            lock.Take(output, &holder) == 1)
+            DalRemoveLeftoverTemps(output, "", false);
         if (dir >= 0)
             close(dir);
         return rep;
@@ -1289,57 +1413,5 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
                     " and its segments, their \".tmp\" temporaries) before removing it";
     }
     return rep;
-}
-
-// Removes what writers of `output` that never reached their commit left
-// under temporary names (regular files of this user's, with one name) and
-// as claims of segment names (empty such files),
-// except those of the tag `keep` (the write now under way) and of a
-// writer still at work (one of its files is locked).
-// The number of files removed.
-inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& keep)
-{
-    std::string dir = DalDirOf(output);
-    std::string file = output.substr(output.rfind('/') == std::string::npos ? 0 : output.rfind('/') + 1);
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return 0;
-    struct Leftover {
-        std::string Tag, Name;
-        DalFileId File;
-    };
-    std::vector<Leftover> found;   // the user's own files only: nobody else's is ever removed
-    std::set<std::string> busy;
-    while (dirent* e = readdir(d)) {
-        std::string tag;
-        if (DalSegmentNameOf(e->d_name, file)) {
-            // A killed commit's claim of a free segment name: an empty file
-            // of the user's own, which no segment ever is.
-            struct stat st;
-            if (DalFoundAt(dirfd(d), e->d_name, &st) == DalFound::Own && st.st_nlink == 1 && st.st_size == 0)
-                found.push_back({"", e->d_name, DalFileId{st.st_dev, st.st_ino}});
-            continue;
-        }
-        if (!DalOutputTemp(e->d_name, file, &tag) || tag == keep)
-            continue;
-        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        struct stat st;
-        bool own = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                   st.st_nlink == 1;
-        long holder = 0;
-        if (own)
-            found.push_back({tag, e->d_name, DalFileId{st.st_dev, st.st_ino}});
-        if (own && flock(fd, LOCK_EX | LOCK_NB) != 0 && DalOwnersLockHeld(st, 0, &holder))
-            busy.insert(tag);
-        if (fd >= 0)
-            close(fd);
-    }
-    int removed = 0;
-    for (const Leftover& f : found)
-        if (!busy.count(f.Tag) && DalIsWritersFile(dirfd(d), f.Name, f.File, static_cast<long>(geteuid())) &&
-            unlinkat(dirfd(d), f.Name.c_str(), 0) == 0)
-            ++removed;
-    closedir(d);
-    return removed;
 }
 

@@ -624,8 +624,9 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
 
 // ---- the commit ------------------------------------------------------------------------------
 
-// A test's pause in the commit: at step "DalTestCommitPause" (0 before the
-// record, -1 after its first copy, 1 after every copy, then one a rename,
+// A test's pause in the commit: at step "DalTestCommitPause" (-2 after
+// the names are checked, before they are claimed; 0 before the record, -1
+// after its first copy, 1 after every copy, then one a rename,
 // the removal of old segments and the record's removal) the commit
 // creates the file "DalTestCommitMarker" and waits until it is gone; a
 // test kills the process there.
@@ -772,6 +773,7 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
     // take one before its rename.
     bool written;
     DalClaimsHeld claims;
+    CommitPause(-2);
     {
         DalFileStep step;
         written = DalCommitClaim(&commit, &claims, &why);

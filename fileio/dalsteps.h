@@ -37,11 +37,21 @@ struct DalHeldLockFile {
     char Name[256] = {};         // its name in the folder
 };
 
+// A copy of a commit record this process wrote, by device and inode: an
+// interrupt tells it from a file someone else put at the record's name.
+struct DalWrittenRecord {
+    std::atomic<int> State{0};   // 0 free, 1 being filled, 2 noted
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
 struct DalFileSteps {
     std::atomic<bool> Closed{false};
     // The threads in a step, one slot each; 0: a free slot.
     std::atomic<pid_t> Thread[64] = {};
     DalHeldLockFile Locks[16];
+    DalWrittenRecord Records[16];
+    std::atomic<unsigned> NextRecord{0};
 };
 
 extern "C" __attribute__((weak, visibility("default"))) DalFileSteps vym_file_steps;
@@ -132,6 +142,41 @@ inline void DalForgetLockFile(DalHeldLockFile* l)
 {
     if (l)
         l->State.store(0);
+}
+
+// Notes a copy of a commit record this process wrote (its device and
+// inode), in a step. The slots are taken in turn: the oldest note gives
+// way, never those of the write under way (a write notes two copies).
+inline void DalNoteRecord(dev_t dev, ino_t ino)
+{
+    DalFileSteps& s = DalFileStepsShared();
+    constexpr unsigned kSlots = sizeof s.Records / sizeof s.Records[0];
+    DalWrittenRecord& r = s.Records[s.NextRecord.fetch_add(1) % kSlots];
+    r.State.store(1);
+    r.Dev = dev;
+    r.Ino = ino;
+    r.State.store(2);
+}
+
+// The slot of the record copy this process wrote that `name` in `dir` (or
+// AT_FDCWD) holds, or nullptr: nothing there, or a file it did not write.
+// Safe in a signal handler.
+inline DalWrittenRecord* DalRecordWrittenAt(int dir, const char* name)
+{
+    struct stat st;
+    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    for (DalWrittenRecord& r : DalFileStepsShared().Records)
+        if (r.State.load() == 2 && r.Dev == st.st_dev && r.Ino == st.st_ino)
+            return &r;
+    return nullptr;
+}
+
+// Forgets the copy at `name` in `dir` before it is removed.
+inline void DalForgetRecordAt(int dir, const char* name)
+{
+    if (DalWrittenRecord* r = DalRecordWrittenAt(dir, name))
+        r->State.store(0);
 }
 
 // In a signal handler: removes every lock file noted, each only while its

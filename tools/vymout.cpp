@@ -580,11 +580,12 @@ void OnInterrupt(int sig)
     DalFileStepsClose();
     VymOutputRemoveTemps();
     // Once a copy of the commit record is written the commit has begun on
-    // every target: their new segments all stay for the roll forward.
+    // every target: their new segments all stay for the roll forward. Only
+    // a copy this process wrote counts (by device and inode): a file
+    // someone else put at the record's name is none.
     bool record = false;
     for (const SegmentedWrite& w : g_segmented) {
-        struct stat st;
-        if (!w.Used || fstatat(AT_FDCWD, w.Record, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!w.Used || !DalRecordWrittenAt(AT_FDCWD, w.Record))
             continue;
         Say("vym: interrupted after the commit record ");
         Say(w.Record);

@@ -81,7 +81,7 @@ versions() {
 for owner in 0 1; do
     mkdir -p own$owner/home && printf 'mine, secret %s\n' "$(head -c 8 /dev/urandom | od -An -tx1 | tr -d ' ')" \
         >own$owner/secret && chmod 600 own$owner/secret || exit 2
-    for step in -1 0 2; do
+    for step in -2 -1 0 2; do
         mkdir own$owner/s$step && printf '[SPECIALPROCESSING]\nDalTestCommitPause = %d\nDalTestCommitMarker = %s/mk/paused\n' \
             $step "$dir" >own$owner/s$step/registry.ini || exit 2
     done
@@ -183,6 +183,25 @@ blocked() { [ "$1" -ne 124 ] || { bad "$2 blocked"; return 0; }; return 1; }
 # names_it FILE OUT WHAT: the failure message names the file.
 names_it() { grep -qF "$1" "$2" || bad "$3 fails without naming $1: $(cat "$2")"; }
 
+# taken_ok EXPECT OUT: a write whose name was taken ended whole (both
+# targets new), or (refuse) failed naming the name, every file of both
+# targets as before but his.
+taken_ok() {
+    if [ $1 = refuse ]; then
+        [ $rc -ne 0 ] || bad "the write succeeded: $(cat "$2")"
+        names_it "$P" "$2" write
+        rm -f "$P"
+        [ "$(folders)" = "$fbefore" ] || bad "the failed write changed the targets' folders: $(cat "$2")"
+    else
+        [ $rc -eq 0 ] || bad "the write failed: $(cat "$2")"
+    fi
+    versions
+    want="new new"
+    [ $1 = refuse ] && want="old old"
+    [ "$va $vb" = "$want" ] || bad "the targets read $va, $vb after the write (not $want): $(cat "$2")"
+    outputs_ok
+}
+
 # One case of a moment: plants KIND at NAME as the moment needs, runs the
 # owner's commands and checks what every case must hold and what the
 # row expects (any: only that; refuse: the command fails naming the file;
@@ -278,18 +297,33 @@ run_case() {   # MOMENT NAME KIND EXPECT
         fi ;;
     taken*)
         # His file made at a name the new version takes while the write is
-        # paused at a commit step: the name is the writer's from before the
-        # record on, and the write ends whole.
+        # paused at a commit step: the name is the writer's from its claim
+        # on, and the write ends whole; taken between the check and the
+        # claim, the write fails naming it, nothing of either target changed.
+        fbefore=$(folders)
         pause_write ${moment#taken}
         P=$(name_path $name)
         run_as $his sh -c 'echo "his data" >"$1"' sh "$P" 2>/dev/null
         rm -f mk/paused
         wait $pid
         rc=$?
-        versions
-        [ $rc -eq 0 ] || bad "the write failed: $(cat mk/pw.out)"
-        [ "$va $vb" = "new new" ] || bad "the targets read $va, $vb after the write: $(cat mk/pw.out)"
-        outputs_ok ;;
+        taken_ok $expect mk/pw.out ;;
+    loop)
+        # His loop making a file at a name the new version takes, started
+        # KIND seconds into the write (each round another moment of it,
+        # wherever the write is then): whenever he gets the
+        # name, the write fails naming it and leaves both targets as they
+        # were; else it ends whole.
+        fbefore=$(folders) P=$(name_path $name)
+        setpriv --reuid=$his --regid=$his --clear-groups \
+            sh -c 'sleep "$2"; set -C; until echo "his data" 2>/dev/null >"$1"; do :; done' sh "$P" "$kind" &
+        loop=$!
+        v write "$dir/new.data" "$A" --target2 "$B" $seg --force >mk/c.out 2>&1
+        rc=$?
+        kill $loop 2>/dev/null
+        wait $loop 2>/dev/null
+        if [ ! -e "$P" ] || [ "$(stat -c %u "$P")" -eq $owner ]; then expect=whole; else expect=refuse; fi
+        taken_ok $expect mk/c.out ;;
     finished | unfinished)
         [ $moment = finished ] || rm -f "$A"
         plant "$(name_path $name)" $kind || { skipped=$((skipped + 1)); return; }
@@ -373,6 +407,11 @@ taken0 newseg whole 1 file
 taken0 newseg2 whole 0 file
 taken0 newseg2 whole 1 file
 taken-1 newseg2 whole 0 file
+taken-2 newseg refuse 0 file
+taken-2 newseg2 refuse 0 file
+taken-2 newseg2 refuse 1 file
+loop newseg2 any 0 0.2 0.6 1.0
+loop newseg2 any 1 0.4 0.8
 EOF
 group "planted in a finished output" <<EOF
 finished out refuse 0 lnpasswd fifo dir
@@ -503,12 +542,15 @@ rm -rf t r c cd rm tmpw
 echo "a watcher at every moment: $((cases - n0)) cases, $((faults - f0)) failed"
 
 # An interrupted two-target write (SIGINT as a foreground command has it,
-# SIGTERM) in its commit removes everything it made, both locks included.
+# SIGTERM) in its commit removes everything it made, both locks included,
+# also when the other user put a file at a record's name before the
+# record was written: a record is the writer's only as the file it made.
 owner=0 n0=$cases f0=$faults
-for sig in INT TERM; do
+for sig in INT TERM TERM/commit TERM/commit2; do
     what="interrupted/$sig" P=none
     fresh
     fbefore=$(folders)
+    name=${sig#*/} sig=${sig%/*}
     rm -f mk/paused
     python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
         "$vym" --home "$dir/own0/s0" file write "$dir/new.data" "$A" --target2 "$B" $seg --force </dev/null >mk/c.out 2>&1 &
@@ -516,11 +558,14 @@ for sig in INT TERM; do
     n=0
     while [ ! -e mk/paused ] && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n + 1)); done
     [ -e mk/paused ] || die "the write never paused: $(cat mk/c.out)"
+    [ $name = $sig ] || run_as $his sh -c 'echo "his data" >"$1"' sh "$(name_path $name)" || exit 2
     kill -$sig $pid
     { wait $pid; } 2>/dev/null
     rc=$?
     rm -f mk/paused
     [ $rc -gt 128 ] || bad "exit $rc: $(cat mk/c.out)"
+    ! grep -q "after the commit record" mk/c.out || bad "his file taken for the record: $(cat mk/c.out)"
+    [ $name = $sig ] || rm -f "$(name_path $name)"
     [ "$(folders)" = "$fbefore" ] || bad "left behind: $(ls a b | tr '\n' ' ')"
     cases=$((cases + 1))
 done

@@ -808,3 +808,224 @@ TEST_F(CommitTest, OnlyTheWritersOwnFileLendsItsModeOrIsReplaced)
 }
 
 }  // namespace
+
+// ---- two targets, stopped at every step, a copy of the record removed or planted ----------
+
+// Target 1 (the test's folder): old arc_1, arc_2, arc; new arc_1, arc.
+// Target 2 (t2): old arc alone; new arc_1 (a free name the commit claims)
+// and arc.
+class TwoTargetTest : public CommitTest {
+protected:
+    std::string T2() const { return Path("t2"); }
+    DalCommit PrepareTwo()
+    {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove_all(e.path());
+        mkdir(T2().c_str(), 0755);
+        DalCommit c = Prepare();
+        Put(T2() + "/arc.xf", Seg("{OLD2}", "old t2 arc.xf"));
+        for (const char* n : {"arc_1.xf", "arc.xf"})
+            AddRename(&c, T2() + "/" + n + ".0123abcd.tmp", T2() + "/" + n, Seg("{NEW}", std::string("new t2 ") + n));
+        c.Records.push_back(DalCommitRecordOf(T2() + "/arc.xf"));
+        return c;
+    }
+    // What a target's names hold: "old", "new", or the mix found.
+    std::string Reads(int target) const
+    {
+        const std::string d = target == 1 ? dir_ : T2();
+        const std::string p = target == 1 ? "" : "t2 ";
+        std::string all;
+        for (const char* n : {"arc_1.xf", "arc_2.xf", "arc.xf"})
+            all += Get(d + "/" + n) + "|";
+        const std::string old = target == 1 ? "old arc_1.xf|old arc_2.xf|old arc.xf|" : "(none)|(none)|old t2 arc.xf|";
+        const std::string claimed = "|(none)|old t2 arc.xf|";   // an empty claim of a free name: no part of it
+        if (all == old || (target == 2 && all == claimed))
+            return "old";
+        return all == "new " + p + "arc_1.xf|(none)|new " + p + "arc.xf|" ? "new" : all;
+    }
+};
+
+// A two-target commit stopped after each of its steps (its claims, the
+// first copy of the record, both copies, each rename, the removals), then
+// either copy of the record removed or planted (another writer's record,
+// another user's file), then the next command on either target and after
+// it on the other. What a target renamed stays renamed: a target renamed
+// in part is finished or refused by name, never undone; a command that
+// succeeds leaves its target whole, old or new.
+TEST_F(TwoTargetTest, EveryStepEveryCopyRemovedOrPlantedEveryNextCommand)
+{
+    const char* stops[] = {"claimed", "copy 1", "copies", "rename 1", "rename 2", "rename 3", "rename 4", "removals"};
+    const char* changes[] = {"nothing", "removed", "planted record", "planted by another user"};
+    for (int stop = 0; stop < 8; ++stop)
+        for (int copy = 1; copy <= 2; ++copy)
+            for (const char* change : changes)
+                for (int first = 1; first <= 2; ++first) {
+                    if (std::string(change) == "planted by another user" && geteuid() != 0)
+                        continue;   // giving a file to another user needs root
+                    SCOPED_TRACE(std::string("stopped after ") + stops[stop] + ", copy " + std::to_string(copy) + " " +
+                                 change + ", target " + std::to_string(first) + " first");
+                    DalCommit c = PrepareTwo();
+                    DalCommitPlan plan;
+                    DalClaimsHeld claims;
+                    std::string why;
+                    ASSERT_TRUE(DalCommitPlanOf(c, "", nullptr, &plan, &why)) << why;
+                    ASSERT_TRUE(DalCommitClaim(&c, &claims, &why)) << why;
+                    if (stop > 0) {
+                        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+                        if (stop == 1)
+                            unlink(c.Records[1].c_str());   // stopped before the second copy
+                    }
+                    claims.Forget();   // a killed writer's claims stay
+                    if (stop > 2)
+                        DalCommitRun(plan, [&](int step) { return step < stop - 1; });
+                    std::vector<std::string> renamed;   // the names a rename took
+                    for (int k = 0; k + 2 < stop && k < 4; ++k)
+                        renamed.push_back(c.Renames[static_cast<size_t>(k)].second);
+                    std::map<std::string, std::string> kept;
+                    for (const std::string& n : renamed)
+                        kept[n] = Get(n);
+                    const std::string record = c.Records[static_cast<size_t>(copy - 1)];
+                    if (std::string(change) != "nothing")
+                        unlink(record.c_str());
+                    if (std::string(change) == "planted record")
+                        Put(record, std::string(DAL_COMMIT_HEAD) + "\nowner 0\nrecord " + record + "\nend\n");
+                    if (std::string(change) == "planted by another user") {
+                        Put(record, "somebody else's");
+                        ASSERT_EQ(chown(record.c_str(), 65534, 65534), 0);
+                    }
+                    bool followed = false;
+                    for (int target : {first, 3 - first}) {
+                        const std::string out = target == 1 ? Path("arc.xf") : T2() + "/arc.xf";
+                        DalCommitReport rep = DalCommitRollForward(out);
+                        SCOPED_TRACE("target " + std::to_string(target) + ": " + rep.Error);
+                        // A target whose own copy is gone stands as its files are: its
+                        // state is read from nothing else.
+                        const bool own = target != copy || std::string(change) == "nothing";
+                        followed = followed || (own && rep.Found && rep.Error.empty() && !rep.Damaged);
+                        if (own && rep.Error.empty() && !rep.Damaged)
+                            EXPECT_TRUE(Reads(target) == "old" || Reads(target) == "new") << Reads(target);
+                        if (!rep.Error.empty() && !rep.Foreign)
+                            EXPECT_NE(rep.Error.find(dir_), std::string::npos);
+                        EXPECT_FALSE(rep.Undone && !renamed.empty());
+                        for (const auto& [name, bytes] : kept)
+                            EXPECT_EQ(Get(name), bytes) << name;
+                    }
+                    // A record of the writer's followed to its end takes its claims with it.
+                    if (followed)
+                        EXPECT_NE(Get(T2() + "/arc_1.xf"), "") << "the claim of t2/arc_1.xf stays";
+                    // Untouched, the commit ends as its copies say: new once both are written.
+                    if (std::string(change) == "nothing") {
+                        EXPECT_EQ(Reads(1), stop >= 2 ? "new" : "old");
+                        EXPECT_EQ(Reads(2), stop >= 2 ? "new" : "old");
+                    }
+                }
+}
+
+// Killed between the record's copies, then the undo of the next open
+// killed after each file it removed: the open after that finishes the
+// undo (both targets old, nothing of the write left), never refuses the
+// record for good.
+TEST_F(TwoTargetTest, AnUndoStoppedAnywhereIsFinishedByTheNextOpen)
+{
+    for (int stop = 1;; ++stop) {
+        SCOPED_TRACE("undo stopped after " + std::to_string(stop) + " removals");
+        DalCommit c = PrepareTwo();
+        DalClaimsHeld claims;
+        std::string why, text;
+        ASSERT_TRUE(DalCommitClaim(&c, &claims, &why)) << why;
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+        claims.Forget();
+        unlink(c.Records[1].c_str());   // stopped before the second copy
+        DalCommit read;
+        bool damaged = false;
+        struct stat st {};
+        ASSERT_TRUE(DalCommitRead(c.Records[0], &read, &damaged, &text));
+        ASSERT_EQ(lstat(c.Records[0].c_str(), &st), 0);
+        DalCommitPlan plan;
+        ASSERT_TRUE(DalCommitPlanOf(read, text, &st, &plan, &why)) << why;
+        bool stopped = false;
+        DalCommitReport undo = DalCommitRun(plan, [&](int step) { return !(stopped = step == stop); });
+        ASSERT_TRUE(undo.Undone);
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        EXPECT_TRUE(rep.Error.empty() && !rep.Damaged) << rep.Error;
+        EXPECT_EQ(rep.Undone, rep.Found);
+        EXPECT_EQ(Reads(1), "old");
+        EXPECT_EQ(Reads(2), "old");
+        for (const auto& [temp, name] : c.Renames)
+            EXPECT_EQ(Get(temp), "(none)") << temp;
+        EXPECT_EQ(Get(T2() + "/arc_1.xf"), "(none)");   // the claim
+        EXPECT_EQ(Get(c.Records[0]), "(none)");
+        if (!stopped)
+            break;
+    }
+}
+
+// A writer killed after it claimed free segment names, before its record:
+// the next open that finds its lock stale (the writer died) removes its
+// claims, the user's empty files at segment names; segments, temporaries,
+// other names and other users' files stay. While a writer holds the lock
+// they are its own and stay.
+TEST_F(CommitTest, AKilledWritersClaimsGoWithItsStaleLock)
+{
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the lock held" : "the lock stale");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        Prepare();
+        for (const char* n : {"arc_4.xf", "arc_5.xf"})
+            Put(Path(n), "");
+        const std::vector<std::string> kept = {"arc_1.xf", "arc_4.xf.0123abcd.tmp", "arc_x.xf", "other_4.xf"};
+        for (const std::string& n : kept)
+            Put(Path(n), Get(Path(n)) == "(none)" ? "" : Get(Path(n)));
+        Put(Path("arc.xf.lock"), std::string(DAL_LOCK_TEXT) + "999999\n");
+        int fd = open(Path("arc.xf.lock").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        if (held)
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        const auto before = Snapshot();
+        pid_t child = fork();
+        if (child == 0)   // another process: the lock's holder is not the caller
+            _exit(DalCommitRollForward(Path("arc.xf")).Found ? 1 : 0);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+        close(fd);
+        if (held) {
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        EXPECT_EQ(Get(Path("arc_4.xf")), "(none)");
+        EXPECT_EQ(Get(Path("arc_5.xf")), "(none)");
+        EXPECT_EQ(Get(Path("arc.xf.lock")), "(none)");
+        for (const std::string& n : kept)
+            EXPECT_NE(Get(Path(n)), "(none)") << n;
+    }
+}
+
+// A free name taken after the names were checked, before they are
+// claimed (another user's file, a link, a folder): the claim fails naming
+// it, the claims made are given back, nothing else changes.
+TEST_F(TwoTargetTest, ANameTakenBeforeItsClaimFailsTheWriteNamingIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const char* kinds[] = {"another user's file", "a link", "a folder"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        DalCommit c = PrepareTwo();
+        const std::string taken = T2() + "/arc_1.xf";
+        if (std::string(kind) == "a link")
+            ASSERT_EQ(symlink(Path("arc.xf").c_str(), taken.c_str()), 0);
+        else if (std::string(kind) == "a folder")
+            ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
+        else
+            Put(taken, "his");
+        ASSERT_EQ(lchown(taken.c_str(), 65534, 65534), 0);
+        const auto before = Snapshot();
+        DalClaimsHeld claims;
+        std::string why;
+        EXPECT_FALSE(DalCommitClaim(&c, &claims, &why));
+        EXPECT_EQ(why.rfind(taken, 0), 0u) << why;
+        EXPECT_NE(why.find("the old file stands"), std::string::npos) << why;
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
