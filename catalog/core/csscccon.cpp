@@ -699,9 +699,15 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
     return true;
 }
 
+// A failure of the call rather than of the link (-1, 7500: a lock, the
+// connection, the driver's server): the link is not marked, so that the next
+// build tries it again instead of passing it over as one that cannot be built
+// (a table's walk would then answer its relationships as sound without it).
+bool Transient(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
+
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    if (!DamagedRow(b.L, rc))
+    if (!DamagedRow(b.L, rc) && !Transient(rc))
         CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();

@@ -238,6 +238,48 @@ TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAn
     EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND);
 }
 
+// A build that fails for the call's sake (the driver's -1 or 7500, or an
+// exception in it) keeps nothing on the link: the table's relationships asked
+// for again are built afresh, the same as in a process where nothing failed,
+// never answered as sound without the one whose build failed.
+TEST_F(CssConstraintTest, ARelationshipWhoseBuildFailedOnceIsBuiltWhenAskedAgain)
+{
+    auto walk = [](int16_t* rc) {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        *rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem);
+        Strs names;
+        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
+            names.push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    int16_t rc = 0;
+    const Strs alone = walk(&rc);
+    ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_NE(std::find(alone.begin(), alone.end(), "FK_ORD_CUST"), alone.end());
+    struct Case {
+        const char* What;
+        int16_t Rc;   // 0: the member throws
+    };
+    const int slot = static_cast<int>(CssDrvSlot(56));
+    for (const Case& c : {Case{"-1", KQT_FAILED}, Case{"7500", RDB_DBMS_ERROR}, Case{"exception", 0}}) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        if (c.Rc)
+            ctl->Script(slot, c.Rc, 1);
+        else
+            ctl->Throw(slot, 1);
+        walk(&rc);
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(walk(&rc), alone);
+        EXPECT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    }
+}
+
 TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)
 {
     ASSERT_EQ(Build("FAKE", "KQTDEMO"), 0);
