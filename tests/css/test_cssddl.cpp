@@ -697,6 +697,34 @@ TEST_F(CssDdlTest, AFailingRelationshipBuildEndsTheRun)
     }
 }
 
+// A relationship whose key columns the driver failed to give (-1, 7500) fails
+// the run; the same request made again answers as one made where nothing
+// failed, never without that relationship.
+TEST_F(CssDdlTest, ARequestAfterAFailedRelationshipBuildAnswersWhole)
+{
+    const Tables tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}};
+    auto ask = [&](s_CSSDDL_ObjectCount* c) {
+        Request r(tables);
+        r.D->Rel = 1;
+        const int16_t rc = CSSGetDDLObject(r.D);
+        *c = r.D->Cnt;
+        return rc;
+    };
+    s_CSSDDL_ObjectCount alone{};
+    ASSERT_EQ(ask(&alone), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_GT(alone.CntRel, 0);
+    for (int16_t code : {int16_t{KQT_FAILED}, int16_t{KQT_DBMS_ERROR}}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        ctl->Script(static_cast<int>(CssDrvSlot(56)), code, 1);
+        s_CSSDDL_ObjectCount c{};
+        EXPECT_EQ(ask(&c), code == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR});
+        EXPECT_EQ(std::string(Edata().Token1), "Rels rc=" + std::to_string(code));
+        ASSERT_EQ(ask(&c), 0) << Edata().ExtCode << " " << Edata().Token1;
+        EXPECT_EQ(std::memcmp(&c, &alone, sizeof c), 0) << "relationships " << c.CntRel << " of " << alone.CntRel;
+    }
+}
+
 // Tables of more than 32 DB aliases: every alias gets its view expansion.
 TEST_F(CssDdlTest, TheAliasListGrowsPast32)
 {
