@@ -280,6 +280,40 @@ TEST_F(CssConstraintTest, ARelationshipWhoseBuildFailedOnceIsBuiltWhenAskedAgain
     }
 }
 
+// A view shows its base tables' relationships: a base table whose links
+// could not be read (the driver failed) leaves the view to be built again,
+// so that the view asked for again shows them all, once each, never the
+// half its first build met.
+TEST_F(CssConstraintTest, AViewWhoseBaseTableFailedIsBuiltAgainWhenAskedAgain)
+{
+    // LAB.CUST_NAMES shows NAME of KQTDEMO.CUSTOMER, the key of FK_REG_CUST.
+    auto walk = [](int16_t* rc) {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        *rc = CSSAllTblRels("FAKE", "LAB", "CUST_NAMES", "%", "%", "%", "%", 3, 0, &f, &mem);
+        Strs names;
+        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
+            names.push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return names;
+    };
+    int16_t rc = 0;
+    const Strs alone = walk(&rc);
+    ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_EQ(alone, Strs{"FK_REG_CUST"});
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    // The view's own creator first; then KQTDEMO's links fail once.
+    EXPECT_EQ(Build("FAKE", "LAB"), CSSERR_CACHENOTFND);
+    ctl->Script(static_cast<int>(CssDrvSlot(52)), 4242, 1);
+    walk(&rc);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(walk(&rc), alone) << "asked again, " << n;
+        EXPECT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    }
+}
+
 TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)
 {
     ASSERT_EQ(Build("FAKE", "KQTDEMO"), 0);
