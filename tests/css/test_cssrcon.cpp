@@ -34,6 +34,22 @@ protected:
         col->COLValidateIntRel = g_realValidate;
         CssConTest::TearDown();
     }
+    // The names of a table's or view's relationships (CSSAllTblRels, every
+    // type), sorted, and its code; the locks given back.
+    static Strs Walked(const char* cid, const char* tbl, uint8_t getAll, int16_t* rc)
+    {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        *rc = CSSAllTblRels("FAKE", cid, tbl, "%", "%", "%", "%", 3, getAll, &f, &mem);
+        Strs names;
+        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
+            names.push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     COL_PubFunc* col = nullptr;
 };
 
@@ -244,19 +260,7 @@ TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAn
 // never answered as sound without the one whose build failed.
 TEST_F(CssConstraintTest, ARelationshipWhoseBuildFailedOnceIsBuiltWhenAskedAgain)
 {
-    auto walk = [](int16_t* rc) {
-        s_CSSFKList* f = nullptr;
-        KQT_HRTN mem = 0;
-        *rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem);
-        Strs names;
-        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
-            names.push_back(e->RelName);
-        if (mem)
-            rdbgfloc()->RDBFreeMem(mem);
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        std::sort(names.begin(), names.end());
-        return names;
-    };
+    auto walk = [](int16_t* rc) { return Walked("KQTDEMO", "ORDERS", 1, rc); };
     int16_t rc = 0;
     const Strs alone = walk(&rc);
     ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
@@ -287,18 +291,7 @@ TEST_F(CssConstraintTest, ARelationshipWhoseBuildFailedOnceIsBuiltWhenAskedAgain
 TEST_F(CssConstraintTest, AViewWhoseBaseTableFailedIsBuiltAgainWhenAskedAgain)
 {
     // LAB.CUST_NAMES shows NAME of KQTDEMO.CUSTOMER, the key of FK_REG_CUST.
-    auto walk = [](int16_t* rc) {
-        s_CSSFKList* f = nullptr;
-        KQT_HRTN mem = 0;
-        *rc = CSSAllTblRels("FAKE", "LAB", "CUST_NAMES", "%", "%", "%", "%", 3, 0, &f, &mem);
-        Strs names;
-        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
-            names.push_back(e->RelName);
-        if (mem)
-            rdbgfloc()->RDBFreeMem(mem);
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return names;
-    };
+    auto walk = [](int16_t* rc) { return Walked("LAB", "CUST_NAMES", 0, rc); };
     int16_t rc = 0;
     const Strs alone = walk(&rc);
     ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
