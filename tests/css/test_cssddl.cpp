@@ -698,8 +698,8 @@ TEST_F(CssDdlTest, AFailingRelationshipBuildEndsTheRun)
 }
 
 // A relationship whose key columns the driver failed to give (-1, 7500) fails
-// the run; the same request made again answers as one made where nothing
-// failed, never without that relationship.
+// the run, naming the table; the same request made again answers as one made
+// where nothing failed, never without that relationship.
 TEST_F(CssDdlTest, ARequestAfterAFailedRelationshipBuildAnswersWhole)
 {
     const Tables tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}};
@@ -720,6 +720,9 @@ TEST_F(CssDdlTest, ARequestAfterAFailedRelationshipBuildAnswersWhole)
         s_CSSDDL_ObjectCount c{};
         EXPECT_EQ(ask(&c), code == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR});
         EXPECT_EQ(std::string(Edata().Token1), "Rels rc=" + std::to_string(code));
+        // Below the run's record: the table whose relationships failed, and how.
+        EXPECT_EQ(Edata().AuxCode, code);
+        EXPECT_EQ(std::string(Edata().Token2), "Tbl=FAKE.KQTDEMO.CUSTOMER rc=" + std::to_string(code));
         ASSERT_EQ(ask(&c), 0) << Edata().ExtCode << " " << Edata().Token1;
         EXPECT_EQ(std::memcmp(&c, &alone, sizeof c), 0) << "relationships " << c.CntRel << " of " << alone.CntRel;
     }
