@@ -316,20 +316,20 @@ bool Builds(const s_CSSRelListEnt* m, bool moved)
     return m->CompleteFlag && !(moved && m->pCacheRef && CssLinkDropped(m->pCacheRef));
 }
 
-// A failed merge names the first of the request's tables whose
-// relationships could not be built, with its code: the run's record
-// ("Rels rc=...") goes above it.
+// A failed merge names the request's table whose relationships could not
+// be built (the first that failed as the merge did, else the first that
+// failed), with its code: the run's record ("Rels rc=...") goes above it.
 int16_t MergeFailed(CssDdlBld& b, const s_CSSRelTblList* list, int16_t rc)
 {
-    for (int k = 0; k < list->NumTbls; ++k) {
-        const s_CSSRelTblEntry& e = list->Tbl[k];
-        if (e.ErrorRC == 0)
-            continue;
+    const s_CSSRelTblEntry* at = nullptr;
+    for (int k = 0; k < list->NumTbls && !(at && at->ErrorRC == rc); ++k)
+        if (list->Tbl[k].ErrorRC != 0 && (!at || list->Tbl[k].ErrorRC == rc))
+            at = &list->Tbl[k];
+    if (at) {
         char text[KQT_TOKEN_LEN];
-        std::snprintf(text, sizeof text, "Tbl=%s.%s.%s rc=%hd", Str(e.pDBAlias), Str(e.pCID), Str(e.pTblName),
-                      static_cast<short>(e.ErrorRC));
-        KqtErrPush(&b.Td->Edata, 1, e.ErrorRC, text);
-        break;
+        std::snprintf(text, sizeof text, "Tbl=%s.%s.%s rc=%hd", Str(at->pDBAlias), Str(at->pCID), Str(at->pTblName),
+                      static_cast<short>(at->ErrorRC));
+        KqtErrPush(&b.Td->Edata, 1, at->ErrorRC, text);
     }
     return rc;
 }
