@@ -746,7 +746,21 @@ int16_t MakeDirLink(CidBuild& b, s_DSSRelNameList* r, const std::pair<s_CSS_IntD
     return KeepLink(b, l, par, dep, nullptr);
 }
 
-// Links every record made, in the order made, each at the head of its chains.
+// Whether the dependent creator holds the relationship already: a DB2 for
+// MVS refresh that kept some links and then failed leaves them on the chains
+// of a creator that is built again.
+bool HeldAlready(const s_CSS_Rel_Link* l)
+{
+    const s_CSS_IntCID* dep = l->Rptr.Lnk.pDepCID;
+    for (const s_CSS_Rel_Link* h = l->TypeDBM ? dep->pDepRelDBMS : dep->pDepRelKQT; h; h = h->pDepNext)
+        if (CssSameName(dep->pDBAlias, h->pDepTblName, l->pDepTblName) &&
+            CssSameName(dep->pDBAlias, h->pRelName, l->pRelName))
+            return true;
+    return false;
+}
+
+// Links every record made, in the order made, each at the head of its
+// chains; one its creator holds already stays as it is held.
 void PublishLinks(CidBuild& b)
 {
     CSS_DBMSFvec* v = CssMappedVector(CssAnchor(), static_cast<uint8_t>(b.Dba->DBAliasDBMSDLLVer));
@@ -754,7 +768,9 @@ void PublishLinks(CidBuild& b)
         s_CSS_Rel_Link* l = p.Link;
         s_CSS_IntCID* par = l->Rptr.Lnk.pParCID;
         s_CSS_IntCID* dep = l->Rptr.Lnk.pDepCID;
-        if (l->TypeDBM) {
+        if (HeldAlready(l)) {
+            FreeLink(l);
+        } else if (l->TypeDBM) {
             l->pParNext = par->pParRelDBMS;
             par->pParRelDBMS = l;
             l->pDepNext = dep->pDepRelDBMS;

@@ -699,9 +699,15 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
     return true;
 }
 
+// A failure of the call rather than of the link (-1, 7500: a lock, the
+// connection, the driver's server): the link is not marked, so that the next
+// build tries it again instead of passing it over as one that cannot be built
+// (a table's walk would then answer its relationships as sound without it).
+bool Transient(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
+
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    if (!DamagedRow(b.L, rc))
+    if (!DamagedRow(b.L, rc) && !Transient(rc))
         CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
@@ -867,7 +873,9 @@ int16_t XrefPass(ENV_ThrdDesc* td, s_CSS_IntTbl* view, s_CSS_IntTbl* base, int c
                                                 : view->CChain.pGDep;
     const s_CSS_IntColArray* vcols = ColsOf(view);
     for (s_CSS_Rel_Constraint* c = head; c; c = parSide ? c->pParNext : c->pDepNext) {
-        if (chain < 2 && HasXref(CssXrefHead(vhead), c))
+        // Built again (a base table failed before), a view keeps one
+        // cross-reference per constraint, generic ones too.
+        if (HasXref(CssXrefHead(vhead), c))
             continue;
         const int n = parSide ? c->NumParCols : c->NumDepCols;
         const int16_t* seq = parSide ? c->ColSeq + c->NumDepCols : c->ColSeq;
@@ -1014,11 +1022,15 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
         if (int16_t rc = CSSCacheAscTbl(pTbl))
             return XrefFailed(fr, rc, __LINE__);
     s_CSS_IntBaseTbl* bases = pTbl->pViewBaseTbl;
+    // A base table whose constraints could not all be built is passed over,
+    // and the view is not marked built: asked again, it is built again.
+    bool whole = true;
     for (int i = 0; bases && i < bases->NumTbls; ++i) {
         s_CSS_IntTbl* bt = bases->Tbl[i];
         int16_t rc = CSSCacheBldConSet(bt->pDBAlias->pName, bt->pCID->pCIDName, nullptr, &bt);
         if (IsFatal(rc) || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK)   // the walk ended on a damaged row
             return XrefFailed(fr, rc, __LINE__);
+        whole = whole && rc == 0;
     }
     KqtErrClear(&td->Edata);
     for (int i = 0; bases && i < bases->NumTbls; ++i) {
@@ -1029,7 +1041,7 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
                 if (int16_t rc = XrefPass(td, pTbl, bt, chain))
                     return XrefFailed(fr, rc, __LINE__);
     }
-    if (pTbl->pCID->RelLinkBld) {
+    if (whole && pTbl->pCID->RelLinkBld) {
         std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         pTbl->RelsBld = 1;
     }

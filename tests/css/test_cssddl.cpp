@@ -697,6 +697,37 @@ TEST_F(CssDdlTest, AFailingRelationshipBuildEndsTheRun)
     }
 }
 
+// A relationship whose key columns the driver failed to give (-1, 7500) fails
+// the run, naming the table; the same request made again answers as one made
+// where nothing failed, never without that relationship.
+TEST_F(CssDdlTest, ARequestAfterAFailedRelationshipBuildAnswersWhole)
+{
+    const Tables tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}};
+    auto ask = [&](s_CSSDDL_ObjectCount* c) {
+        Request r(tables);
+        r.D->Rel = 1;
+        const int16_t rc = CSSGetDDLObject(r.D);
+        *c = r.D->Cnt;
+        return rc;
+    };
+    s_CSSDDL_ObjectCount alone{};
+    ASSERT_EQ(ask(&alone), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_GT(alone.CntRel, 0);
+    for (int16_t code : {int16_t{KQT_FAILED}, int16_t{KQT_DBMS_ERROR}}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        ctl->Script(static_cast<int>(CssDrvSlot(56)), code, 1);
+        s_CSSDDL_ObjectCount c{};
+        EXPECT_EQ(ask(&c), code == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR});
+        EXPECT_EQ(std::string(Edata().Token1), "Rels rc=" + std::to_string(code));
+        // Below the run's record: the table whose relationships failed, and how.
+        EXPECT_EQ(Edata().AuxCode, code);
+        EXPECT_EQ(std::string(Edata().Token2), "Tbl=FAKE.KQTDEMO.CUSTOMER rc=" + std::to_string(code));
+        ASSERT_EQ(ask(&c), 0) << Edata().ExtCode << " " << Edata().Token1;
+        EXPECT_EQ(std::memcmp(&c, &alone, sizeof c), 0) << "relationships " << c.CntRel << " of " << alone.CntRel;
+    }
+}
+
 // Tables of more than 32 DB aliases: every alias gets its view expansion.
 TEST_F(CssDdlTest, TheAliasListGrowsPast32)
 {
@@ -1436,17 +1467,27 @@ TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
             x->pIndexName = keep;
 }
 
-// The columns' attributes of a table (its default values among them),
-// fetched and let go.
-void FetchColAttrs(RDB_TblDef* h)
+// The columns' attributes of a table (its default values and codes among
+// them), fetched and let go: each column's name, default code and default
+// value; "rc N" when the fetch failed.
+std::string FetchColAttrs(RDB_TblDef* h)
 {
     s_CSSColAttrReq cq{};
-    cq.GetUpdatable = cq.GetDefaultValue = 1;
+    cq.GetUpdatable = cq.GetDefaultType = cq.GetDefaultValue = 1;
     s_CSSColAttr* cols = nullptr;
     KQT_HRTN mem = 0;
-    CSSColAttr(h, &cq, &cols, &mem);
+    std::string out;
+    // 7002: some asked for are not available; the others are answered.
+    if (int16_t rc = CSSColAttr(h, &cq, &cols, &mem); rc != 0 && rc != CSSWARN_ATTR_NOT_AVAIL)
+        out = "rc " + std::to_string(rc);
+    for (int k = 0; cols && out.empty() && k < cols->NumCols; ++k) {
+        const s_CSSColAttrCol& c = cols->Col[k];
+        out += std::string(c.pName ? c.pName : "") + ":" + std::to_string(c.DefaultType) + ":" +
+               (c.pDefaultValue ? c.pDefaultValue : "-") + " ";
+    }
     if (mem)
         rdbgfloc()->RDBFreeMem(mem);
+    return out;
 }
 
 // ---- requests beside the writers of the records they read -------------------------------
@@ -1527,10 +1568,11 @@ TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
 // relationship, an alias changed and another created and removed) and
 // refreshes, each on a thread of its own, while other threads make data
 // definition requests over two aliases (with the generic relationship's
-// tables), merge the same tables' relationships, walk them and fetch the
-// tables' attributes. Every answer is the one each request gives alone
-// before and after, less the relationships the notices take out of the
-// cache meanwhile. Run under AddressSanitizer (a notice that gave back the
+// tables), merge the same tables' relationships, walk them, and fetch the
+// tables' keys and column attributes. Every answer is the one the same
+// request gives alone before and after, less the relationships the notices
+// take out of the cache meanwhile (the directory and the generic one, never
+// the driver's). Run under AddressSanitizer (a notice that gave back the
 // links a paused request held was read after it was freed) and
 // ThreadSanitizer.
 // The driver's relationship member reads the link's flags, as the Oracle
@@ -1568,17 +1610,48 @@ protected:
         r.D->Pkd = r.D->Index = r.D->Trigger = r.D->View = r.D->Rel = 1;
         r.Named({Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
     }
-    // A whole request: its code, its counts.
-    static int16_t Whole(s_CSSDDL_ObjectCount* c)
+    static std::string Failed(const char* what, int16_t rc)
+    {
+        const ERR_ExtErr& e = envgfloc()->EnvGetTLS()->Edata;
+        return "failed: " + std::string(what) + " rc " + std::to_string(rc) + " " + std::to_string(e.ExtCode) + " " +
+               e.Token1;
+    }
+    // The answer of one request kind, or what failed. The relationships are
+    // answered apart, sorted by name, in `rels`.
+    static std::string Answer(int kind, Strs* rels)
+    {
+        rels->clear();
+        std::string out;
+        switch (kind) {
+        case 0: out = Whole(rels); break;
+        case 1: out = MergeAll(rels); break;
+        case 2: out = Walk(rels); break;
+        default: out = KeysAndColumns(); break;
+        }
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(rels->begin(), rels->end());
+        return out;
+    }
+    static constexpr int kKinds = 4;
+    // A whole request: its counts but the relationships'.
+    static std::string Whole(Strs* rels)
     {
         Request r(Tbls());
         Ask(r);
-        const int16_t rc = CSSGetDDLObject(r.D);
-        *c = r.D->Cnt;
-        return rc;
+        if (int16_t rc = CSSGetDDLObject(r.D))
+            return Failed("request", rc);
+        for (auto* k = static_cast<s_CSSDDL_RelKey*>(*CssDdlListHead(r.D, CSSDDL_L_REL)); k; k = k->pNext)
+            rels->push_back(k->pName ? k->pName : "");
+        // Every list's count, the relationships' apart.
+        s_CSSDDL_ObjectCount c = r.D->Cnt;
+        c.CntRel = 0;
+        std::string out = "counts";
+        for (int32_t n : std::vector<int32_t>(&c.CntTbl, &c.CntTbl + CSSDDL_NUM_LISTS))
+            out += " " + std::to_string(n);
+        return out;
     }
-    // The merge of the request's tables: its code and the relationships found.
-    static int16_t MergeAll(int* found)
+    // The merge of the request's tables.
+    static std::string MergeAll(Strs* rels)
     {
         const Tables& t = Tbls();
         const int n = static_cast<int>(t.size());
@@ -1592,29 +1665,60 @@ protected:
         }
         KQT_HRTN h = 0;
         int16_t rc = CSSMergeRels(1, 3, l, &h);
-        *found = 0;
-        for (int k = 0; k < n; ++k) {
-            *found += l->Tbl[k].NumRels;
-            if (rc == 0 && l->Tbl[k].ErrorRC != 0)
-                rc = l->Tbl[k].ErrorRC;
+        for (int k = 0; rc == 0 && k < n; ++k) {
+            rc = l->Tbl[k].ErrorRC;
+            const s_CSSRelListEnt* e = l->Tbl[k].p1st;
+            for (int j = 0; e && j < l->Tbl[k].NumRels; ++j, e = e->pNext)
+                rels->push_back(e->pRelName ? e->pRelName : "");
         }
         if (h)
             rdbgfloc()->RDBFreeMem(h);
-        return rc;
+        return rc ? Failed("merge", rc) : "";
     }
-    // What differs from the answers alone: "" when nothing does.
-    static std::string Differs(int16_t rc, const s_CSSDDL_ObjectCount& c, const s_CSSDDL_ObjectCount& want)
+    // The relationships of ORDERS, followed to every table they reach.
+    static std::string Walk(Strs* rels)
     {
-        const ERR_ExtErr& e = envgfloc()->EnvGetTLS()->Edata;
-        if (rc != 0)
-            return "rc " + std::to_string(rc) + " " + std::to_string(e.ExtCode) + " " + e.Token1;
-        s_CSSDDL_ObjectCount a = c, b = want;
-        a.CntRel = b.CntRel = 0;
-        if (std::memcmp(&a, &b, sizeof a) != 0 || c.CntRel > want.CntRel || c.CntRel < want.CntRel - 2)
-            return "counts differ: relationships " + std::to_string(c.CntRel) + " tables " + std::to_string(c.CntTbl) +
-                   " views " + std::to_string(c.CntVue) + " keys " + std::to_string(c.CntPkd) + " indexes " +
-                   std::to_string(c.CntIdx);
-        return "";
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        const int16_t rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem);
+        for (s_CSSFKList* e = rc == 0 ? f : nullptr; e; e = e->pNext)
+            rels->push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        return rc ? Failed("walk", rc) : "";
+    }
+    // CUSTOMER's key in both aliases and the column attributes of ORDERS.
+    static std::string KeysAndColumns()
+    {
+        std::string out;
+        RDB_TblDef h{};
+        for (const char* alias : {"FAKE", "ORA"}) {
+            if (int16_t rc = CSSGetTblHandle(alias, "KQTDEMO", "CUSTOMER", &h))
+                return Failed("handle", rc);
+            s_CSSPK pk{};
+            if (int16_t rc = CSSTblPK(&h, &pk, 0))
+                return Failed("key", rc);
+            out += std::to_string(pk.NumCols) + " ";
+        }
+        if (int16_t rc = CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h))
+            return Failed("handle", rc);
+        return out + FetchColAttrs(&h);
+    }
+    // What differs from the answer alone: "" when nothing does. The
+    // relationships the notices change may be missing; no other may.
+    static std::string Differs(const std::string& got, const Strs& rels, const std::string& want,
+                               const Strs& wantRels)
+    {
+        if (got != want)
+            return got + " where alone " + want;
+        std::string out;
+        for (const std::string& n : rels)
+            if (!std::binary_search(wantRels.begin(), wantRels.end(), n))
+                out += " more " + n;
+        for (const std::string& n : wantRels)
+            if (n != "DIR_OC" && n != "GEN_ND" && !std::binary_search(rels.begin(), rels.end(), n))
+                out += " lost " + n;
+        return out;
     }
     // One notice of kind `kind`, the `n`th of its thread.
     int16_t Notice(int kind, int n)
@@ -1642,13 +1746,19 @@ protected:
 
 TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
 {
-    s_CSSDDL_ObjectCount want{};
-    ASSERT_EQ(Whole(&want), 0) << Edata().ExtCode << " " << Edata().Token1;
-    int merged = 0;
-    ASSERT_EQ(MergeAll(&merged), 0);
-    ASSERT_GE(want.CntRel, 3);   // the driver's, the directory's and the generic one
+    std::string want[kKinds];
+    Strs wantRels[kKinds];
+    // Keys and columns first: before any request has read them.
+    for (int k = kKinds - 1; k >= 0; --k) {
+        want[k] = Answer(k, &wantRels[k]);
+        ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
+    }
+    // The driver's, the directory's and the generic relationship.
+    for (const char* name : {"FK_ORD_CUST", "DIR_OC", "GEN_ND"})
+        ASSERT_TRUE(std::binary_search(wantRels[0].begin(), wantRels[0].end(), name)) << name;
     ASSERT_EQ(CSSCacheReFresh(), 0);
-    constexpr int kAskers = 4, kNotices = 5, kRounds = 8;
+    // Sixteen threads: the notices and refreshes, and askers of each kind.
+    constexpr int kNotices = 5, kAskers = 16 - kNotices, kRounds = 6;
     std::atomic<int> asking{kAskers};
     std::string wrong[kAskers];
     std::atomic<int> noticeFailures{0};
@@ -1662,44 +1772,25 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
             return;
         }
         for (int n = 0; n < kRounds && wrong[i].empty(); ++n) {
-            if (i == 0 || n % 2 == 0) {
-                s_CSSDDL_ObjectCount c{};
-                const int16_t rc = Whole(&c);
-                wrong[i] = Differs(rc, c, want);
-            } else if (i == 1) {
-                int found = 0;
-                if (int16_t rc = MergeAll(&found); rc != 0 || found > merged || found < merged - 2)
-                    wrong[i] = "merge rc " + std::to_string(rc) + " found " + std::to_string(found);
-            } else {
-                s_CSSFKList* f = nullptr;
-                KQT_HRTN mem = 0;
-                if (int16_t rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem))
-                    wrong[i] = "walk rc " + std::to_string(rc) + " " + Edata().Token1;
-                if (mem)
-                    rdbgfloc()->RDBFreeMem(mem);
-                RDB_TblDef h{};
-                for (const char* alias : {"FAKE", "ORA"})
-                    if (CSSGetTblHandle(alias, "KQTDEMO", "CUSTOMER", &h) == 0) {
-                        s_CSSPK pk{};
-                        CSSTblPK(&h, &pk, 0);
-                    }
-                if (CSSGetTblHandle("ORA", "KQTDEMO", "ORDERS", &h) == 0)
-                    FetchColAttrs(&h);
-            }
-            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+            const int kind = (i + n) % kKinds;
+            Strs rels;
+            const std::string got = Answer(kind, &rels);
+            if (std::string d = Differs(got, rels, want[kind], wantRels[kind]); !d.empty())
+                wrong[i] = "kind " + std::to_string(kind) + ": " + d;
         }
         --asking;
     });
     for (int i = 0; i < kAskers; ++i)
         EXPECT_EQ(wrong[i], "") << "asker " << i;
     EXPECT_EQ(noticeFailures.load(), 0);
-    // The notices leave the cache as the directory says: the answer alone again.
+    // The notices leave the cache as the directory says: each answer alone again.
     ASSERT_EQ(CSSRelDefNotify('A', 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"), 0);
     ASSERT_EQ(CSSRelDefNotify('A', 'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND"), 0);
-    s_CSSDDL_ObjectCount after{};
-    ASSERT_EQ(Whole(&after), 0) << Edata().ExtCode << " " << Edata().Token1;
-    EXPECT_EQ(Differs(0, after, want), "");
-    EXPECT_EQ(after.CntRel, want.CntRel);
+    for (int k = 0; k < kKinds; ++k) {
+        Strs rels;
+        EXPECT_EQ(Answer(k, &rels), want[k]) << "kind " << k;
+        EXPECT_EQ(rels, wantRels[k]) << "kind " << k;
+    }
     EXPECT_EQ(CssCacheCheck(), 0);
 }
 

@@ -441,6 +441,22 @@ TEST_F(CssMvsTest, AFailedRefreshIsTriedAgainByTheNextLookup)
     EXPECT_EQ(dep, Strs{"CUST_ID"});
 }
 
+// A refresh that keeps a link (its copy current) and then fails to read the
+// catalog leaves the creator to be built again: that build makes each
+// relationship once, the kept one too.
+TEST_F(CssMvsTest, AFailedRefreshAfterAKeptLinkLeavesEachLinkOnce)
+{
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    ASSERT_EQ(FK("KQTDEMO", "ORDERS", "FK_ORD_CUST"), 0);
+    const Strs before = Names(Cid("KQTDEMO")->pDepRelDBMS, false);
+    ctl->Script(static_cast<int>(CssDrvSlot(52)), RDB_DBMS_ERROR, 1);
+    EXPECT_NE(CSSCacheRefCidRLink(Cid("KQTDEMO")), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    ASSERT_EQ(FK("KQTDEMO", "ORDERS", "FK_ORD_CUST"), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(Names(Cid("KQTDEMO")->pDepRelDBMS, false), before);
+}
+
 TEST_F(CssMvsTest, ConstraintSetRefreshesOnce)
 {
     int16_t count = 0;

@@ -34,6 +34,22 @@ protected:
         col->COLValidateIntRel = g_realValidate;
         CssConTest::TearDown();
     }
+    // The names of a table's or view's relationships (CSSAllTblRels, every
+    // type), sorted, and its code; the locks given back.
+    static Strs Walked(const char* cid, const char* tbl, uint8_t getAll, int16_t* rc)
+    {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        *rc = CSSAllTblRels("FAKE", cid, tbl, "%", "%", "%", "%", 3, getAll, &f, &mem);
+        Strs names;
+        for (s_CSSFKList* e = *rc == 0 ? f : nullptr; e; e = e->pNext)
+            names.push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     COL_PubFunc* col = nullptr;
 };
 
@@ -236,6 +252,59 @@ TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAn
     EXPECT_EQ(+l->InvPK, 0);
     // Asked for alone, it is not there, the cause kept in the error area.
     EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND);
+}
+
+// A build that fails for the call's sake (the driver's -1 or 7500, or an
+// exception in it) keeps nothing on the link: the table's relationships asked
+// for again are built afresh, the same as in a process where nothing failed,
+// never answered as sound without the one whose build failed.
+TEST_F(CssConstraintTest, ARelationshipWhoseBuildFailedOnceIsBuiltWhenAskedAgain)
+{
+    auto walk = [](int16_t* rc) { return Walked("KQTDEMO", "ORDERS", 1, rc); };
+    int16_t rc = 0;
+    const Strs alone = walk(&rc);
+    ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_NE(std::find(alone.begin(), alone.end(), "FK_ORD_CUST"), alone.end());
+    struct Case {
+        const char* What;
+        int16_t Rc;   // 0: the member throws
+    };
+    const int slot = static_cast<int>(CssDrvSlot(56));
+    for (const Case& c : {Case{"-1", KQT_FAILED}, Case{"7500", RDB_DBMS_ERROR}, Case{"exception", 0}}) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        if (c.Rc)
+            ctl->Script(slot, c.Rc, 1);
+        else
+            ctl->Throw(slot, 1);
+        walk(&rc);
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(walk(&rc), alone);
+        EXPECT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    }
+}
+
+// A view shows its base tables' relationships: a base table whose links
+// could not be read (the driver failed) leaves the view to be built again,
+// so that the view asked for again shows them all, once each, never the
+// half its first build met.
+TEST_F(CssConstraintTest, AViewWhoseBaseTableFailedIsBuiltAgainWhenAskedAgain)
+{
+    // LAB.CUST_NAMES shows NAME of KQTDEMO.CUSTOMER, the key of FK_REG_CUST.
+    auto walk = [](int16_t* rc) { return Walked("LAB", "CUST_NAMES", 0, rc); };
+    int16_t rc = 0;
+    const Strs alone = walk(&rc);
+    ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_EQ(alone, Strs{"FK_REG_CUST"});
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    // The view's own creator first; then KQTDEMO's links fail once.
+    EXPECT_EQ(Build("FAKE", "LAB"), CSSERR_CACHENOTFND);
+    ctl->Script(static_cast<int>(CssDrvSlot(52)), 4242, 1);
+    walk(&rc);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(walk(&rc), alone) << "asked again, " << n;
+        EXPECT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    }
 }
 
 TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)
