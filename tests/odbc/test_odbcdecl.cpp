@@ -208,10 +208,11 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
         << r.Output;
 
     const std::string cr = " " + std::string(Cid()) + ".";
-    for (const char* parent : {"region", "par"}) {
-        const std::string col = parent[0] == 'r' ? "rid" : "pid";
-        r = vym_.Run("catalog reldef add ODB" + cr + "fd" + cr + parent + " TO_" + parent + " --dep-cols " + col +
-                     " --par-cols id");
+    // To region: one of the table's own and a generic one (for these names
+    // under every creator).
+    for (const char* def : {"region TO_region", "region G_region --generic", "par TO_par"}) {
+        const std::string col = def[0] == 'r' ? "rid" : "pid";
+        r = vym_.Run("catalog reldef add ODB" + cr + "fd" + cr + def + " --dep-cols " + col + " --par-cols id");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
     Run({"DROP TABLE region"});
@@ -219,7 +220,7 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
     r = fresh.Run("catalog rels ODB" + cr + "fd --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\nTO_par\tdependent\t")) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "\nTO_region\t")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "_region")) << r.Output;
     r = fresh.Run("catalog related ODB" + cr + "fd --parents --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "par\n")) << r.Output;
