@@ -220,7 +220,11 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
     r = fresh.Run("catalog rels ODB" + cr + "fd --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\nTO_par\tdependent\t")) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "_region")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "_region\t")) << r.Output;
+    for (const char* rel : {"TO_region of ", "G_region of *"})
+        EXPECT_TRUE(Has(r.Output, "vym: relationship " + std::string(rel) + (rel[0] == 'T' ? Cid() : "") +
+                                      ".fd left out: its parent table " + Cid() + ".region cannot be found (code 7003)\n"))
+            << rel << ": " << r.Output;
     r = fresh.Run("catalog related ODB" + cr + "fd --parents --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "par\n")) << r.Output;

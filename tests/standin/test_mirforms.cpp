@@ -157,7 +157,12 @@ TEST_F(MirrorForms, ARelationshipWhoseParentWentLeavesTheOthersListed)
         const std::string par = "\tdependent\t" + alias.substr(1) + "." + Creator(rel) + ".par\t";
         EXPECT_NE(r.Output.find("\nDIR_PAR" + par + "P\t"), std::string::npos) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find(par + "D\t"), std::string::npos) << what << ": " << r.Output;
-        EXPECT_EQ(r.Output.find("FK_REGION"), std::string::npos) << what << ": " << r.Output;
+        // Left out, said: the one relationship whose parent went.
+        EXPECT_NE(r.Output.find("vym: relationship FK_REGION of " + Creator(rel) + ".d left out: its parent table " +
+                                Creator(rel) + ".region cannot be found (code 7003)\n"),
+                  std::string::npos)
+            << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("\nFK_REGION\t"), std::string::npos) << what << ": " << r.Output;
         r = fresh.Run("catalog related" + alias + table + " --parents --tsv");
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("par"), std::string::npos) << what << ": " << r.Output;
