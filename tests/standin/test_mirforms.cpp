@@ -126,6 +126,24 @@ TEST_F(MirrorForms, AnIndexOnAnExpressionRefusesTheSchemaNamingIt)
     }
 }
 
+// A foreign key whose parent is a view, which SQLite takes, has no place in
+// any product's catalog: the schema is refused naming it in every release.
+TEST_F(MirrorForms, AForeignKeyToAViewRefusesTheSchemaNamingIt)
+{
+    const std::string src = *home_ + "/fkview.sqlite";
+    ASSERT_EQ(SqliteRun(src, std::string(kFormsSource) + "CREATE VIEW pv AS SELECT id FROM par;"
+                                                       "CREATE TABLE e (x INTEGER PRIMARY KEY,"
+                                                       " y INTEGER CONSTRAINT fk_e_pv REFERENCES pv (id));"),
+              "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, *home_ + "/V" + std::to_string(++n) + ".sqlite");
+        EXPECT_NE(r.Exit, 0) << Name(rel) << ": " << r.Output;
+        EXPECT_NE(r.Output.find("foreign key fk_e_pv of e references view pv"), std::string::npos)
+            << Name(rel) << ": " << r.Output;
+    }
+}
+
 // A relationship defined with reldef whose parent table is dropped later
 // (the alias moved to the mirror of the schema without it): rels and
 // related, asked afresh, still list the table's other relationships (the
