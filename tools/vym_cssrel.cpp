@@ -355,8 +355,8 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 // A foreign key of the database's own catalog (type 'D') whose parent or
 // dependent the catalog does not hold, or holds as no table, is damaged: no
 // product keeps a foreign key on a view or on nothing. Named on standard
-// error (7007 for the parent, 7015 for the dependent) and true; false when
-// both sides are tables.
+// error as left out (7007 for the parent, 7015 for the dependent) and true;
+// false when both sides are tables.
 bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 {
     if (f->Type != 'D')
@@ -371,8 +371,9 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
         const int16_t rc = css->pCSSGetTblHandle(side.Alias, side.Cid, side.Tbl, &h);
         if (rc == 0 && h.Type == 'T')
             continue;
-        std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: code %d (Rel=%s %s=%s %s)\n", f->ParDBAlias,
-                     side.Code, f->RelName, side.Role, side.Tbl, rc == 0 ? "View" : "Missing");
+        std::fprintf(stderr, "vym: warning: foreign key %s of %s.%s left out: code %d (Rel=%s %s=%s %s)\n", f->RelName,
+                     f->DepCID, f->DepTblName, side.Code, f->RelName, side.Role, side.Tbl,
+                     rc == 0 ? "View" : "Missing");
         return true;
     }
     return false;
@@ -409,14 +410,15 @@ int PrintFks(const FksOpts& o)
                      CatalogReason(rc).c_str());
         return kExitFault;
     }
+    // One damaged foreign key never hides the sound ones: it is named and
+    // left out.
+    std::vector<const s_CSSFKList*> sound;
     for (const s_CSSFKList* f = list; f; f = f->pNext)
-        if (DamagedSide(css, f)) {
-            static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
-            return kExitFault;
-        }
+        if (!DamagedSide(css, f))
+            sound.push_back(f);
     const std::vector<int> widths{24, 36, 36, 4};
     PrintRow(o.Tsv, widths, {"RELATIONSHIP", "DEPENDENT", "PARENT", "TYPE", "DESCRIPTION"});
-    for (const s_CSSFKList* f = list; f; f = f->pNext)
+    for (const s_CSSFKList* f : sound)
         PrintRow(o.Tsv, widths,
                     {f->RelName, std::string(f->DepDBAlias) + "." + f->DepCID + "." + f->DepTblName,
                      std::string(f->ParDBAlias) + "." + f->ParCID + "." + f->ParTblName, std::string(1, f->Type),
@@ -803,6 +805,8 @@ int PrintMerge(const MergeOpts& o)
         const std::string parent = Qualified(alias, t.pCID, t.pTblName);
         const std::string err = ErrorCell(t.ErrorRC);
         failed |= t.ErrorRC != 0;
+        if (t.ErrorRC)
+            std::fprintf(stderr, "vym: the relationships of %s cannot be read: code %d\n", parent.c_str(), t.ErrorRC);
         if (!t.p1st) {
             std::vector<std::string> row{parent, err, "", "", ""};
             if (o.Keys)
