@@ -805,8 +805,6 @@ int PrintMerge(const MergeOpts& o)
         const std::string parent = Qualified(alias, t.pCID, t.pTblName);
         const std::string err = ErrorCell(t.ErrorRC);
         failed |= t.ErrorRC != 0;
-        if (t.ErrorRC)
-            std::fprintf(stderr, "vym: the relationships of %s cannot be read: code %d\n", parent.c_str(), t.ErrorRC);
         if (!t.p1st) {
             std::vector<std::string> row{parent, err, "", "", ""};
             if (o.Keys)

@@ -405,7 +405,7 @@ TEST_F(FixtureCliTest, AForeignKeyWhoseParentIsAViewIsAnInvalidParentKeyInEveryR
 
 // One damaged foreign key (its parent a view) never hides the sound ones:
 // fks names it left out and lists the others, exit 0; merge, which cannot
-// read the damaged one's table, says which and why.
+// read the damaged one's table, gives that table's row its code.
 TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
 {
     const std::string src = Source("fkview2", "CREATE TABLE p (a INTEGER PRIMARY KEY, b TEXT);"
@@ -427,9 +427,8 @@ TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
         EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("\t" + alias + "." + Creator(rel) + ".d\t"), std::string::npos) << what << ": " << r.Output;
         r = vym_.Run("catalog merge " + alias + cr + "p" + cr + "d" + cr + "e --source dbms --tsv");
-        if (r.Exit != 0)
-            EXPECT_NE(r.Output.find("vym: the relationships of " + alias + "."), std::string::npos)
-                << what << ": " << r.Output;
+        // merge cannot read d's relationships: its row carries the code.
+        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t7007\t"), std::string::npos) << what << ": " << r.Output;
     }
 }
 
