@@ -39,16 +39,27 @@ uint32_t Get32(const uint8_t* b)
            static_cast<uint32_t>(b[3]) << 24;
 }
 
-// A name never starts with a digit: a column given by digits is a column
-// number (RowFile::Find), so a name of digits could never be asked for.
-bool NameOk(const std::string& n)
+// 1 to 31 letters, digits or '_'.
+bool NameCharsOk(const std::string& n)
 {
-    if (n.empty() || n.size() > static_cast<size_t>(kMaxName) || std::isdigit(static_cast<unsigned char>(n[0])))
+    if (n.empty() || n.size() > static_cast<size_t>(kMaxName))
         return false;
     for (char ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_')
             return false;
     return true;
+}
+
+// A new name never starts with a digit: a column given by digits is a column
+// number (RowFile::Find), so a name of digits could never be asked for.
+bool NameOk(const std::string& n) { return NameCharsOk(n) && !std::isdigit(static_cast<unsigned char>(n[0])); }
+
+// A name in a file: files written before new names were kept from starting
+// with a digit hold such names ("2ND"), which are still asked for by name.
+// A name of digits alone would be taken for a column number: damage.
+bool StoredNameOk(const std::string& n)
+{
+    return NameCharsOk(n) && n.find_first_not_of("0123456789") != std::string::npos;
 }
 
 // A column of the text form "NAME:I", "NAME:C20", "NAME:I?".
@@ -80,9 +91,10 @@ bool ParseColumn(const std::string& text, Column* c, std::string* err)
     return true;
 }
 
+// A column read from a file.
 bool ColumnOk(const Column& c)
 {
-    if (!NameOk(c.name))
+    if (!StoredNameOk(c.name))
         return false;
     return c.type == kInt ? c.width == 4 : c.type == kChar && c.width >= 1 && c.width <= kMaxCharWidth;
 }

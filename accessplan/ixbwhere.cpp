@@ -25,6 +25,8 @@ struct Tok {
     std::string text;
 };
 
+bool NameChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
+
 bool Tokenize(const std::string& s, std::vector<Tok>* out, std::string* err)
 {
     for (size_t i = 0; i < s.size();) {
@@ -33,7 +35,7 @@ bool Tokenize(const std::string& s, std::vector<Tok>* out, std::string* err)
             ++i;
         } else if (std::isalpha(ch) || ch == '_') {
             size_t j = i;
-            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_'))
+            while (j < s.size() && NameChar(s[j]))
                 ++j;
             out->push_back({Tok::kWord, s.substr(i, j - i)});
             i = j;
@@ -42,7 +44,12 @@ bool Tokenize(const std::string& s, std::vector<Tok>* out, std::string* err)
             size_t j = i + 1;
             while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
                 ++j;
-            out->push_back({Tok::kNumber, s.substr(i, j - i)});
+            // Digits running into letters are a name: files from before new
+            // names were kept from starting with a digit hold such columns ("2ND").
+            const bool word = std::isdigit(ch) && j < s.size() && NameChar(s[j]);
+            while (word && j < s.size() && NameChar(s[j]))
+                ++j;
+            out->push_back({word ? Tok::kWord : Tok::kNumber, s.substr(i, j - i)});
             i = j;
         } else if (ch == '\'') {
             std::string text;

@@ -355,8 +355,8 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 // A foreign key of the database's own catalog (type 'D') whose parent or
 // dependent the catalog does not hold, or holds as no table, is damaged: no
 // product keeps a foreign key on a view or on nothing. Named on standard
-// error (7007 for the parent, 7015 for the dependent) and true; false when
-// both sides are tables.
+// error as left out (7007 for the parent, 7015 for the dependent) and true;
+// false when both sides are tables.
 bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 {
     if (f->Type != 'D')
@@ -371,8 +371,9 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
         const int16_t rc = css->pCSSGetTblHandle(side.Alias, side.Cid, side.Tbl, &h);
         if (rc == 0 && h.Type == 'T')
             continue;
-        std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: code %d (Rel=%s %s=%s %s)\n", f->ParDBAlias,
-                     side.Code, f->RelName, side.Role, side.Tbl, rc == 0 ? "View" : "Missing");
+        std::fprintf(stderr, "vym: warning: foreign key %s of %s.%s left out: code %d (Rel=%s %s=%s %s)\n", f->RelName,
+                     f->DepCID, f->DepTblName, side.Code, f->RelName, side.Role, side.Tbl,
+                     rc == 0 ? "View" : "Missing");
         return true;
     }
     return false;
@@ -409,14 +410,15 @@ int PrintFks(const FksOpts& o)
                      CatalogReason(rc).c_str());
         return kExitFault;
     }
+    // One damaged foreign key never hides the sound ones: it is named and
+    // left out.
+    std::vector<const s_CSSFKList*> sound;
     for (const s_CSSFKList* f = list; f; f = f->pNext)
-        if (DamagedSide(css, f)) {
-            static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
-            return kExitFault;
-        }
+        if (!DamagedSide(css, f))
+            sound.push_back(f);
     const std::vector<int> widths{24, 36, 36, 4};
     PrintRow(o.Tsv, widths, {"RELATIONSHIP", "DEPENDENT", "PARENT", "TYPE", "DESCRIPTION"});
-    for (const s_CSSFKList* f = list; f; f = f->pNext)
+    for (const s_CSSFKList* f : sound)
         PrintRow(o.Tsv, widths,
                     {f->RelName, std::string(f->DepDBAlias) + "." + f->DepCID + "." + f->DepTblName,
                      std::string(f->ParDBAlias) + "." + f->ParCID + "." + f->ParTblName, std::string(1, f->Type),
@@ -520,30 +522,61 @@ bool AddKeys(RelRow* r)
     return found;
 }
 
-// A DB2 for MVS relationship whose key rows break the catalog has no copy
-// in the directory (the import passes it over) and so is not among a
-// table's relationships: each foreign key the catalog lists with the table
-// on either side and `rows` lacks is named on standard error.
+// Whether `f` joins the table cid.tbl on either side (a generic one's
+// creator "*" stands for every creator).
+bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
+{
+    auto is = [&](const char* c, const char* t) {
+        return (std::strcmp(c, "*") == 0 || strcasecmp(c, cid.c_str()) == 0) && strcasecmp(t, tbl.c_str()) == 0;
+    };
+    return is(f->DepCID, f->DepTblName) || is(f->ParCID, f->ParTblName);
+}
+
+// Why a relationship of the directory joining the table on creator `cid`
+// cannot be built: the side whose table the catalog no longer holds (a
+// table dropped since it was defined).
+std::string WhyNotBuilt(const s_CSSFKList* f, const std::string& cid)
+{
+    const struct {
+        const char *Alias, *Cid, *Tbl, *Role;
+    } sides[] = {{f->ParDBAlias, f->ParCID, f->ParTblName, "parent"},
+                 {f->DepDBAlias, f->DepCID, f->DepTblName, "dependent"}};
+    for (const auto& side : sides) {
+        const std::string c = std::strcmp(side.Cid, "*") == 0 ? cid : side.Cid;
+        RDB_TblDef h{};
+        if (Css()->pCSSGetTblHandle(side.Alias, c.c_str(), side.Tbl, &h) == CSSERR_TBL_NOT_FOUND)
+            return std::string("its ") + side.Role + " table " + c + "." + side.Tbl + " cannot be found (code 7003)";
+    }
+    return "it cannot be built (code 7003)";
+}
+
+// The relationships with the table on either side that `rows` lacks, each
+// named on standard error with why: a DB2 for MVS foreign key whose key rows
+// break the catalog has no copy in the directory (the import passes it
+// over); a relationship defined with reldef may name a table dropped since.
 void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
-                const std::vector<RelRow>& rows)
+                const std::vector<RelRow>& rows, uint8_t kinds)
 {
     s_CSS_IntDBAlias* dba = nullptr;
-    if (Css()->pCSSCacheLocDBA(alias.c_str(), &dba) != 0 || !dba || dba->DBMSType != DBMS_DB2MVS)
-        return;
-    s_CSSFKList* list = nullptr;
-    KQT_HRTN mem = 0;
-    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0)
-        for (const s_CSSFKList* f = list; f; f = f->pNext) {
-            const bool dep = cid == f->DepCID && tbl == f->DepTblName, par = cid == f->ParCID && tbl == f->ParTblName;
-            bool listed = !dep && !par;
-            for (const RelRow& r : rows)
-                listed = listed || r.Name == f->RelName;
-            if (!listed)
-                std::fprintf(stderr, "vym: relationship %s of %s.%s left out: its key rows break the catalog\n",
-                             f->RelName, f->DepCID, f->DepTblName);
-        }
-    if (mem)
-        Rdb()->RDBFreeMem(mem);
+    const bool mvs = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_DB2MVS;
+    for (const uint8_t kind : {uint8_t{1}, uint8_t{2}}) {
+        if (!(kinds & kind) || (kind == 1 && !mvs))
+            continue;
+        s_CSSFKList* list = nullptr;
+        KQT_HRTN mem = 0;
+        if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", kind, &list, &mem) == 0)
+            for (const s_CSSFKList* f = list; f; f = f->pNext) {
+                bool listed = !Joins(f, cid, tbl);
+                for (const RelRow& r : rows)
+                    listed = listed || r.Name == f->RelName;
+                if (!listed)
+                    std::fprintf(stderr, "vym: relationship %s of %s.%s left out: %s\n", f->RelName, f->DepCID,
+                                 f->DepTblName,
+                                 kind == 1 ? "its key rows break the catalog" : WhyNotBuilt(f, cid).c_str());
+            }
+        if (mem)
+            Rdb()->RDBFreeMem(mem);
+    }
 }
 
 int PrintRels(const RelsOpts& o)
@@ -579,8 +612,7 @@ int PrintRels(const RelsOpts& o)
         Rdb()->RDBFreeMem(mem);
     for (RelRow& r : rows)
         AddKeys(&r);
-    if (kinds & 1)
-        SayLeftOut(alias, cid, tbl, rows);
+    SayLeftOut(alias, cid, tbl, rows, kinds);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};

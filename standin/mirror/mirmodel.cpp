@@ -257,6 +257,22 @@ void ResolveParentKeys(Model* m)
             }
 }
 
+// A foreign key whose parent is a view is refused, named: no product's
+// catalog holds one (a view has no key to reference), and a catalog that
+// did would fail the relationships of its tables.
+bool CheckParentsAreTables(const Model& m, std::string* why)
+{
+    for (const Table& t : m.tables)
+        for (const ForeignKey& k : t.fkeys)
+            for (const Table& p : m.tables)
+                if (p.view && sqlite3_stricmp(p.name.c_str(), k.parent.c_str()) == 0) {
+                    *why = "foreign key " + k.name + " of " + t.name + " references view " + p.name +
+                           ", which the mirror catalogs cannot hold (a foreign key's parent is a table)";
+                    return false;
+                }
+    return true;
+}
+
 bool NumericType(const std::string& declType)
 {
     const std::string u = Upper(declType);
@@ -418,6 +434,8 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         return false;
     }
     NameForeignKeys(out, &keyNames);
+    if (!CheckParentsAreTables(*out, why))
+        return false;
     ResolveParentKeys(out);
     TypeViewColumns(out);
     return true;

@@ -112,3 +112,35 @@ TEST_F(ApsToolsTest, BadInputIsExplained)
     EXPECT_EQ(csv2.status, 1);
     EXPECT_TRUE(Has(csv2, "line 1: more fields than columns")) << csv2.text;
 }
+
+// A row file an earlier ixbuild wrote with a column whose name starts with a
+// digit (it took such names then): vym query reads it and finds the column by
+// its name; a name of digits alone stays damage (it is a column number).
+TEST(ApsEarlierRowFile, AColumnNameStartingWithADigitIsReadAndAskedForByName)
+{
+    ixb::RowFile f;
+    std::string err;
+    ASSERT_TRUE(ixb::ParseColumns("ID:I,ND:C6", &f, &err)) << err;
+    f.cols[1].name = "2ND";
+    const char* names[] = {"ANN", "BEN"};
+    for (int i = 0; i < 2; ++i) {
+        uint8_t* row = f.AddRow();
+        ixb::SetInt(f, row, 0, i + 1);
+        ixb::SetChar(f, row, 1, names[i]);
+    }
+    const std::string rows = ixfix::TempPath("early.rows");
+    ASSERT_TRUE(ixb::WriteRows(rows, f, &err)) << err;
+    Output all = Shell("vym query '" + rows + "'");
+    EXPECT_EQ(all.status, 0) << all.text;
+    EXPECT_TRUE(Has(all, "ID\t2ND\n1\tANN\n2\tBEN\n")) << all.text;
+    Output named = Shell("vym query '" + rows + "' --where \"2ND = 'BEN'\"");
+    EXPECT_EQ(named.status, 0) << named.text;
+    EXPECT_TRUE(Has(named, "2\tBEN\n")) << named.text;
+    EXPECT_FALSE(Has(named, "ANN")) << named.text;
+    EXPECT_TRUE(Has(Shell("vym query '" + rows + "' --where '2 = 1'"), "a column name")) << "a number is no name";
+    f.cols[1].name = "2";
+    ASSERT_TRUE(ixb::WriteRows(rows, f, &err)) << err;
+    Output digits = Shell("vym query '" + rows + "'");
+    EXPECT_EQ(digits.status, 1) << digits.text;
+    EXPECT_TRUE(Has(digits, "damaged column 2")) << digits.text;
+}

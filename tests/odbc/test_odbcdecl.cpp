@@ -186,6 +186,51 @@ TEST_P(OdbcDecl, ColumnsAsDeclared)
     EXPECT_TRUE(Has(r.Output, "\ndecl_cc\tNO\tc ASC,c ASC\n")) << r.Output;
 }
 
+// The forms SQLite and PostgreSQL take, through the ODBC driver: indexes
+// naming a column twice (on SQLite once with a collation), descending and on
+// an expression are listed; a relationship defined with reldef whose parent
+// table is dropped later leaves the table's other relationships listed by
+// rels and related asked afresh, exit 0.
+TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
+{
+    Run({"CREATE TABLE region (id INTEGER PRIMARY KEY, name VARCHAR(20))", "CREATE TABLE par (id INTEGER PRIMARY KEY)",
+         "CREATE TABLE fd (a INTEGER PRIMARY KEY, name VARCHAR(20), f INTEGER, rid INTEGER, pid INTEGER)",
+         Pg() ? "CREATE INDEX fd_ci ON fd (name, name)" : "CREATE INDEX fd_ci ON fd (name COLLATE NOCASE, name)",
+         "CREATE INDEX fd_ff ON fd (f, f)", "CREATE INDEX fd_fd ON fd (f DESC, name)",
+         "CREATE INDEX fd_x ON fd (lower(name), f)"});
+    CliRun r = vym_.Run("catalog indexes ODB " + Qualified("fd") + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* row : {"\nfd_ci\tNO\tname ASC,name ASC\n", "\nfd_ff\tNO\tf ASC,f ASC\n",
+                            Pg() ? "\nfd_fd\tNO\tf DESC,name ASC\n" : "\nfd_fd\tNO\tf ASC,name ASC\n"})
+        EXPECT_TRUE(Has(r.Output, row)) << row << r.Output;
+    // The expression as PostgreSQL gives it; SQLite's driver gives none.
+    EXPECT_TRUE(Has(r.Output, Pg() ? "\nfd_x\tNO\tlower(name::text) ASC,f ASC\n" : "\nfd_x\tNO\t(expression) ASC,f ASC\n"))
+        << r.Output;
+
+    const std::string cr = " " + std::string(Cid()) + ".";
+    // To region: one of the table's own and a generic one (for these names
+    // under every creator).
+    for (const char* def : {"region TO_region", "region G_region --generic", "par TO_par"}) {
+        const std::string col = def[0] == 'r' ? "rid" : "pid";
+        r = vym_.Run("catalog reldef add ODB" + cr + "fd" + cr + def + " --dep-cols " + col + " --par-cols id");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+    }
+    Run({"DROP TABLE region"});
+    VymSession fresh(home_);   // nothing of region cached
+    r = fresh.Run("catalog rels ODB" + cr + "fd --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\nTO_par\tdependent\t")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "_region\t")) << r.Output;
+    for (const char* rel : {"TO_region of ", "G_region of *"})
+        EXPECT_TRUE(Has(r.Output, "vym: relationship " + std::string(rel) + (rel[0] == 'T' ? Cid() : "") +
+                                      ".fd left out: its parent table " + Cid() + ".region cannot be found (code 7003)\n"))
+            << rel << ": " << r.Output;
+    r = fresh.Run("catalog related ODB" + cr + "fd --parents --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "par\n")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "region")) << r.Output;
+}
+
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it
 // asks for (255) makes a VARCHAR(1000) the long column psqlODBC then gives.
 TEST_P(OdbcDecl, AnAliasKeepsItsOwnDriverSettings)

@@ -234,4 +234,19 @@ TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
     EXPECT_NE(r.Output.find("DBMS"), std::string::npos) << r.Output;
 }
 
+// A view whose names Oracle would read otherwise unquoted (mixed case, a
+// reserved word): the text rebuilt quotes them, so that replayed it makes
+// the same view; plain names stay as they are.
+TEST_F(OraTest, AViewsTextQuotesTheNamesThatNeedIt)
+{
+    ASSERT_EQ(RunSql(src_, "CREATE VIEW \"V_Order\" (\"Id\", \"select\", NAME) AS SELECT ID, NAME, NAME FROM CUSTOMER;"),
+              "");
+    CliRun r = MirrorThroughHost(home_ + "/cli");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = Cli("catalog source SHOP VYM.V_Order");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.rfind("create view VYM.\"V_Order\" \n  (\"Id\",\n   \"select\",\n   NAME)\n  as\n  ", 0), 0u)
+        << r.Output;
+}
+
 }  // namespace

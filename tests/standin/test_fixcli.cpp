@@ -403,6 +403,35 @@ TEST_F(FixtureCliTest, AForeignKeyWhoseParentIsAViewIsAnInvalidParentKeyInEveryR
     }
 }
 
+// One damaged foreign key (its parent a view) never hides the sound ones:
+// fks names it left out and lists the others, exit 0; merge, which cannot
+// read the damaged one's table, gives that table's row its code.
+TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
+{
+    const std::string src = Source("fkview2", "CREATE TABLE p (a INTEGER PRIMARY KEY, b TEXT);"
+                                              "CREATE TABLE d (x INTEGER PRIMARY KEY, a INTEGER REFERENCES p (a));"
+                                              "CREATE TABLE e (y INTEGER PRIMARY KEY, a INTEGER REFERENCES p (a));"
+                                              "CREATE VIEW pv AS SELECT a, b FROM p;");
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string alias = MirrorAlias(rel, src), what = What(rel), cr = " " + Creator(rel) + ".";
+        const std::string out = home_ + "/" + alias + ".sqlite";
+        const std::string sql =
+            rel.family == 'C'   ? "UPDATE udb_references SET reftabname = 'pv' WHERE lower(tabname) = 'd'"
+            : rel.family == '2' ? "UPDATE mvs_sysrels SET reftbname = 'pv' WHERE lower(tbname) = 'd'"
+                                : "UPDATE cat_fkey SET ref_obj_id = (SELECT obj_id FROM cat_object WHERE name = 'pv')"
+                                  " WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'd')";
+        ASSERT_EQ(SqliteRun(out, sql), "") << what;
+        CliRun r = vym_.Run("catalog fks " + alias + " --source dbms --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("left out: code 7007"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("\t" + alias + "." + Creator(rel) + ".d\t"), std::string::npos) << what << ": " << r.Output;
+        r = vym_.Run("catalog merge " + alias + cr + "p" + cr + "d" + cr + "e --source dbms --tsv");
+        // merge cannot read d's relationships: its row carries the code.
+        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t7007\t"), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 // The awkward cases of a source, each release's answer compared with the
 // source's own catalog: its CHECK constraints (as its CREATE TABLE text
 // holds them: named as written or as the family names an unnamed one, on

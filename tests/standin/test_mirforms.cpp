@@ -1,30 +1,89 @@
 // test_mirforms - forms of an ordinary schema in the mirror of every
 // release: an index naming one column twice (once with a collation) and a
 // descending one are listed with their key as the catalog gives it, beside
-// the table's other indexes, exit 0; a column of a type the release cannot
-// hold as its own type (a decimal of more digits than it holds, a time with
-// its zone, a time of day alone, a binary string outside DB2, a fixed one
-// over 254 bytes in DB2, a fixed character string longer than the release's
-// fixed type, a type name no release has a type for) refuses the schema
-// naming each such column, never written as another type.
+// the table's other indexes, exit 0; an index on an expression, which no
+// mirror catalog holds, refuses the schema naming it; a relationship defined
+// with reldef whose parent table is dropped later leaves the table's other
+// relationships listed by rels and related, exit 0; a column of a type the
+// release cannot hold as its own type (a decimal of more digits than it
+// holds, a time with its zone, a time of day alone, a binary string outside
+// DB2, a fixed one over 254 bytes in DB2, a fixed character string longer
+// than the release's fixed type, a type name no release has a type for)
+// refuses the schema naming each such column, never written as another type.
 #include "clirun.h"
-#include "prcfix.h"
 #include "vymmirror.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
+// d: indexes of the forms SQLite takes, a foreign key to par declared in the
+// schema, and the columns of two relationships defined with reldef (to par
+// and to region).
 const char kFormsSource[] =
-    "CREATE TABLE d (a INTEGER PRIMARY KEY, name VARCHAR(20), f INTEGER);"
+    "CREATE TABLE par (id INTEGER PRIMARY KEY);"
+    "CREATE TABLE d (a INTEGER PRIMARY KEY, name VARCHAR(20), f INTEGER, rid INTEGER,"
+    " pid INTEGER REFERENCES par (id));"
     "CREATE INDEX d_ci ON d (name COLLATE NOCASE, name);"
     "CREATE INDEX d_ff ON d (f, f);"
     "CREATE INDEX d_fd ON d (f DESC, name);";
+// The parent of a directory relationship, dropped from the schema later.
+const char kRegion[] = "CREATE TABLE region (id INTEGER PRIMARY KEY, name VARCHAR(20));";
 
-class MirrorForms : public PrcTest {
+// One home for the suite, with every release's mirror of the schema with
+// region (alias Fn, file Fn.sqlite) and without it (file Gn.sqlite), made
+// once.
+class MirrorForms : public ::testing::Test {
 protected:
-    HomeSession vym_{home_};
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/vymforms-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home_ = new std::string(tmpl);
+        vym_ = new VymSession(*home_);
+        const std::string with = *home_ + "/with.sqlite", without = *home_ + "/without.sqlite";
+        ASSERT_EQ(SqliteRun(with, std::string(kFormsSource) + kRegion), "");
+        ASSERT_EQ(SqliteRun(without, kFormsSource), "");
+        int n = 0;
+        for (const vymmirror::Release& rel : vymmirror::Releases()) {
+            const std::string alias = "F" + std::to_string(++n), what = Name(rel);
+            ASSERT_EQ(MirrorFixtureBy(RunCli, Options(rel), with, *home_ + "/" + alias + ".sqlite").Exit, 0) << what;
+            ASSERT_EQ(MirrorFixtureBy(RunCli, Options(rel), without, Gone(n)).Exit, 0) << what;
+            ASSERT_EQ(vym_->Run("alias add " + alias + Options(rel) + " --fixture " + ShellWord(Mirror(n))).Exit, 0)
+                << what;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete vym_;
+        vym_ = nullptr;
+        if (home_)
+            std::filesystem::remove_all(*home_);
+        delete home_;
+        home_ = nullptr;
+    }
+    // A command in the suite's vym, for MirrorFixtureBy.
+    static CliRun RunCli(const std::string& args) { return vym_->Run(args); }
+    static std::string Name(const vymmirror::Release& rel) { return std::string(rel.familyName) + " " + rel.name; }
+    static std::string Options(const vymmirror::Release& rel)
+    {
+        return " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+    }
+    static std::string Creator(const vymmirror::Release& rel)
+    {
+        return rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+    }
+    // Release n's mirror with region, and without it.
+    static std::string Mirror(int n) { return *home_ + "/F" + std::to_string(n) + ".sqlite"; }
+    static std::string Gone(int n) { return *home_ + "/G" + std::to_string(n) + ".sqlite"; }
+    static std::string* home_;
+    static VymSession* vym_;
 };
+
+std::string* MirrorForms::home_ = nullptr;
+VymSession* MirrorForms::vym_ = nullptr;
 
 // The key of index `name` in a --tsv listing ("" when it is not listed).
 std::string KeyOf(const std::string& out, const std::string& name)
@@ -39,17 +98,10 @@ std::string KeyOf(const std::string& out, const std::string& name)
 
 TEST_F(MirrorForms, AColumnTwiceAndADescendingColumnAreListedInEveryRelease)
 {
-    const std::string src = home_ + "/forms.sqlite";
-    ASSERT_EQ(SqliteRun(src, kFormsSource), "");
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string alias = "F" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
-        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(MirrorFixtureBy(vym_.Runner(), release, src, out).Exit, 0) << what;
-        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
-        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = vym_.Run("catalog indexes " + alias + " " + creator + ".d --tsv");
+        const std::string what = Name(rel), alias = "F" + std::to_string(++n);
+        CliRun r = vym_->Run("catalog indexes " + alias + " " + Creator(rel) + ".d --tsv");
         ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
         for (const char* name : {"d_ci", "d_ff", "d_fd"}) {
             const std::string key = KeyOf(r.Output, name);
@@ -61,11 +113,87 @@ TEST_F(MirrorForms, AColumnTwiceAndADescendingColumnAreListedInEveryRelease)
     }
 }
 
+// An index on an expression, which SQLite takes, has no place in any mirror
+// catalog: the schema is refused naming it, never mirrored without it.
+TEST_F(MirrorForms, AnIndexOnAnExpressionRefusesTheSchemaNamingIt)
+{
+    const std::string src = *home_ + "/expr.sqlite";
+    ASSERT_EQ(SqliteRun(src, std::string(kFormsSource) + "CREATE INDEX d_x ON d (lower(name), f);"), "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, *home_ + "/X" + std::to_string(++n) + ".sqlite");
+        EXPECT_NE(r.Exit, 0) << Name(rel) << ": " << r.Output;
+        EXPECT_NE(r.Output.find("index d_x of d is on an expression"), std::string::npos) << Name(rel) << ": " << r.Output;
+    }
+}
+
+// A foreign key whose parent is a view, which SQLite takes, has no place in
+// any product's catalog: the schema is refused naming it in every release.
+TEST_F(MirrorForms, AForeignKeyToAViewRefusesTheSchemaNamingIt)
+{
+    const std::string src = *home_ + "/fkview.sqlite";
+    ASSERT_EQ(SqliteRun(src, std::string(kFormsSource) + "CREATE VIEW pv AS SELECT id FROM par;"
+                                                       "CREATE TABLE e (x INTEGER PRIMARY KEY,"
+                                                       " y INTEGER CONSTRAINT fk_e_pv REFERENCES pv (id));"),
+              "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, *home_ + "/V" + std::to_string(++n) + ".sqlite");
+        EXPECT_NE(r.Exit, 0) << Name(rel) << ": " << r.Output;
+        EXPECT_NE(r.Output.find("foreign key fk_e_pv of e references view pv"), std::string::npos)
+            << Name(rel) << ": " << r.Output;
+    }
+}
+
+// A relationship defined with reldef whose parent table is dropped later
+// (the alias moved to the mirror of the schema without it): rels and
+// related, asked afresh, still list the table's other relationships (the
+// foreign key the schema declares and the directory's one to par), exit 0.
+TEST_F(MirrorForms, ARelationshipWhoseParentWentLeavesTheOthersListed)
+{
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = Name(rel), alias = " R" + std::to_string(++n), cr = " " + Creator(rel) + ".";
+        ASSERT_EQ(vym_->Run("alias add" + alias + Options(rel) + " --fixture " + ShellWord(Mirror(n))).Exit, 0) << what;
+        const struct {
+            const char *parent, *name, *column;
+        } defs[] = {{"region", "FK_REGION", "rid"}, {"par", "DIR_PAR", "pid"}};
+        for (const auto& d : defs) {
+            CliRun r = vym_->Run("catalog reldef add" + alias + cr + "d" + cr + d.parent + " " + d.name +
+                                 " --dep-cols " + d.column + " --par-cols id");
+            ASSERT_EQ(r.Exit, 0) << what << " " << d.name << ": " << r.Output;
+        }
+        CliRun r = vym_->Run("alias add" + alias + " --force" + Options(rel) + " --fixture " + ShellWord(Gone(n)));
+        ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
+    }
+    // A new process: nothing of region cached.
+    VymSession fresh(*home_);
+    n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = Name(rel), alias = " R" + std::to_string(++n), table = " " + Creator(rel) + ".d";
+        CliRun r = fresh.Run("catalog rels" + alias + table + " --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        const std::string par = "\tdependent\t" + alias.substr(1) + "." + Creator(rel) + ".par\t";
+        EXPECT_NE(r.Output.find("\nDIR_PAR" + par + "P\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(par + "D\t"), std::string::npos) << what << ": " << r.Output;
+        // Left out, said: the one relationship whose parent went.
+        EXPECT_NE(r.Output.find("vym: relationship FK_REGION of " + Creator(rel) + ".d left out: its parent table " +
+                                Creator(rel) + ".region cannot be found (code 7003)\n"),
+                  std::string::npos)
+            << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("\nFK_REGION\t"), std::string::npos) << what << ": " << r.Output;
+        r = fresh.Run("catalog related" + alias + table + " --parents --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("par"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("region"), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 // Columns of types the releases cannot all hold, with the families that
 // cannot (DBMSType letters).
 TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
 {
-    const std::string src = home_ + "/types.sqlite";
+    const std::string src = *home_ + "/types.sqlite";
     ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, d40 DECIMAL(40,2), n50 NUMERIC(50),"
                              " b50 BINARY(50), vb VARBINARY(200), t TIME, d38 DECIMAL(38,2), d31 DECIMAL(31,2),"
                              // the date and time types of the SQL standard as PostgreSQL lists them
@@ -83,10 +211,8 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
                    {"w.dt", ""},        {"w.b254", "OGSI"},  {"w.b255", "OGSIC2"}, {"w.vb300", "OGSI"}};
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string out = home_ + "/T" + std::to_string(++n) + ".sqlite";
-        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        const std::string what = Name(rel), out = *home_ + "/T" + std::to_string(++n) + ".sqlite";
+        CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, out);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         for (const auto& k : refused)
             EXPECT_EQ(r.Output.find("column \"" + std::string(k.col) + "\"") != std::string::npos,
@@ -101,7 +227,7 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
 // each named.
 TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExamplesAreWritten)
 {
-    const std::string src = home_ + "/names.sqlite";
+    const std::string src = *home_ + "/names.sqlite";
     ASSERT_EQ(SqliteRun(src, "CREATE TABLE ok (a INT PRIMARY KEY, i INTEGER, ti TINYINT, si SMALLINT, mi MEDIUMINT,"
                              " bi BIGINT, ubi UNSIGNED BIG INT, i2 INT2, i8 INT8, c20 CHARACTER(20),"
                              " v255 VARCHAR(255), vc VARYING CHARACTER(255), nc NCHAR(55), nac NATIVE CHARACTER(70),"
@@ -123,10 +249,8 @@ TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExampl
     };
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string out = home_ + "/N" + std::to_string(++n) + ".sqlite";
-        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        const std::string what = Name(rel), out = *home_ + "/N" + std::to_string(++n) + ".sqlite";
+        CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, out);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("column \"ok."), std::string::npos) << what << ": " << r.Output;
         for (const char* col : {"u", "by", "m", "j", "iv", "x", "ie"})

@@ -998,6 +998,10 @@ inline void OraCopy(char* out, size_t room, std::string_view s)
 }
 // A sunk copy of `s` (null when the sink refuses).
 const char* OraSink(std::string_view s);
+// Appends `name` to a statement or text: delimited when its flag `delim`
+// says so or when it is no plain identifier, so that no name changes the
+// statement (false when the delimited name does not fit).
+bool OraPutName(s_RDBConnCB* conn, const char* name, bool delim, std::string* out);
 // The position (from 1) in the cached columns of `t` of the column the
 // catalog numbers `colNo`; 0 when the table has no such column. The numbers
 // may have gaps (a column the catalog does not list), so a number is never

@@ -127,8 +127,11 @@ CSS_ColEle* NewElement(CSS_ColRec* rec)
     return static_cast<CSS_ColEle*>(mem);
 }
 
+// A letter first, then letters, digits, '_', '$' and '#'.
 bool PlainName(const char* s)
 {
+    if (!std::isalpha(static_cast<unsigned char>(*s)))
+        return false;
     for (; *s; ++s) {
         const auto ch = static_cast<unsigned char>(*s);
         if (!(std::isalnum(ch) || ch == '_' || ch == '$' || ch == '#'))
@@ -137,11 +140,11 @@ bool PlainName(const char* s)
     return true;
 }
 
-// A name of the describe statement: delimited when its flag says so or
-// when it is no plain identifier, so that no name changes the statement.
-bool PutName(s_RDBConnCB* conn, const char* name, bool delim, std::string* out)
+}  // namespace
+
+bool OraPutName(s_RDBConnCB* conn, const char* name, bool delim, std::string* out)
 {
-    if (!delim && *name && PlainName(name)) {
+    if (!delim && PlainName(name)) {
         *out += name;
         return true;
     }
@@ -152,6 +155,8 @@ bool PutName(s_RDBConnCB* conn, const char* name, bool delim, std::string* out)
     return true;
 }
 
+namespace {
+
 // The columns of a remote or virtual table from a describe of its select.
 int16_t Described(OraCall& c, CSS_ColRec* rec, const char* cid, const char* name)
 {
@@ -160,14 +165,14 @@ int16_t Described(OraCall& c, CSS_ColRec* rec, const char* cid, const char* name
     std::string stmt = " select * from ";
     bool ok = true;
     if (remote) {
-        ok = PutName(c.Conn, cid, t->pCID->CIDDelimNeeded, &stmt);
+        ok = OraPutName(c.Conn, cid, t->pCID->CIDDelimNeeded, &stmt);
         stmt += ".";
     }
-    ok = ok && PutName(c.Conn, name, t->DelimNeeded, &stmt);
+    ok = ok && OraPutName(c.Conn, name, t->DelimNeeded, &stmt);
     if (remote) {
         const char* link = t->pCID->pQualName ? t->pCID->pQualName : "";
         stmt += "@";
-        ok = ok && PutName(c.Conn, link, t->pCID->QualDelimNeeded, &stmt);
+        ok = ok && OraPutName(c.Conn, link, t->pCID->QualDelimNeeded, &stmt);
     }
     if (!ok)
         return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "DescribeName %s.%s", cid, name);

@@ -319,13 +319,19 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     // The query text as fetched, never more than the catalog announced.
     std::string_view query = t.Var(0);
     query = query.substr(0, static_cast<size_t>(rawLen));
-    std::string text = std::string("create view ") + cid + "." + name + " \n  (";
-    for (int i = 0; v->pCols && i < v->pCols->NumCols; ++i) {
+    // Names quoted where Oracle would read them otherwise (mixed case, a
+    // reserved word), so that the text replayed makes the same view.
+    std::string text = "create view ";
+    bool named = OraPutName(c.Conn, cid, v->pCID && v->pCID->CIDDelimNeeded, &text) && (text += ".", true) &&
+                 OraPutName(c.Conn, name, v->DelimNeeded, &text) && (text += " \n  (", true);
+    for (int i = 0; named && v->pCols && i < v->pCols->NumCols; ++i) {
         if (i)
             text += ",\n   ";
-        const char* col = v->pCols->Col[i].pColName;
-        text += col ? col : "";
+        const s_CSSIntCol& col = v->pCols->Col[i];
+        named = OraPutName(c.Conn, col.pColName ? col.pColName : "", col.DelimNeeded, &text);
     }
+    if (!named)
+        return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "ViewName %s.%s", cid, name);
     text += ")\n  as\n  ";
     text += query;
     if (cname && *cname)
