@@ -173,13 +173,19 @@ INSERT INTO syb_proc VALUES
      ' ELSE ''U'' END AS unqidx FROM (' || (SELECT txt FROM syb_text WHERE name = 'IDX') || ') x' ||
      ' JOIN cat_object o ON o.obj_id = x.obj_id JOIN cat_user u ON u.uid = o.uid ORDER BY u.name, o.name, x.idxname'),
     -- Primary keys: the key columns in key order, named as the key's
-    -- index, the supporting index's number (-1 for a rowid key without one).
+    -- index, the supporting index's number (-1 for a rowid key without one);
+    -- a row for every position of the key's width (its index's), a position
+    -- no column row holds without a name.
     ('CSSGETPKDEF', '{{OWNER}}.#CSSGETPKDEF',
-     '@' || 'SELECT c.name AS colname, c.pk_pos AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
+     '@' || 'WITH w(n) AS (SELECT max(coalesce((SELECT i.key_cols FROM cat_index i WHERE i.obj_id = ?1 AND i.origin = ''pk''),' ||
+     ' (SELECT count(*) FROM cat_index_col x JOIN cat_index i ON i.idx_id = x.idx_id WHERE i.obj_id = ?1' ||
+     ' AND i.origin = ''pk'')), (SELECT coalesce(max(pk_pos), 0) FROM cat_column WHERE obj_id = ?1))),' ||
+     ' n(k) AS (SELECT 1 FROM w WHERE w.n >= 1 UNION ALL SELECT k + 1 FROM n, w WHERE k < w.n)' ||
+     ' SELECT (SELECT c.name FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos = n.k ORDER BY c.col_no LIMIT 1)' ||
+     ' AS colname, n.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid,' ||
      ' coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) AS pkidxname' ||
-     ' FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id WHERE c.obj_id = ?1 AND c.pk_pos > 0' ||
-     ' ORDER BY c.pk_pos'),
+     ' FROM n JOIN cat_object o ON o.obj_id = ?1 ORDER BY n.k'),
     ('CSSGETPKLIST', '{{OWNER}}.#CSSGETPKLIST',
      '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||

@@ -101,6 +101,10 @@ const std::vector<RowKind>& CatRows()
          "obj_id = " OBJ("d") " AND col_no IN (SELECT col_no FROM cat_fkey_col WHERE fk_id = "
          "(SELECT fk_id FROM cat_fkey WHERE obj_id = " OBJ("d") "))",
          "col_no", {}, nullptr, true, false, true},
+        // The columns of p's primary key: a column row gone, or its place in
+        // the key, leaves a key shorter than its index.
+        {"key column of p", kParentKey, "cat_column", "obj_id = " OBJ("p") " AND pk_pos > 0", "pk_pos",
+         {{"pk_pos", Role::KeyPos}}},
         // (SQL Server and Sybase mirrors flag a table and its columns as
         // having checks from these rows themselves: a check moved off its
         // column is one the driver is never asked for. Served leaves it out
@@ -169,7 +173,12 @@ const std::vector<RowKind>& RowsOf(char family)
 // Whether `family`'s mirror serves the damage of kind `k` to its driver.
 bool Served(char family, const RowKind& k)
 {
-    return !((family == 'G' || family == 'S') && std::string(k.table) == "cat_check");
+    const bool sql = family == 'G' || family == 'S';
+    // (Oracle and Informix read a primary key without its width: a key
+    // column gone reads as a shorter key there still.)
+    if (std::string(k.what) == "key column of p")
+        return sql;
+    return !(sql && std::string(k.table) == "cat_check");
 }
 
 // One damage: what it is, the SQL that makes it, and whether the columns
