@@ -174,10 +174,10 @@ const std::vector<RowKind>& RowsOf(char family)
 bool Served(char family, const RowKind& k)
 {
     const bool sql = family == 'G' || family == 'S';
-    // (Oracle and Informix read a primary key without its width: a key
-    // column gone reads as a shorter key there still.)
+    // (Informix reads a primary key without its width: a key column gone
+    // reads as a shorter key there still.)
     if (std::string(k.what) == "key column of p")
-        return sql;
+        return family != 'I';
     return !(sql && std::string(k.table) == "cat_check");
 }
 
