@@ -177,15 +177,11 @@ INSERT INTO syb_proc VALUES
     -- a row for every position of the key's width (its index's), a position
     -- no column row holds without a name.
     ('CSSGETPKDEF', '{{OWNER}}.#CSSGETPKDEF',
-     '@' || 'WITH w(n) AS (SELECT max(coalesce((SELECT i.key_cols FROM cat_index i WHERE i.obj_id = ?1 AND i.origin = ''pk''),' ||
-     ' (SELECT count(*) FROM cat_index_col x JOIN cat_index i ON i.idx_id = x.idx_id WHERE i.obj_id = ?1' ||
-     ' AND i.origin = ''pk'')), (SELECT coalesce(max(pk_pos), 0) FROM cat_column WHERE obj_id = ?1))),' ||
-     ' n(k) AS (SELECT 1 FROM w WHERE w.n >= 1 UNION ALL SELECT k + 1 FROM n, w WHERE k < w.n)' ||
-     ' SELECT (SELECT c.name FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos = n.k ORDER BY c.col_no LIMIT 1)' ||
-     ' AS colname, n.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
+     '@' || 'WITH ' || (SELECT txt FROM cat_text WHERE name = 'PKPOS') ||
+     ' SELECT pk.name AS colname, pk.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid,' ||
      ' coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) AS pkidxname' ||
-     ' FROM n JOIN cat_object o ON o.obj_id = ?1 ORDER BY n.k'),
+     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 ORDER BY pk.k'),
     ('CSSGETPKLIST', '{{OWNER}}.#CSSGETPKLIST',
      '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||
