@@ -115,3 +115,16 @@ CREATE TABLE cat_routine (
     kind   TEXT NOT NULL CHECK (kind IN ('P', 'F')),
     text   TEXT NOT NULL
 );
+
+-- Texts the families' procedures share, kept only while they are written.
+-- PKPOS: the positions of table ?1's primary key as pk(k, name), one for
+-- every position of the key's width (its index's, as a server reads a key
+-- from its index, or its rows'): a position no column row holds has no name.
+CREATE TEMP TABLE cat_text (name TEXT PRIMARY KEY, txt TEXT);
+INSERT INTO cat_text VALUES ('PKPOS',
+    'w(n) AS (SELECT max(coalesce((SELECT i.key_cols FROM cat_index i WHERE i.obj_id = ?1 AND i.origin = ''pk''),' ||
+    ' (SELECT count(*) FROM cat_index_col x JOIN cat_index i ON i.idx_id = x.idx_id WHERE i.obj_id = ?1' ||
+    ' AND i.origin = ''pk'')), (SELECT coalesce(max(pk_pos), 0) FROM cat_column WHERE obj_id = ?1))),' ||
+    ' p(k) AS (SELECT 1 FROM w WHERE w.n >= 1 UNION ALL SELECT k + 1 FROM p, w WHERE k < w.n),' ||
+    ' pk(k, name) AS (SELECT k, (SELECT c.name FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos = p.k' ||
+    ' ORDER BY c.col_no LIMIT 1) FROM p)');

@@ -507,14 +507,17 @@ INSERT INTO ora_sig VALUES
  'SELECT s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.cache, u.name, s.name
     FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
    ORDER BY u.name, s.name'),
+-- A primary key: a row for every position of its width (catalog.sql's
+-- PKPOS), a position no column row holds without a name.
 ('CSSPKDEF.CSSGETPKDEF', 3,
  '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',
  'ObjectNumIn:I', 'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1,Validated:C1',
- 'SELECT coalesce((SELECT o.pk_name FROM cat_object o WHERE o.obj_id = c.obj_id), printf(''SYS_C%06d'', c.obj_id)),
-         100000 + c.obj_id,
-         COALESCE((SELECT min(i.idx_id) FROM cat_index i WHERE i.obj_id = c.obj_id AND i.origin = ''pk''), 0),
-         c.name, c.pk_pos, ''N'', ''N'', ''Y''
-    FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos > 0 ORDER BY c.pk_pos'),
+ 'WITH ' || (SELECT txt FROM cat_text WHERE name = 'PKPOS') || '
+  SELECT coalesce((SELECT o.pk_name FROM cat_object o WHERE o.obj_id = ?1), printf(''SYS_C%06d'', ?1)),
+         100000 + ?1,
+         COALESCE((SELECT min(i.idx_id) FROM cat_index i WHERE i.obj_id = ?1 AND i.origin = ''pk''), 0),
+         pk.name, pk.k, ''N'', ''N'', ''Y''
+    FROM pk ORDER BY pk.k'),
 ('CSSPKDEF.CSSGETPKDLIST#', 3, '(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ',
  'CidPatternIn:V30,TblPatternIn:V30', 'CreatorName:V30,TableName:V30',
  'SELECT u.name, o.name FROM cat_object o JOIN cat_user u ON u.uid = o.uid

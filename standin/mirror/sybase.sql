@@ -173,13 +173,15 @@ INSERT INTO syb_proc VALUES
      ' ELSE ''U'' END AS unqidx FROM (' || (SELECT txt FROM syb_text WHERE name = 'IDX') || ') x' ||
      ' JOIN cat_object o ON o.obj_id = x.obj_id JOIN cat_user u ON u.uid = o.uid ORDER BY u.name, o.name, x.idxname'),
     -- Primary keys: the key columns in key order, named as the key's
-    -- index, the supporting index's number (-1 for a rowid key without one).
+    -- index, the supporting index's number (-1 for a rowid key without one);
+    -- a row for every position of the key's width (its index's), a position
+    -- no column row holds without a name.
     ('CSSGETPKDEF', '{{OWNER}}.#CSSGETPKDEF',
-     '@' || 'SELECT c.name AS colname, c.pk_pos AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
+     '@' || 'WITH ' || (SELECT txt FROM cat_text WHERE name = 'PKPOS') ||
+     ' SELECT pk.name AS colname, pk.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid,' ||
      ' coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) AS pkidxname' ||
-     ' FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id WHERE c.obj_id = ?1 AND c.pk_pos > 0' ||
-     ' ORDER BY c.pk_pos'),
+     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 ORDER BY pk.k'),
     ('CSSGETPKLIST', '{{OWNER}}.#CSSGETPKLIST',
      '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||

@@ -71,6 +71,7 @@ struct RowKind {
     const char* position = nullptr;   // the field a repeated row's place goes in; null: no rows repeated
     bool removable = true;            // whether a missing row is damage (else a gap the table may have)
     bool whole = false;               // one row that is the object itself: without it there is none
+    bool everyRelease = false;        // its damage goes to every release of the family, not to one in turn
 };
 
 // The catalog rows of d, p and their keys in the mirror every family but DB2
@@ -93,6 +94,17 @@ const std::vector<RowKind>& CatRows()
         {"foreign key column of d", kRels, "cat_fkey_col",
          "fk_id = (SELECT fk_id FROM cat_fkey WHERE obj_id = " OBJ("d") ")", "seq",
          {{"seq", Role::Position}, {"col_no", Role::ColumnNo}, {"ref_col_no", Role::ColumnNo}}, "seq"},
+        // A column of the foreign key without its row: the key then names a
+        // number the table lacks, which each release finds its own way (SQL
+        // Server 2000 and 7.0 through a map of the numbers).
+        {"column of d in its foreign key", kRels, "cat_column",
+         "obj_id = " OBJ("d") " AND col_no IN (SELECT col_no FROM cat_fkey_col WHERE fk_id = "
+         "(SELECT fk_id FROM cat_fkey WHERE obj_id = " OBJ("d") "))",
+         "col_no", {}, nullptr, true, false, true},
+        // The columns of p's primary key: a column row gone, or its place in
+        // the key, leaves a key shorter than its index.
+        {"key column of p", kParentKey, "cat_column", "obj_id = " OBJ("p") " AND pk_pos > 0", "pk_pos",
+         {{"pk_pos", Role::KeyPos}}},
         // (SQL Server and Sybase mirrors flag a table and its columns as
         // having checks from these rows themselves: a check moved off its
         // column is one the driver is never asked for. Served leaves it out
@@ -161,7 +173,12 @@ const std::vector<RowKind>& RowsOf(char family)
 // Whether `family`'s mirror serves the damage of kind `k` to its driver.
 bool Served(char family, const RowKind& k)
 {
-    return !((family == 'G' || family == 'S') && std::string(k.table) == "cat_check");
+    const bool sql = family == 'G' || family == 'S';
+    // (Informix reads a primary key without its width: a key column gone
+    // reads as a shorter key there still.)
+    if (std::string(k.what) == "key column of p")
+        return family != 'I';
+    return !(sql && std::string(k.table) == "cat_check");
 }
 
 // One damage: what it is, the SQL that makes it, and whether the columns
@@ -173,6 +190,7 @@ struct Damage {
     bool columnsMayChange = false;
     bool nulls = false;   // the field must first lose its NOT NULL
     std::string table, field;
+    bool everyRelease = false;
 };
 
 std::string Pick(const RowKind& k, const char* dir, int offset = 0)
@@ -289,8 +307,11 @@ std::vector<Damage> Damages(char family)
         // The middle column of d (w) is a gap in its numbers; the others'
         // last row.
         gone.sql = std::string("DELETE FROM ") + k.table + " WHERE rowid = " + Pick(k, "ASC", k.removable ? 0 : 1);
-        gone.columnsMayChange = !k.removable;
+        // A column row gone leaves the table without the column: its
+        // columns answer so.
+        gone.columnsMayChange = !k.removable || std::string(k.table) == "cat_column";
         gone.asks = k.asks;
+        gone.everyRelease = k.everyRelease;
         out.push_back(gone);
         if (k.position) {
             // The last row gone leaves a shorter key that looks whole.
@@ -460,6 +481,42 @@ protected:
             c->answers[command] = r;
         }
     }
+
+    // `dmg` planted in a copy of `c`'s mirror (alias D + `n`), and every
+    // command that reads it asked there; `made`: whether it could be planted.
+    void Check(const Clean& c, const Damage& dmg, int n, bool* made)
+    {
+        // As long as the clean alias, so that the answers' columns line up.
+        char name[16];
+        std::snprintf(name, sizeof name, "D%04d", n);
+        const std::string alias = name, copy = home_ + "/" + alias + ".sqlite";
+        const std::string at = c.what + ", " + dmg.what;
+        ASSERT_TRUE(WriteNewFile(copy, c.bytes, 0600)) << copy;
+        if (dmg.nulls) {
+            ASSERT_EQ(AllowNull(copy, dmg.table, dmg.field), "") << at;
+        }
+        const std::string error = SqliteRun(copy, dmg.sql);
+        // A value the catalog's own keys forbid (a repeated position where
+        // the position is part of the key) cannot be planted.
+        if (!error.empty()) {
+            EXPECT_NE(error.find("UNIQUE"), std::string::npos) << at << ": " << error;
+            return;
+        }
+        *made = true;
+        ASSERT_EQ(vym_.Run("alias add " + alias + c.release + " --fixture '" + copy + "'").Exit, 0) << at;
+        for (const std::string& command : Commands(alias, c.creator, dmg.asks)) {
+            const CliRun& want = c.answers.at(ReplaceEach(command, {alias}, {c.alias}));
+            CliRun r = vym_.Run("catalog " + command);
+            ASSERT_TRUE(r.Exit == 0 || r.Exit == 1) << at << ": catalog " << command << " ended " << r.Exit << "\n"
+                                                    << r.Output;
+            if (r.Exit == 0 && ReplaceEach(r.Output, {alias}, {c.alias}) == want.Output)
+                continue;
+            if (dmg.columnsMayChange && ColumnsCommand(command))
+                continue;
+            EXPECT_TRUE(Named(r.Output)) << at << ": catalog " << command << " exit " << r.Exit << "\n"
+                                         << r.Output << "\nundamaged:\n" << want.Output;
+        }
+    }
 };
 
 // Each damage goes to one release of the family in turn: every release's
@@ -474,40 +531,18 @@ TEST_P(CatalogDamageTest, EveryDamagedRowIsNamedNeverAnsweredOtherwise)
 
     int n = 0, planted = 0;
     for (const Damage& dmg : Damages(GetParam())) {
-        const Clean& c = clean[static_cast<size_t>(n) % clean.size()];
         if (CannotShow(GetParam(), dmg.what)) {
             ++n;
             continue;
         }
-        // As long as the clean alias, so that the answers' columns line up.
-        char name[16];
-        std::snprintf(name, sizeof name, "D%04d", ++n);
-        const std::string alias = name, copy = home_ + "/" + alias + ".sqlite";
-        const std::string at = c.what + ", " + dmg.what;
-        ASSERT_TRUE(WriteNewFile(copy, c.bytes, 0600)) << copy;
-        if (dmg.nulls) {
-            ASSERT_EQ(AllowNull(copy, dmg.table, dmg.field), "") << at;
-        }
-        const std::string error = SqliteRun(copy, dmg.sql);
-        // A value the catalog's own keys forbid (a repeated position where
-        // the position is part of the key) cannot be planted.
-        if (!error.empty()) {
-            EXPECT_NE(error.find("UNIQUE"), std::string::npos) << at << ": " << error;
-            continue;
-        }
-        ++planted;
-        ASSERT_EQ(vym_.Run("alias add " + alias + c.release + " --fixture '" + copy + "'").Exit, 0) << at;
-        for (const std::string& command : Commands(alias, c.creator, dmg.asks)) {
-            const CliRun& want = c.answers.at(ReplaceEach(command, {alias}, {c.alias}));
-            CliRun r = vym_.Run("catalog " + command);
-            ASSERT_TRUE(r.Exit == 0 || r.Exit == 1) << at << ": catalog " << command << " ended " << r.Exit << "\n"
-                                                    << r.Output;
-            if (r.Exit == 0 && ReplaceEach(r.Output, {alias}, {c.alias}) == want.Output)
-                continue;
-            if (dmg.columnsMayChange && ColumnsCommand(command))
-                continue;
-            EXPECT_TRUE(Named(r.Output)) << at << ": catalog " << command << " exit " << r.Exit << "\n"
-                                         << r.Output << "\nundamaged:\n" << want.Output;
+        std::vector<const Clean*> to;
+        for (size_t i = 0; i < clean.size(); ++i)
+            if (dmg.everyRelease || i == static_cast<size_t>(n) % clean.size())
+                to.push_back(&clean[i]);
+        for (const Clean* c : to) {
+            bool made = false;
+            ASSERT_NO_FATAL_FAILURE(Check(*c, dmg, ++n, &made));
+            planted += made;
         }
     }
     EXPECT_GT(planted, 20);

@@ -46,6 +46,14 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     while ((rc = cur.Fetch()) == 0) {
         if (rows == 0)
             KeyHead(rec, r);
+        // A key position without its column (the column's row gone, or its
+        // place in the key) is damage its index names alike, never a
+        // shorter key.
+        if (r.Var(PkColName).empty() || r.Int(PkKeyPos) != rows + 1) {
+            const std::string_view key = r.Var(PkName);
+            return OraRefuse(c, CSSERR_CREIDXERR, __LINE__, "Idx=%.*s KeySeq=%d Missing", static_cast<int>(key.size()),
+                             key.data(), rows + 1);
+        }
         // a key holds at most its 64 columns; rows past them are left out
         if (rows < CSS_MAX_KEY_COLS)
             OraCopy(rec->ColName[rows], sizeof rec->ColName[rows], r.Var(PkColName));

@@ -47,6 +47,11 @@ int16_t MssGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
         // Every name is copied, one character long too.
         if (!MssName(out, 0, q->ColName[rows], sizeof q->ColName[rows]))
             return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColName");
+        // A key position without its column (the column's row gone, or its
+        // place in the key) is damage its index names alike, never a
+        // shorter key.
+        if (!q->ColName[rows][0])
+            return MssRefuse(c, CSSERR_CREIDXERR, __LINE__, "Idx=%.64s KeySeq=%d Missing", q->Name, rows + 1);
     }
     MssClose(c);
     if (rows == 0)

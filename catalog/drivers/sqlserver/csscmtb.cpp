@@ -9,6 +9,7 @@
 // padded to their DataLen).
 #include "cssmint.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -78,7 +79,9 @@ bool SetAux80(MssCall& c, CSS_TblRec* q, const MssRec& out, const TblCols& k)
         memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, 2u * static_cast<uint32_t>(a->MaxColId), &map) != 0 ||
         !map)
         return false;
-    std::memset(map, 0, 2u * static_cast<uint32_t>(a->MaxColId));
+    // A number no column row fills stays -1: a key or check naming it finds
+    // no column (never the first one).
+    std::fill_n(static_cast<int16_t*>(map), a->MaxColId, static_cast<int16_t>(-1));
     a->pColIdSub = static_cast<int16_t*>(map);
     return true;
 }
