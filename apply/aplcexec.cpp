@@ -839,9 +839,10 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     // The first activation reads what an earlier run recorded: the counts
     // this request's own are told apart from, and the rows the next commit
     // is counted from (a restart's first commit comes after --commit-every
-    // rows of its own, not at its first row).
+    // rows of its own, not at its first row). They are committed: a run
+    // stopped before its own first commit reports them.
     if ((rc == 0 || rc == XFM_ERROR_LIMIT) && !t->AtStartTaken) {
-        t->AtStart = AplCountsOf(*t);
+        t->AtStart = t->Committed = AplCountsOf(*t);
         t->AtStartTaken = 1;
         t->NumProcessedRows = t->NumRowsProcessedAtLastCommit = AplProcessedRows(*t->pXFTable);
     }

@@ -175,31 +175,43 @@ bool CreatorAmong(const sXFTable* x, const std::vector<sXFTable*>& others)
     return std::any_of(others.begin(), others.end(), [x](const sXFTable* o) { return SameCreator(x, o); });
 }
 
+// The conflict resolution file's tables of `named` of creator `creator`
+// (the one of alias `alias` alone when there is one).
+std::vector<sXFTable*> OfCreator(const std::vector<sXFTable*>& named, const char* creator, const char* alias)
+{
+    std::vector<sXFTable*> out;
+    for (sXFTable* c : named) {
+        if (NameCmp(c->pSCreatorID, creator, false) != 0)
+            continue;
+        if (NameCmp(c->pSDBAliasName, alias, false) == 0)
+            return {c};
+        out.push_back(c);
+    }
+    return out;
+}
+
 // The conflict resolution file's table holding the before images of the
-// apply file's table `x`. The conflict file may come through another alias
-// than the apply file, or from a copy of the database under other
-// creators: its tables pair with the apply file's by name, as those pair
-// with the targets. Of several of that name, the one of x's creator (of its
-// alias first) is x's; else the one no other apply file table of the name
-// claims by its creator, when x is the one table left unpaired too.
+// apply file's table `x`, applied to a table of creator `target`. The
+// conflict file may come through another alias than the apply file, or
+// from a copy of the database under other creators: its tables pair with
+// the apply file's by name, as those pair with the targets. Of several of
+// that name, the one of x's creator (of its alias first) is x's, else the
+// one of the target's creator (an apply file of no creator, or of another,
+// applied under --creator); else the one no other apply file table of the
+// name claims by its creator, when x is the one table left unpaired too.
 // NB: null with `*ambiguous` set when the file holds tables of the name but
 // which of them holds x's before images cannot be told: pairing one by
 // guess would check the rows against another table's.
-sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, bool* ambiguous)
+sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, const char* target, bool* ambiguous)
 {
     *ambiguous = false;
     const std::vector<sXFTable*> named = NamedTables(crList, x->pSTableName);
-    std::vector<sXFTable*> ofCreator;
-    for (sXFTable* c : named) {
-        if (!SameCreator(c, x))
-            continue;
-        if (NameCmp(c->pSDBAliasName, x->pSDBAliasName, false) == 0)
-            return c;
-        ofCreator.push_back(c);
-    }
-    if (!ofCreator.empty()) {
-        *ambiguous = ofCreator.size() > 1;
-        return *ambiguous ? nullptr : ofCreator.front();
+    for (const char* creator : {x->pSCreatorID, target}) {
+        const std::vector<sXFTable*> ofCreator = OfCreator(named, creator, x->pSDBAliasName);
+        if (!ofCreator.empty()) {
+            *ambiguous = ofCreator.size() > 1;
+            return *ambiguous ? nullptr : ofCreator.front();
+        }
     }
     const std::vector<sXFTable*> applyNamed = NamedTables(applyList, x->pSTableName);
     size_t crLeft = 0, applyLeft = 0;
@@ -528,7 +540,7 @@ int16_t PairTable(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, 
     Link(t, x);
     if (cb->hXFMCR) {
         bool ambiguous = false;
-        sXFTable* crx = FindCRTable(cb->pXFTableListCR, cb->pXFTableListApply, x, &ambiguous);
+        sXFTable* crx = FindCRTable(cb->pXFTableListCR, cb->pXFTableListApply, x, t->pCreatorID, &ambiguous);
         if (ambiguous)
             return CRTableAmbiguous(f, cb, t);
         if (crx && crx->pUser)

@@ -5,6 +5,8 @@
 // catalog's before are not the run's. APLKILL_BEFORE=n kills the process at the nth commit before the
 // commit is made, APLKILL_AFTER=n once it is made;
 // APLKILL_LOG names a file that gets a line for every commit.
+// APLFAIL_AT=n rolls the nth commit back instead and answers it failed, as a
+// database that refuses a commit (a deferred constraint) does.
 // APLSWAP_AFTER=n writes the bytes of the file APLSWAP_FROM over the file
 // APLSWAP_TO, in place, once the nth commit is made: a file changed under a
 // run that reads it.
@@ -87,6 +89,10 @@ extern "C" SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLS
     }
     if (At("APLKILL_BEFORE") == commits)
         raise(SIGKILL);
+    if (At("APLFAIL_AT") == commits) {
+        next(type, handle, SQL_ROLLBACK);
+        return SQL_ERROR;
+    }
     const SQLRETURN rc = next(type, handle, completion);
     if (At("APLKILL_AFTER") == commits)
         raise(SIGKILL);

@@ -395,6 +395,18 @@ TEST_P(AplInvar, TablesOfOneNameUnderTwoCreatorsPairWithTheirOwnBeforeImages)
               std::string::npos)
         << x.Output;
     EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1 central c1 | a2 b2 c2") << x.Output;
+    // A file of no creator (SQLite's) applied under --creator: the before
+    // images of the target's creator are its own.
+    HomeSql("target.db", "DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20));"
+                         "INSERT INTO t VALUES (1, 'a1x'), (2, 'b1x'), (3, 'c1x');");
+    ASSERT_EQ(vym_.Run("extract tgt t " + home_ + "/update-other.xf --action update").Exit, 0);
+    ASSERT_NO_FATAL_FAILURE(central());
+    CliRun o = vym_.Run("apply " + home_ + "/update-other.xf pg --creator " + src_ + " --conflicts " + home_ +
+                        "/before-pg.xf --rule R");
+    EXPECT_EQ(o.Exit, 1) << o.Output;
+    EXPECT_NE(o.Output.find("row with key id=2: the row was changed in the table too"), std::string::npos) << o.Output;
+    EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1x central c1x | a2 b2 c2") << o.Output;
+    HomeSql("target.db", "DROP TABLE t;");
 }
 
 // Beside --compiled every option is kept by the run or refused: the rule

@@ -207,4 +207,26 @@ TEST_F(AplRerun, FileChangedUnderTheRunFails)
     EXPECT_TRUE(TargetIsSource()) << again.Output;
 }
 
+// A restart whose first commit fails (rolled back): its counts are its own,
+// none applied and the rows after the point unprocessed, never the rows
+// the point holds taken off its counts; the next restart goes on from the
+// same point.
+TEST_F(AplRerun, RestartWhoseCommitFailsCountsItsOwnRows)
+{
+    const std::string xf = home_ + "/run.xf";
+    NewTarget();
+    ASSERT_EQ(Extract(xf).Exit, 0);
+    EXPECT_NE(Apply(xf, "", {"AFTER", 3}).Exit, 0) << "not killed";
+    CliRun failed = ApplyWith("APLFAIL_AT=1", xf, " --restart");
+    EXPECT_EQ(failed.Exit, 1) << failed.Output;
+    const Counts p = CountsOf(failed.Output, "parent"), k = CountsOf(failed.Output, "child");
+    EXPECT_EQ(p.Ins, 0) << failed.Output;
+    EXPECT_EQ(p.Unprocessed, kRerunRows - 2 * kRerunCommitEvery) << failed.Output;
+    EXPECT_EQ(k.Ins, 0) << failed.Output;
+    CliRun r = Apply(xf, " --restart");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(RestartedOf(r.Output).Applied, 2 * kRerunRows - 2 * kRerunCommitEvery) << r.Output;
+    EXPECT_TRUE(TargetIsSource()) << r.Output;
+}
+
 }  // namespace aplrerun
