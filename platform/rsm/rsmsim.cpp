@@ -128,23 +128,10 @@ std::string VolumeOfPath(const Folder& f, const char* path)
     return rest.substr(0, rest.find('/'));
 }
 
-bool CopyOver(const std::string& from, const std::string& to)
+// Copies what `in` holds into `fd` (either may be missing: false), closing both.
+bool CopyInto(FILE* in, int fd)
 {
-    std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
-
-// A restore, as a product writes it for the user who asked: his alone
-// (0600) whatever the archive copy's mode, never through a link; what
-// mode it takes once whole is the caller's to give.
-bool Restore(const std::string& from, const std::string& to)
-{
-    std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
-    FILE* in = std::fopen(from.c_str(), "rbe");
-    int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    bool ok = fd >= 0;
+    bool ok = in && fd >= 0;
     char buf[64 * 1024];
     for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
         ok = write(fd, buf, n) == static_cast<ssize_t>(n);
@@ -154,6 +141,45 @@ bool Restore(const std::string& from, const std::string& to)
     if (in)
         std::fclose(in);
     return ok;
+}
+
+// A copy to a name anyone who may write its folder can take first (a CD
+// volume): never written through a link, never into a file that is not
+// the user's own (a file of his there is written over). It is his alone
+// while written and takes the source's permission bits once whole.
+bool CopyOver(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    FILE* in = std::fopen(from.c_str(), "rbe");
+    struct stat source {}, st {};
+    int fd = in && fstat(fileno(in), &source) == 0
+                 ? open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)
+                 : -1;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
+                    ftruncate(fd, 0) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    int whole = fd >= 0 ? dup(fd) : -1;
+    bool ok = CopyInto(in, fd) && whole >= 0 && fchmod(whole, source.st_mode & 0777) == 0;
+    if (whole >= 0)
+        close(whole);
+    return ok;
+}
+
+// A restore, as a product writes it for the user who asked: his alone
+// (0600) whatever the archive copy's mode, a file the restore makes (one
+// put at the name since the caller cleared it is never written into),
+// never through a link; what mode it takes once whole is the caller's to
+// give.
+bool Restore(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    FILE* in = std::fopen(from.c_str(), "rbe");
+    int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+    return CopyInto(in, fd);
 }
 
 // ---- the service's entries -------------------------------------------------------------

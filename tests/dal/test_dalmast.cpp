@@ -498,3 +498,60 @@ TEST_F(MastTest, TapeOverridesOfTheTestKey)
 }
 
 }  // namespace
+
+// A CD master goes to its own name, which anyone who may write the CD's
+// folder can take first: a link there is never written through (the file
+// it names keeps its bytes), and another user's file is never written
+// into; the write fails, leaving both as they were.
+TEST_F(MastTest, ACdMasterNeverWritesThroughALinkOrIntoAnotherUsersFile)
+{
+    ASSERT_EQ(dal->pDalSetTempDirName(Path("tmp").c_str()), 0);
+    mkdir(Path("tmp").c_str(), 0700);
+    SetCallbacks(false);
+    const std::string secret = Path("secret");
+    for (bool link : {true, false}) {
+        if (!link && geteuid() != 0)
+            continue;   // only root makes a file another user's
+        SCOPED_TRACE(link ? "a link" : "another user's file");
+        VymRsmReset();
+        std::string folder = Path(link ? "cd1" : "cd2"), at = folder + "/arc_1.xf";
+        ASSERT_EQ(VymRsmAddFolder(folder.c_str(), '5', "", -1), 0);
+        mkdir(folder.c_str(), 01777);
+        std::ofstream(secret, std::ios::binary) << "secret";
+        if (link) {
+            ASSERT_EQ(symlink(secret.c_str(), at.c_str()), 0);
+        } else {
+            std::ofstream(at, std::ios::binary) << "his";
+            ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+        }
+        SegSpec s{4096, 2, 16384, false, -1, 12};
+        OSIO_OpenExNewPB p = TwoTargets(folder + "/arc.xf", "", s);
+        EXPECT_NE(Write(p, s), 0u);
+        EXPECT_TRUE(ReadAll(secret) == "secret");
+        EXPECT_TRUE(ReadAll(at) == (link ? "secret" : "his"));
+    }
+}
+
+// A restore writes only the file it makes: one put at the name after the
+// caller cleared it (another user's, in a folder others may write) is
+// never written into, and the retrieval fails.
+TEST_F(MastTest, ARestoreNeverWritesIntoAFilePutAtItsName)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root makes a file another user's";
+    auto* rsm = static_cast<RSM_PubFunc*>(VymCompVector(KQT_COMP_RSM));
+    ASSERT_NE(rsm, nullptr);
+    std::string segment = Path("seg"), at = Path("his.xf");
+    std::ofstream(segment, std::ios::binary) << "private bytes";
+    char id[RSM_ALT_TAPE_ID_MAX] = {};
+    RSM_ArchiveReq req{1, segment.c_str(), "GUID", id, nullptr};
+    ASSERT_EQ(rsm->RSM_ARCHIVE_TO_TAPE(nullptr, &req, nullptr, 0), 0);
+    std::ofstream(at, std::ios::binary) << "his";
+    ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+    RSM_TapeEntry e{1, at.c_str(), "GUID", id};
+    int32_t failing = -1;
+    EXPECT_NE(rsm->RSM_RETRIEVE_TAPE_ARCHIVE(nullptr, 1, &e, nullptr, &failing), 0);
+    EXPECT_EQ(ReadAll(at), "his");
+}
