@@ -65,7 +65,7 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
     if (Has(u, "SMALLINT") || Has(u, "BOOL"))
         return {"SMALLINT", 2, 0};
     if (Has(u, "INT")) {
-        if (!Has(u, "BIG"))
+        if (!BigInteger(u))
             return {"INTEGER", 4, 0};
         return UdbFrom520(r) ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
     }

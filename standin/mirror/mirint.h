@@ -51,6 +51,13 @@ inline bool Has(const std::string& upper, const char* word)
     return upper.find(word) != std::string::npos;
 }
 
+// An integer type of eight bytes: BIGINT, SQLite's UNSIGNED BIG INT and
+// INT8 (PostgreSQL's name for its BIGINT).
+inline bool BigInteger(const std::string& upper)
+{
+    return Has(upper, "BIG") || Has(upper, "INT8");
+}
+
 
 // A named thing of the model that must fit the release.
 inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)

@@ -295,8 +295,8 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     TypeNumbers(u, &p, &s);
     if (Has(u, "INT")) {
         if (r.family == 'O')
-            return {"NUMBER", 22, Has(u, "BIG") ? 19 : 38, 0};
-        if (Has(u, "BIG"))
+            return {"NUMBER", 22, BigInteger(u) ? 19 : 38, 0};
+        if (BigInteger(u))
             return r.family == 'G' && r.dllVer == 26 ? FamilyType{"bigint", 8, 19, 0} : Decimal(r, 19, 0);
         return {"integer", 4, 10, 0};
     }
@@ -445,6 +445,10 @@ std::string TypeProblem(const Release& r, const std::string& declType)
     // integer is a span of time.
     if (Has(u, "INTERVAL"))
         return "an interval, which the mirror would write as an integer";
+    // POINT and FLOATING POINT take the same integer affinity from SQLite;
+    // neither is an integer.
+    if (Has(u, "POINT"))
+        return "a point or floating point, which the mirror would write as an integer";
     const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
     if (decimal && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";

@@ -263,4 +263,47 @@ TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExampl
     }
 }
 
+// The type, native type, length and precision of column `col` in a --tsv
+// column listing ("" when it is not listed).
+std::string TypeOfColumn(const std::string& out, const std::string& col)
+{
+    const size_t at = out.find("\t" + col + "\t");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + col.size() + 2;
+    size_t cut = from;
+    for (int field = 0; field < 4 && cut != std::string::npos; ++field)
+        cut = out.find('\t', cut + (field ? 1 : 0));
+    return out.substr(from, cut - from);
+}
+
+// SQLite's INT8 (PostgreSQL's eight-byte integer) is written as the
+// release's type for BIGINT, never a four-byte integer; POINT and FLOATING
+// POINT, which SQLite's rules give the integer affinity of their INT, are
+// refused by name rather than written as integers.
+TEST_F(MirrorForms, Int8IsABigIntegerAndAPointIsRefused)
+{
+    const std::string src = home_ + "/int8.sqlite", bad = home_ + "/point.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, bi BIGINT, i8 INT8)"), "");
+    ASSERT_EQ(SqliteRun(bad, "CREATE TABLE p (a INTEGER PRIMARY KEY, pt POINT, fp FLOATING POINT)"), "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string alias = "I" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(MirrorFixtureBy(vym_.Runner(), release, src, out).Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = vym_.Run("catalog columns " + alias + " " + creator + ".w --tsv");
+        ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(TypeOfColumn(r.Output, "bi"), "") << what << ": " << r.Output;
+        EXPECT_EQ(TypeOfColumn(r.Output, "i8"), TypeOfColumn(r.Output, "bi")) << what << ": " << r.Output;
+        r = MirrorFixtureBy(vym_.Runner(), release, bad, home_ + "/P" + std::to_string(n) + ".sqlite");
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        for (const char* col : {"pt", "fp"})
+            EXPECT_NE(r.Output.find("column \"p." + std::string(col) + "\""), std::string::npos)
+                << what << " " << col << ": " << r.Output;
+    }
+}
+
 }  // namespace
