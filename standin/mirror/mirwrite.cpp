@@ -418,6 +418,17 @@ int FixedCharMax(const Release& r)
     }
 }
 
+// Whether a declared "(p, -s)" gives its decimal a negative scale.
+bool NegativeScale(const std::string& declType)
+{
+    const size_t open = declType.find('(');
+    const size_t comma = open == std::string::npos ? open : declType.find(',', open);
+    if (comma == std::string::npos)
+        return false;
+    const size_t digit = declType.find_first_not_of(" \t", comma + 1);
+    return digit != std::string::npos && declType[digit] == '-';
+}
+
 // Why the release cannot hold a column of the declared type as its own type
 // for it, or "": a decimal of more digits than the release's decimal holds,
 // a time with its zone, a time of day alone, and a binary string of fixed
@@ -452,6 +463,12 @@ std::string TypeProblem(const Release& r, const std::string& declType)
     const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
     if (decimal && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
+    // A decimal's scale is read as 0 when negative; only Oracle's NUMBER
+    // holds a scale past its precision, the other catalogs call it damage.
+    if (decimal && NegativeScale(u))
+        return "a negative scale, which the mirror would write as 0";
+    if (decimal && s > p && r.family != 'O')
+        return "scale " + std::to_string(s) + " past precision " + std::to_string(p);
     const bool text = Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT");
     if (text && !Has(u, "INT") && Has(u, "CHAR") && !Has(u, "VAR") && p > FixedCharMax(r))
         return "a fixed character string of " + std::to_string(p) + " characters (at most " +

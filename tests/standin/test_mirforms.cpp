@@ -306,4 +306,28 @@ TEST_F(MirrorForms, Int8IsABigIntegerAndAPointIsRefused)
     }
 }
 
+// A decimal of negative scale (numeric(5,-2)) or of a scale past its
+// precision (decimal(3,5)), both of which PostgreSQL takes, is refused by
+// name where the release cannot hold it, never written with scale 0 or
+// as a column that makes the whole table unreadable.
+TEST_F(MirrorForms, ADecimalScaleNegativeOrPastItsPrecisionIsRefusedWhereNotHeld)
+{
+    const std::string src = home_ + "/scale.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE s (a INTEGER PRIMARY KEY, neg NUMERIC(5,-2), past DECIMAL(3,5),"
+                             " whole DECIMAL(5,5))"),
+              "");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string alias = "S" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("column \"s.neg\""), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("column \"s.past\"") != std::string::npos, rel.family != 'O')
+            << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("column \"s.whole\""), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 }  // namespace
