@@ -283,22 +283,22 @@ std::string TypeOfColumn(const std::string& out, const std::string& col)
 // refused by name rather than written as integers.
 TEST_F(MirrorForms, Int8IsABigIntegerAndAPointIsRefused)
 {
-    const std::string src = home_ + "/int8.sqlite", bad = home_ + "/point.sqlite";
+    const std::string src = *home_ + "/int8.sqlite", bad = *home_ + "/point.sqlite";
     ASSERT_EQ(SqliteRun(src, "CREATE TABLE w (a INTEGER PRIMARY KEY, bi BIGINT, i8 INT8)"), "");
     ASSERT_EQ(SqliteRun(bad, "CREATE TABLE p (a INTEGER PRIMARY KEY, pt POINT, fp FLOATING POINT)"), "");
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string alias = "I" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
-        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(MirrorFixtureBy(vym_.Runner(), release, src, out).Exit, 0) << what;
-        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
-        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = vym_.Run("catalog columns " + alias + " " + creator + ".w --tsv");
+        const std::string what = Name(rel);
+        const std::string alias = "I" + std::to_string(++n), out = *home_ + "/" + alias + ".sqlite";
+        const std::string release = Options(rel);
+        ASSERT_EQ(MirrorFixtureBy(RunCli, release, src, out).Exit, 0) << what;
+        ASSERT_EQ(vym_->Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = Creator(rel);
+        CliRun r = vym_->Run("catalog columns " + alias + " " + creator + ".w --tsv");
         ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(TypeOfColumn(r.Output, "bi"), "") << what << ": " << r.Output;
         EXPECT_EQ(TypeOfColumn(r.Output, "i8"), TypeOfColumn(r.Output, "bi")) << what << ": " << r.Output;
-        r = MirrorFixtureBy(vym_.Runner(), release, bad, home_ + "/P" + std::to_string(n) + ".sqlite");
+        r = MirrorFixtureBy(RunCli, release, bad, *home_ + "/P" + std::to_string(n) + ".sqlite");
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         for (const char* col : {"pt", "fp"})
             EXPECT_NE(r.Output.find("column \"p." + std::string(col) + "\""), std::string::npos)
@@ -312,16 +312,16 @@ TEST_F(MirrorForms, Int8IsABigIntegerAndAPointIsRefused)
 // as a column that makes the whole table unreadable.
 TEST_F(MirrorForms, ADecimalScaleNegativeOrPastItsPrecisionIsRefusedWhereNotHeld)
 {
-    const std::string src = home_ + "/scale.sqlite";
+    const std::string src = *home_ + "/scale.sqlite";
     ASSERT_EQ(SqliteRun(src, "CREATE TABLE s (a INTEGER PRIMARY KEY, neg NUMERIC(5,-2), past DECIMAL(3,5),"
                              " whole DECIMAL(5,5))"),
               "");
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string alias = "S" + std::to_string(++n), out = home_ + "/" + alias + ".sqlite";
-        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
+        const std::string what = Name(rel);
+        const std::string alias = "S" + std::to_string(++n), out = *home_ + "/" + alias + ".sqlite";
+        const std::string release = Options(rel);
+        CliRun r = MirrorFixtureBy(RunCli, release, src, out);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("column \"s.neg\""), std::string::npos) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("column \"s.past\"") != std::string::npos, rel.family != 'O')
