@@ -1794,4 +1794,60 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
     EXPECT_EQ(CssCacheCheck(), 0);
 }
 
+// The driver fails the relationship members (-1, 7500) at moments through
+// the requests of several threads: a request may fail, but one that answers
+// answers as alone, and once the driver answers again every request answers
+// whole, never without a relationship whose build failed for a call's sake.
+TEST_F(CssDdlNoticeTest, DriverFailuresAmongThreadsLeaveEveryAnswerWhole)
+{
+    std::string want[kKinds];
+    Strs wantRels[kKinds];
+    for (int k = kKinds - 1; k >= 0; --k) {
+        want[k] = Answer(k, &wantRels[k]);
+        ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
+    }
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    constexpr int kAskers = 12, kRounds = 6;
+    std::atomic<int> asking{kAskers};
+    std::atomic<int> refreshFailures{0}, failed{0};
+    std::string wrong[kAskers];
+    Threads(kAskers + 1, [&](int i) {
+        if (i == kAskers) {
+            const int16_t codes[] = {int16_t{KQT_FAILED}, int16_t{KQT_DBMS_ERROR}};
+            // Refreshes now and then, so that relationships are built again.
+            for (int n = 0; asking > 0; ++n) {
+                if (n % 16 == 15 && CSSCacheReFresh() != 0)
+                    ++refreshFailures;
+                ctl->Script(static_cast<int>(CssDrvSlot(n % 3 ? 56 : 292)), codes[n % 2], 1);
+                std::this_thread::yield();
+            }
+            ctl->Script(static_cast<int>(CssDrvSlot(56)), 0, 0);
+            ctl->Script(static_cast<int>(CssDrvSlot(292)), 0, 0);
+            return;
+        }
+        for (int n = 0; n < kRounds && wrong[i].empty(); ++n) {
+            const int kind = (i + n) % kKinds;
+            Strs rels;
+            const std::string got = Answer(kind, &rels);
+            if (got.rfind("failed: ", 0) == 0) {
+                ++failed;
+                continue;
+            }
+            if (got != want[kind] || rels != wantRels[kind])
+                wrong[i] = "kind " + std::to_string(kind) + ": " + Differs(got, rels, want[kind], wantRels[kind]);
+        }
+        --asking;
+    });
+    for (int i = 0; i < kAskers; ++i)
+        EXPECT_EQ(wrong[i], "") << "asker " << i;
+    EXPECT_EQ(refreshFailures.load(), 0);
+    RecordProperty("failed_requests", failed.load());
+    for (int k = 0; k < kKinds; ++k) {
+        Strs rels;
+        EXPECT_EQ(Answer(k, &rels), want[k]) << "kind " << k;
+        EXPECT_EQ(rels, wantRels[k]) << "kind " << k;
+    }
+    EXPECT_EQ(CssCacheCheck(), 0);
+}
+
 }  // namespace
