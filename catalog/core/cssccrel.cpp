@@ -965,8 +965,14 @@ int16_t AddP(Notice& n)
     l->Rptr.Lnk.pParTbl = pt;
     l->Rptr.Lnk.pDepTbl = dt;
     const ERR_ExtErr saved = n.Td->Edata;
-    if (CssTblRelsBld(pt) || CssTblRelsBld(dt))
-        CSSCacheBldCon(l);
+    // Left unbuilt and unmarked (a failure of the call: a lock, the
+    // connection; or a damaged row), the link is built by the tables' next
+    // walk, never passed over as built.
+    if ((CssTblRelsBld(pt) || CssTblRelsBld(dt)) && CSSCacheBldCon(l) != 0 && !CssLinkCon(l) &&
+        !CssLinkMarks(l).BldErr) {
+        ClearRelsBld(pt, false);
+        ClearRelsBld(dt, false);
+    }
     XrefViews(pt);
     XrefViews(dt);
     n.Td->Edata = saved;

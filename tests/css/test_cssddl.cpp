@@ -1794,6 +1794,30 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
     EXPECT_EQ(CssCacheCheck(), 0);
 }
 
+// A directory relationship added while the directory cannot be read (-1: a
+// lock) is built when next asked, though its tables were built before.
+TEST_F(CssDdlNoticeTest, ARelationshipAddedWhileTheDirectoryFailsIsBuiltWhenAsked)
+{
+    Strs alone;
+    ASSERT_EQ(Answer(2, &alone), "");
+    ASSERT_TRUE(std::binary_search(alone.begin(), alone.end(), std::string("DIR_OC")));
+    auto notice = [](char action) {
+        return CSSRelDefNotify(action, 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC");
+    };
+    ASSERT_EQ(notice('D'), 0);
+    Strs without;
+    ASSERT_EQ(Answer(2, &without), "");
+    DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
+    const auto read = dir->IntGetKQTRel;
+    dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
+                           KQT_HHEAP) -> int16_t { return KQT_FAILED; };
+    notice('A');
+    dir->IntGetKQTRel = read;
+    Strs again;
+    EXPECT_EQ(Answer(2, &again), "");
+    EXPECT_EQ(again, alone);
+}
+
 // The driver fails the relationship members (-1, 7500) at moments through
 // the requests of several threads: a request may fail, but one that answers
 // answers as alone, and once the driver answers again every request answers
