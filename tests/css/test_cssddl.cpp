@@ -1741,6 +1741,15 @@ protected:
             return n % 8 == 7 ? CSSCacheReFresh() : 0;
         }
     }
+    // Each request kind's answer alone, none failed; keys and columns first,
+    // before any request has read them.
+    static void AnswersAlone(std::string* want, Strs* wantRels)
+    {
+        for (int k = kKinds - 1; k >= 0; --k) {
+            want[k] = Answer(k, &wantRels[k]);
+            ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
+        }
+    }
     DSS_DBAliasRec spare{};
 };
 
@@ -1748,11 +1757,7 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
 {
     std::string want[kKinds];
     Strs wantRels[kKinds];
-    // Keys and columns first: before any request has read them.
-    for (int k = kKinds - 1; k >= 0; --k) {
-        want[k] = Answer(k, &wantRels[k]);
-        ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
-    }
+    ASSERT_NO_FATAL_FAILURE(AnswersAlone(want, wantRels));
     // The driver's, the directory's and the generic relationship.
     for (const char* name : {"FK_ORD_CUST", "DIR_OC", "GEN_ND"})
         ASSERT_TRUE(std::binary_search(wantRels[0].begin(), wantRels[0].end(), name)) << name;
@@ -1826,10 +1831,7 @@ TEST_F(CssDdlNoticeTest, DriverFailuresAmongThreadsLeaveEveryAnswerWhole)
 {
     std::string want[kKinds];
     Strs wantRels[kKinds];
-    for (int k = kKinds - 1; k >= 0; --k) {
-        want[k] = Answer(k, &wantRels[k]);
-        ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
-    }
+    ASSERT_NO_FATAL_FAILURE(AnswersAlone(want, wantRels));
     ASSERT_EQ(CSSCacheReFresh(), 0);
     constexpr int kAskers = 12, kRounds = 6;
     std::atomic<int> asking{kAskers};
