@@ -911,11 +911,15 @@ void ClearRelsBld(s_CSS_IntTbl* t, bool generic)
         t->RelsBld = 0;
 }
 
+// A view is marked built again only when its base tables were built whole:
+// one whose build failed (a lock, the connection) is built when next asked.
 void XrefViews(const s_CSS_IntTbl* t)
 {
     const s_CSS_IntViewTbl* v = t->pTableViews;
-    for (int i = 0; v && i < v->NumViews; ++i)
+    for (int i = 0; v && i < v->NumViews; ++i) {
+        ClearRelsBld(v->View[i], false);
         CSSCacheBldConXref(v->View[i]);
+    }
 }
 
 // The creator chains of both sides for write, then the cached creators.

@@ -1823,6 +1823,42 @@ TEST_F(CssDdlNoticeTest, ARelationshipAddedWhileTheDirectoryFailsIsBuiltWhenAske
     EXPECT_EQ(again, alone);
 }
 
+// The same through a view: a relationship of its base table added while
+// the directory cannot be read is shown by the view when next asked.
+TEST_F(CssDdlNoticeTest, AViewShowsARelationshipAddedWhileTheDirectoryFailed)
+{
+    DirRel self{'P', "FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_SELF", {"NAME"}, {"NAME"}};
+    ASSERT_EQ(PutDirRel(dss, self), 0);
+    auto viewRels = [] {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        const int16_t rc = CSSAllTblRels("FAKE", "LAB", "CUST_NAMES", "%", "%", "%", "%", 3, 0, &f, &mem);
+        Strs names{"rc " + std::to_string(rc)};
+        for (s_CSSFKList* e = rc == 0 ? f : nullptr; e; e = e->pNext)
+            names.push_back(e->RelName);
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto notice = [](char action) {
+        return CSSRelDefNotify(action, 'P', "FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_SELF");
+    };
+    ASSERT_EQ(notice('A'), 0);
+    const Strs alone = viewRels();
+    ASSERT_TRUE(std::binary_search(alone.begin(), alone.end(), std::string("DIR_SELF"))) << alone.size();
+    ASSERT_EQ(notice('D'), 0);
+    viewRels();
+    DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
+    const auto read = dir->IntGetKQTRel;
+    dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
+                           KQT_HHEAP) -> int16_t { return KQT_FAILED; };
+    notice('A');
+    dir->IntGetKQTRel = read;
+    EXPECT_EQ(viewRels(), alone);
+}
+
 // The driver fails the relationship members (-1, 7500) at moments through
 // the requests of several threads: a request may fail, but one that answers
 // answers as alone, and once the driver answers again every request answers
