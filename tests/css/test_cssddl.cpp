@@ -1676,11 +1676,13 @@ protected:
         return rc ? Failed("merge", rc) : "";
     }
     // The relationships of ORDERS, followed to every table they reach.
-    static std::string Walk(Strs* rels)
+    static std::string Walk(Strs* rels) { return WalkOf("KQTDEMO", "ORDERS", 1, rels); }
+    // The relationships of one table (`all`: and of the tables they reach).
+    static std::string WalkOf(const char* cid, const char* tbl, uint8_t all, Strs* rels)
     {
         s_CSSFKList* f = nullptr;
         KQT_HRTN mem = 0;
-        const int16_t rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem);
+        const int16_t rc = CSSAllTblRels("FAKE", cid, tbl, "%", "%", "%", "%", 3, all, &f, &mem);
         for (s_CSSFKList* e = rc == 0 ? f : nullptr; e; e = e->pNext)
             rels->push_back(e->RelName);
         if (mem)
@@ -1740,6 +1742,16 @@ protected:
         default:
             return n % 8 == 7 ? CSSCacheReFresh() : 0;
         }
+    }
+    // `step` with every read of a relationship definition failing (-1: a lock).
+    static void WhileTheDirectoryFails(const std::function<void()>& step)
+    {
+        DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
+        const auto read = dir->IntGetKQTRel;
+        dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
+                               KQT_HHEAP) -> int16_t { return KQT_FAILED; };
+        step();
+        dir->IntGetKQTRel = read;
     }
     // Each request kind's answer alone, none failed; keys and columns first,
     // before any request has read them.
@@ -1812,12 +1824,7 @@ TEST_F(CssDdlNoticeTest, ARelationshipAddedWhileTheDirectoryFailsIsBuiltWhenAske
     ASSERT_EQ(notice('D'), 0);
     Strs without;
     ASSERT_EQ(Answer(2, &without), "");
-    DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
-    const auto read = dir->IntGetKQTRel;
-    dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
-                           KQT_HHEAP) -> int16_t { return KQT_FAILED; };
-    notice('A');
-    dir->IntGetKQTRel = read;
+    WhileTheDirectoryFails([&] { notice('A'); });
     Strs again;
     EXPECT_EQ(Answer(2, &again), "");
     EXPECT_EQ(again, alone);
@@ -1830,14 +1837,8 @@ TEST_F(CssDdlNoticeTest, AViewShowsARelationshipAddedWhileTheDirectoryFailed)
     DirRel self{'P', "FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_SELF", {"NAME"}, {"NAME"}};
     ASSERT_EQ(PutDirRel(dss, self), 0);
     auto viewRels = [] {
-        s_CSSFKList* f = nullptr;
-        KQT_HRTN mem = 0;
-        const int16_t rc = CSSAllTblRels("FAKE", "LAB", "CUST_NAMES", "%", "%", "%", "%", 3, 0, &f, &mem);
-        Strs names{"rc " + std::to_string(rc)};
-        for (s_CSSFKList* e = rc == 0 ? f : nullptr; e; e = e->pNext)
-            names.push_back(e->RelName);
-        if (mem)
-            rdbgfloc()->RDBFreeMem(mem);
+        Strs names;
+        names.push_back(WalkOf("LAB", "CUST_NAMES", 0, &names));
         CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         std::sort(names.begin(), names.end());
         return names;
@@ -1850,12 +1851,7 @@ TEST_F(CssDdlNoticeTest, AViewShowsARelationshipAddedWhileTheDirectoryFailed)
     ASSERT_TRUE(std::binary_search(alone.begin(), alone.end(), std::string("DIR_SELF"))) << alone.size();
     ASSERT_EQ(notice('D'), 0);
     viewRels();
-    DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
-    const auto read = dir->IntGetKQTRel;
-    dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
-                           KQT_HHEAP) -> int16_t { return KQT_FAILED; };
-    notice('A');
-    dir->IntGetKQTRel = read;
+    WhileTheDirectoryFails([&] { notice('A'); });
     EXPECT_EQ(viewRels(), alone);
 }
 
