@@ -911,11 +911,15 @@ void ClearRelsBld(s_CSS_IntTbl* t, bool generic)
         t->RelsBld = 0;
 }
 
+// A view is marked built again only when its base tables were built whole:
+// one whose build failed (a lock, the connection) is built when next asked.
 void XrefViews(const s_CSS_IntTbl* t)
 {
     const s_CSS_IntViewTbl* v = t->pTableViews;
-    for (int i = 0; v && i < v->NumViews; ++i)
+    for (int i = 0; v && i < v->NumViews; ++i) {
+        ClearRelsBld(v->View[i], false);
         CSSCacheBldConXref(v->View[i]);
+    }
 }
 
 // The creator chains of both sides for write, then the cached creators.
@@ -965,8 +969,14 @@ int16_t AddP(Notice& n)
     l->Rptr.Lnk.pParTbl = pt;
     l->Rptr.Lnk.pDepTbl = dt;
     const ERR_ExtErr saved = n.Td->Edata;
-    if (CssTblRelsBld(pt) || CssTblRelsBld(dt))
-        CSSCacheBldCon(l);
+    // Left unbuilt and unmarked (a failure of the call: a lock, the
+    // connection; or a damaged row), the link is built by the tables' next
+    // walk, never passed over as built.
+    if ((CssTblRelsBld(pt) || CssTblRelsBld(dt)) && CSSCacheBldCon(l) != 0 && !CssLinkCon(l) &&
+        !CssLinkMarks(l).BldErr) {
+        ClearRelsBld(pt, false);
+        ClearRelsBld(dt, false);
+    }
     XrefViews(pt);
     XrefViews(dt);
     n.Td->Edata = saved;

@@ -1676,11 +1676,13 @@ protected:
         return rc ? Failed("merge", rc) : "";
     }
     // The relationships of ORDERS, followed to every table they reach.
-    static std::string Walk(Strs* rels)
+    static std::string Walk(Strs* rels) { return WalkOf("KQTDEMO", "ORDERS", 1, rels); }
+    // The relationships of one table (`all`: and of the tables they reach).
+    static std::string WalkOf(const char* cid, const char* tbl, uint8_t all, Strs* rels)
     {
         s_CSSFKList* f = nullptr;
         KQT_HRTN mem = 0;
-        const int16_t rc = CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem);
+        const int16_t rc = CSSAllTblRels("FAKE", cid, tbl, "%", "%", "%", "%", 3, all, &f, &mem);
         for (s_CSSFKList* e = rc == 0 ? f : nullptr; e; e = e->pNext)
             rels->push_back(e->RelName);
         if (mem)
@@ -1741,6 +1743,25 @@ protected:
             return n % 8 == 7 ? CSSCacheReFresh() : 0;
         }
     }
+    // `step` with every read of a relationship definition failing (-1: a lock).
+    static void WhileTheDirectoryFails(const std::function<void()>& step)
+    {
+        DSS_PubFunc* dir = static_cast<DSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSS]);
+        const auto read = dir->IntGetKQTRel;
+        dir->IntGetKQTRel = [](const char*, const char*, const char*, const char*, char, s_RDBRelIntHdr*,
+                               KQT_HHEAP) -> int16_t { return KQT_FAILED; };
+        step();
+        dir->IntGetKQTRel = read;
+    }
+    // Each request kind's answer alone, none failed; keys and columns first,
+    // before any request has read them.
+    static void AnswersAlone(std::string* want, Strs* wantRels)
+    {
+        for (int k = kKinds - 1; k >= 0; --k) {
+            want[k] = Answer(k, &wantRels[k]);
+            ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
+        }
+    }
     DSS_DBAliasRec spare{};
 };
 
@@ -1748,11 +1769,7 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
 {
     std::string want[kKinds];
     Strs wantRels[kKinds];
-    // Keys and columns first: before any request has read them.
-    for (int k = kKinds - 1; k >= 0; --k) {
-        want[k] = Answer(k, &wantRels[k]);
-        ASSERT_NE(want[k].rfind("failed: ", 0), 0u) << want[k];
-    }
+    ASSERT_NO_FATAL_FAILURE(AnswersAlone(want, wantRels));
     // The driver's, the directory's and the generic relationship.
     for (const char* name : {"FK_ORD_CUST", "DIR_OC", "GEN_ND"})
         ASSERT_TRUE(std::binary_search(wantRels[0].begin(), wantRels[0].end(), name)) << name;
@@ -1786,6 +1803,103 @@ TEST_F(CssDdlNoticeTest, EveryKindOfNoticeBesideEveryRequestKind)
     // The notices leave the cache as the directory says: each answer alone again.
     ASSERT_EQ(CSSRelDefNotify('A', 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"), 0);
     ASSERT_EQ(CSSRelDefNotify('A', 'G', "*", "*", "NOKEY", "*", "*", "DOCS", "GEN_ND"), 0);
+    for (int k = 0; k < kKinds; ++k) {
+        Strs rels;
+        EXPECT_EQ(Answer(k, &rels), want[k]) << "kind " << k;
+        EXPECT_EQ(rels, wantRels[k]) << "kind " << k;
+    }
+    EXPECT_EQ(CssCacheCheck(), 0);
+}
+
+// A directory relationship added while the directory cannot be read (-1: a
+// lock) is built when next asked, though its tables were built before.
+TEST_F(CssDdlNoticeTest, ARelationshipAddedWhileTheDirectoryFailsIsBuiltWhenAsked)
+{
+    Strs alone;
+    ASSERT_EQ(Answer(2, &alone), "");
+    ASSERT_TRUE(std::binary_search(alone.begin(), alone.end(), std::string("DIR_OC")));
+    auto notice = [](char action) {
+        return CSSRelDefNotify(action, 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC");
+    };
+    ASSERT_EQ(notice('D'), 0);
+    Strs without;
+    ASSERT_EQ(Answer(2, &without), "");
+    WhileTheDirectoryFails([&] { notice('A'); });
+    Strs again;
+    EXPECT_EQ(Answer(2, &again), "");
+    EXPECT_EQ(again, alone);
+}
+
+// The same through a view: a relationship of its base table added while
+// the directory cannot be read is shown by the view when next asked.
+TEST_F(CssDdlNoticeTest, AViewShowsARelationshipAddedWhileTheDirectoryFailed)
+{
+    DirRel self{'P', "FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_SELF", {"NAME"}, {"NAME"}};
+    ASSERT_EQ(PutDirRel(dss, self), 0);
+    auto viewRels = [] {
+        Strs names;
+        names.push_back(WalkOf("LAB", "CUST_NAMES", 0, &names));
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto notice = [](char action) {
+        return CSSRelDefNotify(action, 'P', "FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_SELF");
+    };
+    ASSERT_EQ(notice('A'), 0);
+    const Strs alone = viewRels();
+    ASSERT_TRUE(std::binary_search(alone.begin(), alone.end(), std::string("DIR_SELF"))) << alone.size();
+    ASSERT_EQ(notice('D'), 0);
+    viewRels();
+    WhileTheDirectoryFails([&] { notice('A'); });
+    EXPECT_EQ(viewRels(), alone);
+}
+
+// The driver fails the relationship members (-1, 7500) at moments through
+// the requests of several threads: a request may fail, but one that answers
+// answers as alone, and once the driver answers again every request answers
+// whole, never without a relationship whose build failed for a call's sake.
+TEST_F(CssDdlNoticeTest, DriverFailuresAmongThreadsLeaveEveryAnswerWhole)
+{
+    std::string want[kKinds];
+    Strs wantRels[kKinds];
+    ASSERT_NO_FATAL_FAILURE(AnswersAlone(want, wantRels));
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    constexpr int kAskers = 12, kRounds = 6;
+    std::atomic<int> asking{kAskers};
+    std::atomic<int> refreshFailures{0}, failed{0};
+    std::string wrong[kAskers];
+    Threads(kAskers + 1, [&](int i) {
+        if (i == kAskers) {
+            const int16_t codes[] = {int16_t{KQT_FAILED}, int16_t{KQT_DBMS_ERROR}};
+            // Refreshes now and then, so that relationships are built again.
+            for (int n = 0; asking > 0; ++n) {
+                if (n % 16 == 15 && CSSCacheReFresh() != 0)
+                    ++refreshFailures;
+                ctl->Script(static_cast<int>(CssDrvSlot(n % 3 ? 56 : 292)), codes[n % 2], 1);
+                std::this_thread::yield();
+            }
+            ctl->Script(static_cast<int>(CssDrvSlot(56)), 0, 0);
+            ctl->Script(static_cast<int>(CssDrvSlot(292)), 0, 0);
+            return;
+        }
+        for (int n = 0; n < kRounds && wrong[i].empty(); ++n) {
+            const int kind = (i + n) % kKinds;
+            Strs rels;
+            const std::string got = Answer(kind, &rels);
+            if (got.rfind("failed: ", 0) == 0) {
+                ++failed;
+                continue;
+            }
+            if (got != want[kind] || rels != wantRels[kind])
+                wrong[i] = "kind " + std::to_string(kind) + ": " + Differs(got, rels, want[kind], wantRels[kind]);
+        }
+        --asking;
+    });
+    for (int i = 0; i < kAskers; ++i)
+        EXPECT_EQ(wrong[i], "") << "asker " << i;
+    EXPECT_EQ(refreshFailures.load(), 0);
+    RecordProperty("failed_requests", failed.load());
     for (int k = 0; k < kKinds; ++k) {
         Strs rels;
         EXPECT_EQ(Answer(k, &rels), want[k]) << "kind " << k;

@@ -307,6 +307,31 @@ TEST_F(CssConstraintTest, AViewWhoseBaseTableFailedIsBuiltAgainWhenAskedAgain)
     }
 }
 
+// Built again on several threads at once (its base table's links failed
+// before), a view still shows each relationship once.
+TEST_F(CssConstraintTest, AViewBuiltAgainOnSeveralThreadsShowsEachRelationshipOnce)
+{
+    auto walk = [](int16_t* rc) { return Walked("LAB", "CUST_NAMES", 0, rc); };
+    int16_t rc = 0;
+    const Strs alone = walk(&rc);
+    ASSERT_EQ(rc, 0) << Edata().ExtCode << " " << Edata().Token1;
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        EXPECT_EQ(Build("FAKE", "LAB"), CSSERR_CACHENOTFND);
+        ctl->Script(static_cast<int>(CssDrvSlot(52)), 4242, 1);
+        Strs got[kThreads];
+        Threads(kThreads, [&](int i) {
+            int16_t r = 0;
+            got[i] = walk(&r);
+        });
+        for (int i = 0; i < kThreads; ++i)
+            EXPECT_TRUE(std::adjacent_find(got[i].begin(), got[i].end()) == got[i].end()) << "thread " << i;
+        EXPECT_EQ(walk(&rc), alone);
+    }
+}
+
 TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)
 {
     ASSERT_EQ(Build("FAKE", "KQTDEMO"), 0);
