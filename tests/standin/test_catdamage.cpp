@@ -226,6 +226,8 @@ void FieldDamages(char family, const RowKind& k, const Field& f, std::vector<Dam
     const std::string value = std::string("(SELECT ") + f.name + " FROM " + k.table + " WHERE rowid = " + last + ")";
     switch (f.role) {
     case Role::KeyPos:
+        // 0 takes the column out of the key, as a null does.
+        set("0", "0");
         set("-1", "-1");
         set("99", "99");
         set("repeated", firstValue);
@@ -291,6 +293,15 @@ void FieldDamages(char family, const RowKind& k, const Field& f, std::vector<Dam
     out->push_back(n);
 }
 
+// Whether `k` is the columns of a primary key, by their place in it.
+bool KeyColumnsOf(const RowKind& k)
+{
+    for (const Field& f : k.fields)
+        if (f.role == Role::KeyPos)
+            return true;
+    return false;
+}
+
 // Every damage of every kind of row of `family`'s catalog.
 std::vector<Damage> Damages(char family)
 {
@@ -313,6 +324,14 @@ std::vector<Damage> Damages(char family)
         gone.asks = k.asks;
         gone.everyRelease = k.everyRelease;
         out.push_back(gone);
+        if (KeyColumnsOf(k)) {
+            // The key's last column gone leaves a shorter key that looks
+            // whole: only its index's width tells.
+            Damage last = gone;
+            last.what = std::string(k.what) + ": the last row missing";
+            last.sql = std::string("DELETE FROM ") + k.table + " WHERE rowid = " + Pick(k, "DESC");
+            out.push_back(last);
+        }
         if (k.position) {
             // The last row gone leaves a shorter key that looks whole.
             Damage last;

@@ -238,6 +238,17 @@ int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, c
     return Db2RefuseKey(c, line, code, kind, name, what);
 }
 
+int16_t Db2KeyWidth(Db2Call& c, int32_t line, const char* table, int16_t width, int16_t keyed)
+{
+    if (width == keyed)
+        return DB2F_GO_ON;
+    char why[KQT_TOKEN_LEN];
+    std::snprintf(why, sizeof why, "Tbl=%.18s KeyColumns=%hd KeySeq=%hd%s", table, width,
+                  static_cast<int16_t>(std::min(width, keyed) + 1), width > keyed ? " Missing" : "");
+    KqtErrPush(&c.Td()->Edata, 1, CSSERR_INVALID_PK, why);
+    return Db2Leave(c, CSSERR_INVALID_PK, line);
+}
+
 bool Db2ColumnOfTable(const s_CSS_IntTbl* t, const char* name)
 {
     const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;

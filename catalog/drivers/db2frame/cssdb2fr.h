@@ -162,6 +162,13 @@ int16_t Db2TooLong(Db2Call& c, int32_t line, const char* field);
 int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* what);
 int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* fmt,
                      va_list ap);
+// The key columns the column rows mark (`keyed`) against the key's width
+// the catalog keeps for table `table`: DB2F_GO_ON when they agree, else
+// 7007 "Tbl=<table> KeyColumns=<width> KeySeq=<first short> Missing", as
+// catalog services fails a key whose positions break the catalog. A key
+// column whose row is gone, or whose place in the key is, leaves a shorter
+// key that its positions alone cannot show: never read as another key.
+int16_t Db2KeyWidth(Db2Call& c, int32_t line, const char* table, int16_t width, int16_t keyed);
 // Whether `name` is a column of the cached table `t`; true when its columns
 // are not cached (nothing to compare with).
 bool Db2ColumnOfTable(const s_CSS_IntTbl* t, const char* name);

@@ -821,11 +821,8 @@ int16_t EndColumns(Call& c, CSS_ColRec* r, int16_t walk, int16_t n)
 }
 
 // The key columns read (`keyed`, the rows with a key position) against the
-// count of the table's SYSTABLES row (section 3's KEYCOLUMNS): a key column
-// whose row is gone leaves a shorter key that its positions alone cannot
-// show. It fails with 7007 naming the table, as catalog services fails a
-// key whose positions break the catalog, never read as another key. No
-// SYSTABLES row: nothing to compare with.
+// count of the table's SYSTABLES row (section 3's KEYCOLUMNS). No SYSTABLES
+// row: nothing to compare with.
 int16_t CheckKeyCount(Call& c, const s_CSS_IntTbl* t, int16_t keyed)
 {
     const int32_t rc = Db2Run(c, ST_ETBL3);
@@ -833,14 +830,7 @@ int16_t CheckKeyCount(Call& c, const s_CSS_IntTbl* t, int16_t keyed)
         return DB2F_GO_ON;
     if (rc)
         return Db2DbmsError(c, __LINE__);
-    const int16_t count = c.H->keycolumns;
-    if (count == keyed)
-        return DB2F_GO_ON;
-    char why[KQT_TOKEN_LEN];
-    std::snprintf(why, sizeof why, "Tbl=%.18s KeyColumns=%hd KeySeq=%hd%s", t->pTblName, count,
-                  static_cast<int16_t>(std::min(count, keyed) + 1), count > keyed ? " Missing" : "");
-    KqtErrPush(&c.Td()->Edata, 1, CSSERR_INVALID_PK, why);
-    return Db2Leave(c, CSSERR_INVALID_PK, __LINE__);
+    return Db2KeyWidth(c, __LINE__, t->pTblName, c.H->keycolumns, keyed);
 }
 
 int16_t GetColumns(Call& c, CSS_ColRec* r)

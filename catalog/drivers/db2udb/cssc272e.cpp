@@ -783,11 +783,23 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     return nullptr;
 }
 
+// The key columns the column rows mark (`keyed`) against the key's width
+// the table row gave (udb_tables' KEYCOLUMNS, its key index's width). No
+// width (no key, or the table not read): nothing to compare with.
+int16_t KeyWidthWhole(Call& c, const CSS_ColRec* r, int16_t keyed)
+{
+    const s_CSS_IntTbl* t = r->pTbl;
+    const int16_t width = t ? Db2Aux(&t->DBMSAuxData)->KeyCols : 0;
+    if (width <= 0)
+        return DB2F_GO_ON;
+    return Db2KeyWidth(c, __LINE__, t->pTblName ? t->pTblName : "", width, keyed);
+}
+
 int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const std::function<void()>& before,
                      const std::function<int16_t()>& check, const std::function<int16_t(CSS_ColEle**)>& make)
 {
     CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
+    int16_t n = 0, keyed = 0;
     const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
         if (const int16_t rc = check(); rc != DB2F_GO_ON)
             return rc;
@@ -800,10 +812,16 @@ int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const st
         *tail = e;
         tail = &e->pNext;
         ++n;
+        keyed += e->KeySeq > 0;
         return DB2F_GO_ON;
     });
     if (walk != DB2F_GO_ON)
         return walk;
+    // Only the columns request marks the key (the extended one repeats no
+    // positions); a view has none.
+    if (open == ST_GCOL_OPEN && keyed > 0)
+        if (const int16_t rc = KeyWidthWhole(c, r, keyed); rc != DB2F_GO_ON)
+            return rc;
     r->NumCols = n;
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
