@@ -1334,7 +1334,7 @@ uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     if (th) {
         pMcb->hThread = th;
         try {
-            th->Thread = std::thread(MasterThreadMain, pMcb);
+            th->Thread = KqtStartThread(MasterThreadMain, pMcb);
         } catch (const std::system_error&) {
             pMcb->hThread = nullptr;
             delete th;

@@ -120,7 +120,7 @@ OSIO_PagePool* OSIO_PagePoolStart(int32_t threads)
     // does not exist.
     for (int32_t i = 0; i < threads; ++i) {
         try {
-            p->Threads.emplace_back(Loop, p);
+            p->Threads.push_back(KqtStartThread(Loop, p));
         } catch (...) {
             break;
         }

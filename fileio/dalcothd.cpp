@@ -582,7 +582,7 @@ bool StartWorker(OSIO_Object* pObj, int* err)
 {
     OSIO_Thread* t = pObj->hWorkerThread;
     try {
-        t->Thread = std::thread(OSIO_ThreadMain, pObj);
+        t->Thread = KqtStartThread(OSIO_ThreadMain, pObj);
     } catch (const std::system_error& e) {
         *err = e.code().value();
         return false;

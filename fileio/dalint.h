@@ -9,6 +9,7 @@
 #include "kqtfrm.h"
 #include "kqtblk.h"
 #include "rsmvec.h"
+#include "kqtthrd.h"
 
 #include <sys/uio.h>
 

@@ -2,11 +2,13 @@
 // row file from comma-separated text (or synthetic rows), and an index file
 // over columns of a row file; shows what an index file holds.
 #include "ixb.h"
+#include "kqtthrd.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -173,6 +175,8 @@ int CmdShow(const Args& a)
 
 int main(int argc, char** argv)
 {
+    // A thread started anywhere in the process is recorded for the test runner.
+    std::atexit(KqtNoteThreadsSoFar);
     CLI::App app{"Row files and index files for access plan services"};
     app.require_subcommand(1);
     Args a;

@@ -4,6 +4,7 @@
 #include "vymcli.h"
 #include "vymdemo.h"
 #include "dssvec.h"
+#include "kqtthrd.h"
 #include "rdbvec.h"
 #include "vymhost.h"
 #include "vymout.h"
@@ -684,6 +685,9 @@ int main(int argc, char** argv)
     if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
     VymInterruptsHandled();
+    // Threads started outside the engine's own start (a driver's) are
+    // recorded for the test runner too.
+    std::atexit(KqtNoteThreadsSoFar);
     if (argc > 0)
         g_program = argv[0];
     return RunCommandLine(argc, argv, DefaultHome());

@@ -160,9 +160,13 @@ termios g_tty;
 
 void RestoreTty(int sig)
 {
+    // The signal raised again is blocked until the handler returns: the
+    // interrupted code may still look at errno meanwhile.
+    const int savedErrno = errno;
     tcsetattr(STDIN_FILENO, TCSANOW, &g_tty);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+    errno = savedErrno;
 }
 
 // Asks for the password on the terminal of standard input, echo off.

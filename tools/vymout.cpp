@@ -575,6 +575,9 @@ void RemoveSegmentedTemps(const SegmentedWrite& w)
 
 void OnInterrupt(int sig)
 {
+    // The signal raised again at the end is blocked until the handler
+    // returns: the interrupted code may still look at errno meanwhile.
+    const int savedErrno = errno;
     // The other threads make no file from here on, and the files they were
     // making are there to be found.
     DalFileStepsClose();
@@ -608,6 +611,7 @@ void OnInterrupt(int sig)
     DalRemoveHeldLockFiles();
     signal(sig, SIG_DFL);
     raise(sig);
+    errno = savedErrno;
 }
 
 }  // namespace

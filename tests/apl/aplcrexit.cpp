@@ -13,6 +13,7 @@
 // Every call is reported through the request's pSPLog ("CREXIT", text),
 // when the caller gives one.
 #include "aplexit.h"
+#include "kqtthrd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,7 +123,7 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
     }
     if (what == "thread") {
         int16_t rc = -1;
-        std::thread([&] {
+        KqtStartThread([&] {
             int32_t v = 0, ind = 0;
             rc = p->pKQTGetColValue(1, 2, kSlong, 0, 0, &v, 4, &ind);
         }).join();

@@ -6,7 +6,8 @@
 # ctest -j still spreads the work over every core; gtest names each failed
 # test in the group's output.
 #
-#   -D EXE=program -D OUT=file.cmake -D PROPS=file [-D FILTER=gtest filter]
+#   -D EXE=program -D OUT=file.cmake -D PROPS=file -D RUNNER=vymrun.sh
+#   [-D FILTER=gtest filter]
 #   [-D SUFFIX=text] [-D GROUP_MAX=tests per group] [-D TIMEOUT=seconds per test]
 #   [-D THREADS=regular expression]
 #
@@ -15,7 +16,10 @@
 # `threads` (the ThreadSanitizer stage runs those). A
 # group is named "program:Suite", or "program:Suite#2" for the second share
 # of a suite, followed by SUFFIX (a program whose tests are registered in
-# two calls keeps the names apart).
+# two calls keeps the names apart). Each group runs through RUNNER (see
+# vymrun.sh): it passes when the program exits 0, prints GoogleTest's
+# summary and no failed test, and no sanitizer report or unlabelled thread
+# start is seen.
 if(NOT GROUP_MAX)
   set(GROUP_MAX 10)
 endif()
@@ -52,14 +56,13 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# A CMake bracket argument holding `text` as it stands.
-function(bracket text out)
-  set(eq "=")
-  while(text MATCHES "\\]${eq}\\]")
-    string(APPEND eq "=")
-  endwhile()
-  set(${out} "[${eq}[${text}]${eq}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/vymbracket.cmake)
+
+# What a group's output must and must not hold.
+vym_bracket("\\[  PASSED  \\] [0-9]+ tests?\\." pass_re)
+set(pass_arg "--pass ${pass_re}")
+vym_bracket("\\[  FAILED  \\]" fail_re)
+set(fail_arg "--fail ${fail_re}")
 
 set(script "# Written by gtestgroups.cmake from ${EXE} --gtest_list_tests.\n")
 foreach(suite IN LISTS suites)
@@ -93,13 +96,16 @@ foreach(suite IN LISTS suites)
     else()
       list(JOIN names ":" filter)
     endif()
-    bracket("${name}" qname)
-    bracket("--gtest_filter=${filter}" qfilter)
-    string(APPEND script "add_test(${qname} \"${EXE}\" ${qfilter})\n")
+    vym_bracket("${name}" qname)
+    vym_bracket("--gtest_filter=${filter}" qfilter)
     set(group_props "${props}")
+    set(threads_flag "")
     if(THREADS AND suite MATCHES "^(${THREADS})$")
       set(group_props "${threads_props}")
+      set(threads_flag " --threads")
     endif()
+    string(APPEND script "add_test(${qname} bash \"${RUNNER}\" ${qname}${threads_flag} ${pass_arg} ${fail_arg}"
+                         " -- \"${EXE}\" ${qfilter})\n")
     string(APPEND script "set_tests_properties(${qname} PROPERTIES ${group_props} COST ${size}")
     if(TIMEOUT)
       math(EXPR timeout "${TIMEOUT} * ${size}")

@@ -2,6 +2,8 @@
 // each test however it is started (ctest, by hand, under a debugger).
 #include <gtest/gtest.h>
 
+#include "kqtthrd.h"
+
 #include <cstdlib>
 
 // Allocations that the database drivers themselves never give back; they
@@ -16,5 +18,9 @@ int main(int argc, char** argv)
     setenv("TZ", "UTC", 1);
     setenv("VYM_QUIET_SYSERR", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
+    // The test runner learns whether these tests started threads (their
+    // own or the product's): the ThreadSanitizer stage runs only those.
+    KqtNoteThreadsSoFar();
+    return rc;
 }
