@@ -33,6 +33,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${errors}")
 endif()
 file(READ ${PROPS} props)
+# The runner judges every group: no property may judge it besides.
+foreach(prop PASS_REGULAR_EXPRESSION FAIL_REGULAR_EXPRESSION SKIP_REGULAR_EXPRESSION SKIP_RETURN_CODE WILL_FAIL DISABLED)
+  if(props MATCHES "(^| )${prop} ")
+    message(FATAL_ERROR "the groups of ${EXE} may not set ${prop}: the runner judges them")
+  endif()
+endforeach()
 # The properties of a threads suite's groups: LABELS with `threads` added.
 if(props MATCHES " LABELS \"[^\"]*\"")
   string(REGEX REPLACE " LABELS \"([^\"]*)\"" " LABELS \"\\1;threads\"" threads_props "${props}")

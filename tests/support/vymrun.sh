@@ -9,28 +9,41 @@
 # The test fails when:
 # - COMMAND exits with another status than N (0 unless --status says), or
 #   ends on a signal; an exit with the --skip status skips the test (the
-#   test carries the same SKIP_RETURN_CODE);
+#   test carries the same SKIP_RETURN_CODE; 1, the runner's own failure, and
+#   2, its refusal of its arguments, cannot be one);
 # - its output (standard output and error together) does not match the
 #   --pass regular expression, or matches the --fail one (POSIX extended
-#   expressions, searched anywhere in the output, as CTest searches);
+#   expressions, searched anywhere in the output, as CTest searches; NUL
+#   bytes are read as \001; an expression that does not compile fails);
 # - a sanitizer reported anything in its output, or in the log of any
 #   process it started (the runner points every sanitizer's log_path into a
 #   folder of its own, so the report of a `vym` whose output a test keeps to
-#   itself, or pipes away, is seen too); under AddressSanitizer an abort is
-#   such a report;
+#   itself, or pipes away, is seen too); an abort is such a report;
 # - a process of the test started a thread (VYM_THREAD_LOG: see
 #   common/kqtthrd.h) and the test is not labelled `threads` (--threads):
 #   ThreadSanitizer runs only the labelled tests.
 # The output is passed through as it comes, so a test that times out still
-# shows how far it got.
+# shows how far it got. The runner exits 0 (passed), 1 (failed), 2 (its
+# arguments refused) or the --skip status.
 set -uo pipefail
 
 usage() {
-    echo "usage: vymrun.sh NAME [--status N] [--skip N] [--pass RE] [--fail RE] [--threads] -- COMMAND [ARG...]" >&2
+    echo "usage: vymrun.sh NAME [--status N] [--skip N] [--pass RE] [--fail RE] [--threads] -- COMMAND [ARG...]"
+    echo "Runs COMMAND as test NAME and judges it on its exit status and its output together"
+    echo "(see the head of tests/support/vymrun.sh)."
+}
+
+refuse() {
+    echo "vymrun.sh: $1" >&2
+    usage >&2
     exit 2
 }
 
-[[ $# -ge 1 ]] || usage
+if [[ $# -ge 1 && ( "$1" == "--help" || "$1" == "-h" ) ]]; then
+    usage
+    exit 0
+fi
+[[ $# -ge 1 ]] || refuse "the test's name is missing"
 name="$1"
 shift
 want=0
@@ -42,35 +55,53 @@ has_fail=0
 threads=0
 while [[ $# -gt 0 && "$1" != "--" ]]; do
     case "$1" in
-        --status) [[ $# -ge 2 ]] || usage; want="$2"; shift 2 ;;
-        --skip) [[ $# -ge 2 ]] || usage; skip="$2"; shift 2 ;;
-        --pass) [[ $# -ge 2 ]] || usage; pass="$2"; has_pass=1; shift 2 ;;
-        --fail) [[ $# -ge 2 ]] || usage; fail="$2"; has_fail=1; shift 2 ;;
+        --status|--skip|--pass|--fail) [[ $# -ge 2 ]] || refuse "$1 needs a value" ;;&
+        --status) want="$2"; shift 2 ;;
+        --skip) skip="$2"; shift 2 ;;
+        --pass) pass="$2"; has_pass=1; shift 2 ;;
+        --fail) fail="$2"; has_fail=1; shift 2 ;;
         --threads) threads=1; shift ;;
-        *) usage ;;
+        *) refuse "$1: not an option of the runner" ;;
     esac
 done
-[[ $# -ge 2 && "$1" == "--" ]] || usage
+[[ $# -ge 2 && "$1" == "--" ]] || refuse "-- and the command are missing"
 shift
+[[ "$want" =~ ^[0-9]+$ && "$want" -le 255 ]] || refuse "--status $want: expected 0 to 255"
+if [[ -n "$skip" ]]; then
+    [[ "$skip" =~ ^[0-9]+$ && "$skip" -ge 3 && "$skip" -le 255 && "$skip" != "$want" ]] ||
+        refuse "--skip $skip: expected 3 to 255, not the expected status (1 and 2 are the runner's own)"
+fi
 
 # The sanitizer logs and thread records of this test's processes. Processes
 # of the test that run as another user (the shared folder tests) write here
-# too: the folders are sticky and open to all, like /tmp.
+# too: the folders are sticky and open to all, like /tmp. What another user
+# may put there is only ever read as a regular file of its own (no link,
+# FIFO or device), and only its first bytes.
 work="$(mktemp -d "${TMPDIR:-/tmp}/vymrun.XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
 mkdir -m 1777 "$work/san" "$work/threads"
 chmod 0711 "$work"
 chmod 1777 "$work/san" "$work/threads"
+
+# The regular files (not links, FIFOs or devices) of folder $1 whose names
+# match $2, one a line.
+regular_files() {
+    find "$1" -mindepth 1 -maxdepth 1 -type f -name "$2" -print
+}
 for var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
     export "$var=${!var:+${!var}:}log_path=$work/san/log"
 done
 # An abort (an uncaught exception's, an assertion's) becomes a report too,
 # however the test looks at the status of the process that aborted.
 export ASAN_OPTIONS="$ASAN_OPTIONS:handle_abort=1"
+export TSAN_OPTIONS="$TSAN_OPTIONS:handle_abort=1"
 export VYM_THREAD_LOG="$work/threads"
 
-"$@" 2>&1 | tee "$work/out"
+# tee writes to a descriptor, so that no command line shows the folder.
+exec 3>"$work/out"
+"$@" 2>&1 | tee /dev/fd/3
 rc="${PIPESTATUS[0]}"
+exec 3>&-
 # From here on, the output is looked at byte by byte.
 export LC_ALL=C
 
@@ -82,14 +113,14 @@ report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: Thr
 if grep -Eaq "$report" "$work/out"; then
     failed+=("a sanitizer report in the output")
 fi
-for log in "$work"/san/log*; do
-    [[ -e "$log" ]] || continue
+while IFS= read -r log; do
+    head -c 1048576 "$log" >"$work/log" 2>/dev/null || continue
     echo "vymrun: sanitizer log ${log##*/} (pid ${log##*.}):"
-    head -c 65536 "$log"
-    if grep -Eaq "$report" "$log"; then
+    head -c 65536 "$work/log"
+    if grep -Eaq "$report" "$work/log"; then
         failed+=("a sanitizer report in the log of process ${log##*.}")
     fi
-done
+done < <(regular_files "$work/san" 'log.*')
 
 skipped=0
 if [[ -n "$skip" && "$rc" == "$skip" ]]; then
@@ -102,23 +133,38 @@ elif [[ "$rc" != "$want" ]]; then
     fi
 fi
 
-# The output as one string (NUL bytes dropped, trailing newlines kept).
+# Whether the output matches expression $1: 0 yes, 1 no, 2 the expression
+# does not compile.
+matches() {
+    [[ $out =~ $1 ]]
+}
+
+# The output as one string: NUL bytes read as \001 (a shell string holds
+# none), trailing newlines kept.
 if [[ "$skipped" -eq 0 && ( "$has_pass" -eq 1 || "$has_fail" -eq 1 ) ]]; then
-    IFS= read -r -d '' out < <(tr -d '\0' <"$work/out")
-    if [[ "$has_pass" -eq 1 ]] && ! [[ $out =~ $pass ]]; then
-        failed+=("the output does not match: $pass")
+    out="$(tr '\0' '\001' <"$work/out"; echo .)"
+    out="${out%.}"
+    if [[ "$has_pass" -eq 1 ]]; then
+        matches "$pass"
+        case $? in
+            1) failed+=("the output does not match: $pass") ;;
+            2) failed+=("--pass is no regular expression: $pass") ;;
+        esac
     fi
-    if [[ "$has_fail" -eq 1 ]] && [[ $out =~ $fail ]]; then
-        failed+=("the output matches what it must not: $fail")
+    if [[ "$has_fail" -eq 1 ]]; then
+        matches "$fail"
+        case $? in
+            0) failed+=("the output matches what it must not: $fail") ;;
+            2) failed+=("--fail is no regular expression: $fail") ;;
+        esac
     fi
 fi
 
 if [[ "$threads" -eq 0 ]]; then
     starters=()
-    for rec in "$work"/threads/*; do
-        [[ -e "$rec" ]] || continue
-        starters+=("$(head -c 64 "$rec" | tr -d '\n') (pid ${rec##*/})")
-    done
+    while IFS= read -r rec; do
+        starters+=("$(head -c 64 "$rec" 2>/dev/null | tr -cd '[:alnum:]_.-') (pid ${rec##*/})")
+    done < <(regular_files "$work/threads" '*')
     if [[ "${#starters[@]}" -gt 0 ]]; then
         failed+=("its processes started threads (${starters[*]}) but it is not labelled threads: name its suite in THREADS of vym_discover_tests, or give vym_test THREADS")
     fi

@@ -13,8 +13,9 @@ rm -rf "$dir/Testing"
 rc=$?
 bad=0
 
-# NAME VERDICT [REASON]: VERDICT is Passed or Failed; a failure's reason is
-# a part of the runner's "vymrun: NAME FAILED: ..." line.
+# NAME VERDICT [REASON]: VERDICT is Passed, Failed or Skipped; a failure's
+# reason is a part of the runner's "vymrun: NAME FAILED: ..." line, or of
+# its refusal of its arguments ("vymrun.sh: ...").
 expect() {
     local name="$1" verdict="$2" reason="${3:-}" line
     line="$(grep -F " $name " "$dir/out.txt" | grep -E 'Test +#[0-9]+:' | head -1)"
@@ -27,7 +28,13 @@ expect() {
     elif [[ "$verdict" == Failed && "$line" != *"***Failed"* ]]; then
         echo "probe $name: not failed: $line"
         bad=1
-    elif [[ -n "$reason" ]] && ! grep -Fq "vymrun: $name FAILED: $reason" "$dir/out.txt"; then
+    elif [[ "$verdict" == Skipped && "$line" != *"***Skipped"* ]]; then
+        echo "probe $name: not skipped: $line"
+        bad=1
+    elif [[ "$reason" == "vymrun.sh: "* ]] && ! grep -Fq -- "$reason" "$dir/out.txt"; then
+        echo "probe $name: refused, but not for its reason: $reason"
+        bad=1
+    elif [[ -n "$reason" && "$reason" != "vymrun.sh: "* ]] && ! grep -Fq -- "vymrun: $name FAILED: $reason" "$dir/out.txt"; then
         echo "probe $name: failed, but not for its reason: $reason"
         bad=1
     else
@@ -37,6 +44,7 @@ expect() {
 
 expect vymrun_probe:ProbeOk Passed
 expect vymrun_probe:ProbeThread Failed "its processes started threads (vymrun_probe"
+expect vymrun_probe:ProbeForkThread Failed "its processes started threads (vymrun_probe"
 expect vymrun_probe:ProbeExit Failed "exit status 1, expected 0"
 expect vymrun_probe:ProbeReport Failed "a sanitizer report in the log of process"
 expect script:ok Passed
@@ -44,6 +52,9 @@ expect script:exit1 Failed "exit status 1, expected 0"
 expect script:status Failed "exit status 0, expected 2"
 expect script:unmatched Failed "the output does not match: expected line"
 expect script:forbidden Failed "the output matches what it must not: FAIL"
+expect script:badregex Failed "--fail is no regular expression: ("
+expect script:skipone Failed "vymrun.sh: --skip 1: expected 3 to 255"
+expect script:skipped Skipped
 expect script:report Failed "a sanitizer report in the log of process"
 expect script:thread Failed "its processes started threads (vymrun_probe"
 expect script:labelled Passed

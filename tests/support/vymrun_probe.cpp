@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +30,21 @@ TEST(ProbeThread, StartsAThread)
     int seen = 0;
     std::thread([&] { seen = 1; }).join();
     EXPECT_EQ(seen, 1);
+}
+
+// A thread started only in a child process, which ends without exiting
+// normally: the parent itself never starts one.
+TEST(ProbeForkThread, StartsAThreadInAChild)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::thread([] {}).join();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // Every test passes, then the process exits 1 (as a leak check at exit

@@ -4,6 +4,9 @@
 
 #include "kqtthrd.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cstdlib>
 
 // Allocations that the database drivers themselves never give back; they
@@ -13,14 +16,35 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:psqlodbcw.so\nleak:psqlodbca.so\nleak:libsqlite3odbc.so\n";
 }
 
+// Every thread a test program starts, its tests' own (std::thread,
+// std::async) or a library's, in the program or in a child it forks, is
+// recorded for the test runner as it starts (see kqtthrd.h): the
+// ThreadSanitizer stage runs only the tests labelled `threads`. This
+// definition takes the place of the C library's for the whole process
+// (libstdc++'s calls come here too); under a sanitizer it hands on to the
+// sanitizer's own (its definition of pthread_create is weak), else to the
+// C library's.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
+extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
+                              void* (*start)(void*), void* __restrict arg) noexcept
+{
+    KqtNoteThreadStart();
+    if (__interceptor_pthread_create)
+        return __interceptor_pthread_create(thread, attr, start, arg);
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return next ? next(thread, attr, start, arg) : EAGAIN;
+}
+
 int main(int argc, char** argv)
 {
     setenv("TZ", "UTC", 1);
     setenv("VYM_QUIET_SYSERR", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
-    // The test runner learns whether these tests started threads (their
-    // own or the product's): the ThreadSanitizer stage runs only those.
+    // A thread started past the hook (none is known) is seen here.
     KqtNoteThreadsSoFar();
     return rc;
 }
