@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,8 @@ struct Dirent64 {
 // the folder (read with the system call itself), end by the signal.
 void RemoveAllAndEnd(int sig)
 {
+    // The signal raised again is blocked until the handler returns.
+    const int savedErrno = errno;
     DalFileStepsClose();
     alignas(8) static char buf[8192];
     lseek(g_dirFd, 0, SEEK_SET);
@@ -48,6 +51,7 @@ void RemoveAllAndEnd(int sig)
         }
     signal(sig, SIG_DFL);
     raise(sig);
+    errno = savedErrno;
 }
 
 // Each thread makes files as fast as it can, keeping its last 20.
