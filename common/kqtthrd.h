@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,14 +24,9 @@
 #include <sys/single_threaded.h>
 #include <unistd.h>
 
-// Records, once per process and per module, that this process started a
-// thread; a second record of the same process is refused by O_EXCL and
-// changes nothing. Never fails the caller.
-inline void KqtNoteThreadStart()
+// Writes this process's record into VYM_THREAD_LOG, if set.
+inline void KqtWriteThreadRecord()
 {
-    static std::atomic<bool> noted{false};
-    if (noted.exchange(true))
-        return;
     const char* dir = std::getenv("VYM_THREAD_LOG");
     if (!dir || !*dir)
         return;
@@ -49,6 +45,21 @@ inline void KqtNoteThreadStart()
     ssize_t ignored = write(fd, text.data(), text.size());
     (void)ignored;
     close(fd);
+}
+
+// Records, once per process and per module, that this process started a
+// thread; a second record of the same process is refused by O_EXCL and
+// changes nothing. Never fails the caller, and keeps its errno.
+// NB: not seen are threads started by clone() itself, and a thread the C
+// library starts (a timer's) in a process that ends without exit().
+inline void KqtNoteThreadStart()
+{
+    static std::atomic<bool> noted{false};
+    if (noted.exchange(true))
+        return;
+    const int savedErrno = errno;
+    KqtWriteThreadRecord();
+    errno = savedErrno;
 }
 
 // Records a thread start that happened outside KqtStartThread (a test's own

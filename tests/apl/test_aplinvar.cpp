@@ -718,10 +718,12 @@ protected:
         const Counts p = CountsOf(r.Output, pg_ ? tgt_ + ".parent" : "parent");
         const Counts c = CountsOf(r.Output, pg_ ? tgt_ + ".child" : "child");
         const int own = rs.Applied == -1 ? 2 * kKillRows : rs.Applied;
-        if (rs.Applied != -1)
+        if (rs.Applied != -1) {
             EXPECT_EQ(rs.Applied + rs.Before, 2 * kKillRows) << r.Output;
-        if (own > 0)
+        }
+        if (own > 0) {
             EXPECT_EQ(p.Ins + c.Ins, own) << r.Output;
+        }
         EXPECT_EQ(p.Errors + c.Errors, own > 0 ? 0 : -2) << r.Output;
     }
 

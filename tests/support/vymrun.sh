@@ -66,27 +66,45 @@ while [[ $# -gt 0 && "$1" != "--" ]]; do
 done
 [[ $# -ge 2 && "$1" == "--" ]] || refuse "-- and the command are missing"
 shift
-[[ "$want" =~ ^[0-9]+$ && "$want" -le 255 ]] || refuse "--status $want: expected 0 to 255"
+[[ "$want" =~ ^[0-9]{1,3}$ && $((10#$want)) -le 255 ]] || refuse "--status $want: expected 0 to 255"
+want=$((10#$want))
 if [[ -n "$skip" ]]; then
-    [[ "$skip" =~ ^[0-9]+$ && "$skip" -ge 3 && "$skip" -le 255 && "$skip" != "$want" ]] ||
+    [[ "$skip" =~ ^[0-9]{1,3}$ && $((10#$skip)) -ge 3 && $((10#$skip)) -le 255 && $((10#$skip)) -ne "$want" ]] ||
         refuse "--skip $skip: expected 3 to 255, not the expected status (1 and 2 are the runner's own)"
+    skip=$((10#$skip))
+fi
+if [[ "$has_pass" -eq 1 && -z "$pass" ]]; then
+    refuse "--pass is empty: it would match any output"
 fi
 
 # The sanitizer logs and thread records of this test's processes. Processes
 # of the test that run as another user (the shared folder tests) write here
-# too: the folders are sticky and open to all, like /tmp. What another user
-# may put there is only ever read as a regular file of its own (no link,
-# FIFO or device), and only its first bytes.
+# too: the folders are sticky, and others may make names there but not list
+# them. What another user may put there is read without following a link
+# and without waiting on a FIFO (a link is never read through, so no file of
+# another is shown), and only its first bytes; any entry of the record
+# folder, whatever it is, counts as a record (an entry planted at a
+# process's name, which keeps it from writing its own, fails the test).
 work="$(mktemp -d "${TMPDIR:-/tmp}/vymrun.XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
-mkdir -m 1777 "$work/san" "$work/threads"
+mkdir "$work/san" "$work/threads"
 chmod 0711 "$work"
-chmod 1777 "$work/san" "$work/threads"
+chmod 1733 "$work/san" "$work/threads"
 
-# The regular files (not links, FIFOs or devices) of folder $1 whose names
-# match $2, one a line.
-regular_files() {
-    find "$1" -mindepth 1 -maxdepth 1 -type f -name "$2" -print
+# The entries of folder $1 whose names match $2 (of any kind, hidden ones
+# too), one a line.
+entries() {
+    local entry
+    for entry in "$1"/$2; do
+        [[ -e "$entry" || -L "$entry" ]] && printf '%s\n' "$entry"
+    done
+    return 0
+}
+shopt -s dotglob
+
+# The first $2 bytes of entry $1, never through a link, never waiting.
+first_bytes() {
+    dd if="$1" iflag=nofollow,nonblock bs="$2" count=1 status=none 2>/dev/null
 }
 for var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS; do
     export "$var=${!var:+${!var}:}log_path=$work/san/log"
@@ -97,15 +115,37 @@ export ASAN_OPTIONS="$ASAN_OPTIONS:handle_abort=1"
 export TSAN_OPTIONS="$TSAN_OPTIONS:handle_abort=1"
 export VYM_THREAD_LOG="$work/threads"
 
-# tee writes to a descriptor, so that no command line shows the folder.
+# The command runs in a process group of its own (its first process's id,
+# written to group), so that the processes it leaves running can be found:
+# a report they make later would be lost with the folder. tee writes to a
+# descriptor, so that no command line shows the folder.
 exec 3>"$work/out"
-"$@" 2>&1 | tee /dev/fd/3
+setsid sh -c 'echo $$ >"$0/group"; exec "$@"' "$work" "$@" 2>&1 | tee /dev/fd/3
 rc="${PIPESTATUS[0]}"
 exec 3>&-
+
+# Those left running get 10 s to end; then the test fails and they are
+# killed.
+group=""
+read -r group <"$work/group" 2>/dev/null
+left=0
+if [[ "$group" =~ ^[0-9]+$ ]]; then
+    for ((i = 0; i < 100; i++)); do
+        kill -0 -- "-$group" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 -- "-$group" 2>/dev/null; then
+        left=1
+        kill -KILL -- "-$group" 2>/dev/null
+    fi
+fi
 # From here on, the output is looked at byte by byte.
 export LC_ALL=C
 
 failed=()
+if [[ "$left" -eq 1 ]]; then
+    failed+=("processes it started still ran 10 s after it ended: killed")
+fi
 
 # A sanitizer's report, in the output or in a log (a log's first lines are
 # shown, whatever it holds).
@@ -114,13 +154,13 @@ if grep -Eaq "$report" "$work/out"; then
     failed+=("a sanitizer report in the output")
 fi
 while IFS= read -r log; do
-    head -c 1048576 "$log" >"$work/log" 2>/dev/null || continue
+    first_bytes "$log" 1048576 >"$work/log" || continue
     echo "vymrun: sanitizer log ${log##*/} (pid ${log##*.}):"
     head -c 65536 "$work/log"
     if grep -Eaq "$report" "$work/log"; then
         failed+=("a sanitizer report in the log of process ${log##*.}")
     fi
-done < <(regular_files "$work/san" 'log.*')
+done < <(entries "$work/san" 'log.*')
 
 skipped=0
 if [[ -n "$skip" && "$rc" == "$skip" ]]; then
@@ -163,8 +203,8 @@ fi
 if [[ "$threads" -eq 0 ]]; then
     starters=()
     while IFS= read -r rec; do
-        starters+=("$(head -c 64 "$rec" 2>/dev/null | tr -cd '[:alnum:]_.-') (pid ${rec##*/})")
-    done < <(regular_files "$work/threads" '*')
+        starters+=("$(first_bytes "$rec" 64 | tr -cd '[:alnum:]_.-') (pid ${rec##*/})")
+    done < <(entries "$work/threads" '*')
     if [[ "${#starters[@]}" -gt 0 ]]; then
         failed+=("its processes started threads (${starters[*]}) but it is not labelled threads: name its suite in THREADS of vym_discover_tests, or give vym_test THREADS")
     fi

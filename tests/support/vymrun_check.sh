@@ -55,6 +55,7 @@ expect script:forbidden Failed "the output matches what it must not: FAIL"
 expect script:badregex Failed "--fail is no regular expression: ("
 expect script:skipone Failed "vymrun.sh: --skip 1: expected 3 to 255"
 expect script:skipped Skipped
+expect script:lingering Failed "processes it started still ran 10 s after it ended: killed"
 expect script:report Failed "a sanitizer report in the log of process"
 expect script:thread Failed "its processes started threads (vymrun_probe"
 expect script:labelled Passed

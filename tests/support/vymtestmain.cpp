@@ -30,21 +30,27 @@ extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, v
 extern "C" int pthread_create(pthread_t* __restrict thread, const pthread_attr_t* __restrict attr,
                               void* (*start)(void*), void* __restrict arg) noexcept
 {
-    KqtNoteThreadStart();
-    if (__interceptor_pthread_create)
-        return __interceptor_pthread_create(thread, attr, start, arg);
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    return next ? next(thread, attr, start, arg) : EAGAIN;
+    int rc = EAGAIN;
+    if (__interceptor_pthread_create) {
+        rc = __interceptor_pthread_create(thread, attr, start, arg);
+    } else {
+        using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+        static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+        if (next)
+            rc = next(thread, attr, start, arg);
+    }
+    if (rc == 0)
+        KqtNoteThreadStart();
+    return rc;
 }
 
 int main(int argc, char** argv)
 {
     setenv("TZ", "UTC", 1);
     setenv("VYM_QUIET_SYSERR", "1", 0);
+    // A thread started past the hook (the C library's own, a timer's) is
+    // seen at exit, also in a forked child that calls exit.
+    std::atexit(KqtNoteThreadsSoFar);
     ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
-    // A thread started past the hook (none is known) is seen here.
-    KqtNoteThreadsSoFar();
-    return rc;
+    return RUN_ALL_TESTS();
 }
