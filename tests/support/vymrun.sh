@@ -117,10 +117,11 @@ export VYM_THREAD_LOG="$work/threads"
 
 # The command runs in a process group of its own (its first process's id,
 # written to group), so that the processes it leaves running can be found:
-# a report they make later would be lost with the folder. tee writes to a
-# descriptor, so that no command line shows the folder.
+# a report they make later would be lost with the folder. setsid waits for
+# it also where it has to fork (a runner started as a group leader). tee
+# writes to a descriptor, so that no command line shows the folder.
 exec 3>"$work/out"
-setsid sh -c 'echo $$ >"$0/group"; exec "$@"' "$work" "$@" 2>&1 | tee /dev/fd/3
+setsid --wait sh -c 'echo $$ >"$0/group"; exec "$@"' "$work" "$@" 2>&1 | tee /dev/fd/3
 rc="${PIPESTATUS[0]}"
 exec 3>&-
 
@@ -173,10 +174,16 @@ elif [[ "$rc" != "$want" ]]; then
     fi
 fi
 
-# Whether the output matches expression $1: 0 yes, 1 no, 2 the expression
-# does not compile.
-matches() {
-    [[ $out =~ $1 ]]
+# Judges the output by the --pass or --fail expression ($1 pass or fail,
+# $2 the expression): bash's =~ answers 0 (a match), 1 (none) or 2 (the
+# expression does not compile).
+judge() {
+    [[ $out =~ $2 ]]
+    case "$1:$?" in
+        *:2) failed+=("--$1 is no regular expression: $2") ;;
+        pass:1) failed+=("the output does not match: $2") ;;
+        fail:0) failed+=("the output matches what it must not: $2") ;;
+    esac
 }
 
 # The output as one string: NUL bytes read as \001 (a shell string holds
@@ -185,18 +192,10 @@ if [[ "$skipped" -eq 0 && ( "$has_pass" -eq 1 || "$has_fail" -eq 1 ) ]]; then
     out="$(tr '\0' '\001' <"$work/out"; echo .)"
     out="${out%.}"
     if [[ "$has_pass" -eq 1 ]]; then
-        matches "$pass"
-        case $? in
-            1) failed+=("the output does not match: $pass") ;;
-            2) failed+=("--pass is no regular expression: $pass") ;;
-        esac
+        judge pass "$pass"
     fi
     if [[ "$has_fail" -eq 1 ]]; then
-        matches "$fail"
-        case $? in
-            0) failed+=("the output matches what it must not: $fail") ;;
-            2) failed+=("--fail is no regular expression: $fail") ;;
-        esac
+        judge fail "$fail"
     fi
 fi
 
