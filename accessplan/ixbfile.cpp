@@ -2,6 +2,7 @@
 // each, chained by block number) on disk, written and read field by field,
 // and the reader that hands them to access plan services.
 #include "ixb.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -301,11 +302,14 @@ bool OpenIndex(const std::string& path, bool inMemory, IndexFile* f, std::string
 {
     CloseIndex(f);
     f->path = path;
-    f->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    KqtInput in = KqtOpenInput(path, KqtInputUse::Positioned);
+    f->fd = in.Fd;
     if (f->fd < 0)
-        return Fail(f, err, std::strerror(errno));
-    struct stat st {};
-    if (fstat(f->fd, &st) != 0 || st.st_size < static_cast<off_t>(kBlockSize) || st.st_size % kBlockSize != 0)
+        return Fail(f, err, "cannot be read: " + in.Why);
+    const struct stat& st = in.St;
+    if (st.st_size == 0)
+        return Fail(f, err, "it is empty, not an index file");
+    if (st.st_size < static_cast<off_t>(kBlockSize) || st.st_size % kBlockSize != 0)
         return Fail(f, err, "not an index file (its size is not a whole number of 4096-byte blocks)");
     uint64_t blocks = static_cast<uint64_t>(st.st_size) / kBlockSize;
     if (inMemory) {

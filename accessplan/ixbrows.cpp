@@ -2,6 +2,7 @@
 // the column list, then fixed-length rows), rows from comma-separated text,
 // column values, and the key images an index holds of them.
 #include "ixb.h"
+#include "kqtinput.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <strings.h>
 
 namespace ixb {
@@ -269,21 +271,12 @@ bool ReadRows(const std::string& path, RowFile* f, std::string* err)
         *err = path + ": " + why;
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return bad(std::string("cannot be read (") + std::strerror(errno) + ")");
-    // A folder opens, and its first read throws from the stream buffer,
-    // whatever the stream's exception mask.
     std::vector<uint8_t> all;
-    try {
-        all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        std::error_code ec;
-        return bad(std::filesystem::is_directory(path, ec) ? "cannot be read (it is a folder, not a row file)"
-                                                           : "cannot be read");
-    }
-    if (in.bad())
-        return bad("cannot be read");
+    std::string why;
+    if (!KqtReadInput(path, KqtInputUse::Positioned, &all, &why))
+        return bad("cannot be read: " + why);
+    if (all.empty())
+        return bad("it is empty, not a row file");
     if (all.size() < static_cast<size_t>(kFileHead) || std::memcmp(all.data(), kMagic, 8) != 0)
         return bad("not a row file (no \"VYMROWS1\" header)");
     uint16_t n = Get16(&all[8]);
@@ -318,11 +311,16 @@ bool ReadRows(const std::string& path, RowFile* f, std::string* err)
 
 bool ReadCsv(const std::string& path, RowFile* f, std::string* err)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *err = path + ": cannot be read";
+    // Read from start to end: a pipe will do (--csv <(generator)).
+    std::vector<uint8_t> all;
+    std::string why;
+    if (!KqtReadInput(path, KqtInputUse::Stream, &all, &why)) {
+        *err = path + ": cannot be read: " + why;
         return false;
     }
+    std::istringstream in(std::string(all.begin(), all.end()));
+    all.clear();
+    const uint32_t before = f->Rows();
     std::string line;
     long lineNo = 0;
     while (std::getline(in, line)) {
@@ -335,6 +333,12 @@ bool ReadCsv(const std::string& path, RowFile* f, std::string* err)
             *err = path + ": " + *err;
             return false;
         }
+    }
+    // An empty text is a mistake (a FIFO nobody wrote to, a cut download):
+    // a row file without rows is made with --synthetic 0.
+    if (f->Rows() == before) {
+        *err = path + ": it holds no rows" + (lineNo == 0 ? " (it is empty)" : "");
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // the filler that ends the compressed part when compression stops, and the
 // page cache that serves reads of compressed blocks.
 #include "dalint.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -812,7 +813,7 @@ bool Peek(OSIO_Object* pObj, OSIO_ReadAhead* a, uint32_t segment)
     if (segment >= pObj->FabCount || pObj->pFABs[segment].bOpen || pObj->pFABs[segment].bStaged ||
         !pObj->pFABs[segment].ME.pFileName)
         return false;
-    a->Fd = open(pObj->pFABs[segment].ME.pFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO never waits
+    a->Fd = KqtOpenInputFd(pObj->pFABs[segment].ME.pFileName, KqtInputUse::Positioned);   // a FIFO never waits
     char block[OSIO_SEGMENT_BLOCK];
     int64_t plaOffset = 0;
     uint32_t plaCount = 0;

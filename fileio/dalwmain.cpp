@@ -2,6 +2,7 @@
 // DD names allocated to existing and new files, looked up, resolved and
 // freed; the standard DD names; the entry points of mainframe systems.
 #include "dalint.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,7 +170,8 @@ void SetReason(DalAllocMsg* msg, int16_t reason)
         msg->Reason = reason;
 }
 
-// One look for the file: found when it exists and is not a directory.
+// One look for the file: found when it is a file the engine can read by
+// position (no folder, FIFO, device or socket).
 bool FindOnce(const s_Env_Frame* f, const char* name, uint64_t* size, int* err)
 {
     static const KqtSite s{DAL_COMP, DAL_EXIT_MODULE, "DalIntFindFile"};
@@ -184,10 +186,8 @@ bool FindOnce(const s_Env_Frame* f, const char* name, uint64_t* size, int* err)
         KqtTrc(f, s, "EXCP", __LINE__, "FindFirstFile for %s failed with Win32 code %d", name, *err);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        *err = EISDIR;
+    if (!KqtInputKindProblem(st.st_mode, KqtInputUse::Positioned, err).empty())
         return false;
-    }
     if (size)
         *size = static_cast<uint64_t>(st.st_size);
     return true;
@@ -247,7 +247,7 @@ int16_t DalIntNewDDEntry(ENV_ThrdDesc* pThd, DalDescBlk* pDesc, const char* ddNa
     return DalIntLeave(c, KQT_ASP_SUCCESS, 0, __LINE__);
 }
 
-// 0 and the file's size when it exists and is not a directory; a file on a
+// 0 and the file's size when it is a regular file; a file on a
 // removable device class is looked for option 1 more times, option 2
 // seconds apart, with the DAL gate held.
 int16_t DalIntFindFile(ENV_ThrdDesc* pThd, DalDescBlk* pDesc, const char* fileName, uint64_t* size)

@@ -17,6 +17,7 @@
 #include "dalint.h"
 #include "dalsrun.h"
 #include "dalsteps.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <mntent.h>
@@ -164,6 +165,10 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         TestTempPause(name);
     int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0) |
                 (regularOnly ? O_NONBLOCK : 0);
+    // A file that is only read is an input like any other a user names: a
+    // regular file, opened without waiting (a FIFO at its name), refused
+    // with ESPIPE, ENODEV or EISDIR otherwise.
+    const bool input = access == O_RDONLY && !output && !noted;
     int fd;
     bool made = false;
     struct stat st;
@@ -179,7 +184,9 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
             fd = (flags & O_CREAT) ? open(name, flags | O_EXCL, DAL_PRIVATE_MODE) : -1;
             made = fd >= 0;
             bool there = fd < 0 && (flags & O_CREAT) && errno == EEXIST;
-            if (fd < 0 && (!(flags & O_CREAT) || there))
+            if (fd < 0 && input)
+                fd = KqtOpenInputFd(name, KqtInputUse::Positioned);
+            else if (fd < 0 && (!(flags & O_CREAT) || there))
                 fd = open(name, flags & ~O_CREAT);
             vanished = there && fd < 0 && errno == ENOENT && lstat(name, &st) != 0 ? vanished + 1 : kSysOpenTries;
         } while (fd < 0 && (errno == EINTR || vanished < kSysOpenTries));

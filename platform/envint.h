@@ -59,7 +59,9 @@ std::string EnvUntrustedPath(const std::string& path, EnvSafeKind kind);
 int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::string* why);
 
 // ---- trace (envtrc) --------------------------------------------------------
-void EnvTrcOpen();    // opens $VYM_TRACE when set
+// Opens $VYM_TRACE when set; false with the reason in *why when it names a
+// file that cannot be written.
+bool EnvTrcOpen(std::string* why);
 void EnvTrcClose();
 // Writes one record; `text` need not be terminated.
 void EnvTrcWrite(int16_t comp, const char* kind, const char* module, const char* func, int32_t line,

@@ -726,7 +726,10 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
         a = nullptr;
     EnvErrReset();
     BuildTables();
-    EnvTrcOpen();
+    if (std::string why; !EnvTrcOpen(&why)) {
+        EnvConfigClear();
+        return Fail(ENVERR_BAD_PARM, why);
+    }
     if (!NewThreadDesc()) {
         EnvTrcClose();
         return Fail(ENVERR_NO_STORAGE, "no storage for the thread descriptor");

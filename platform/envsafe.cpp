@@ -2,6 +2,7 @@
 // must be owned by the effective user or root and not be writable by group
 // or others, so that no other local user can plant code or settings in it.
 #include "envint.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,9 +14,9 @@
 std::string EnvUntrusted(const struct stat& st, EnvSafeKind kind, bool ownerOnly)
 {
     if (kind == EnvSafeKind::Folder && !S_ISDIR(st.st_mode))
-        return "not a directory";
+        return std::string("it is ") + KqtKindText(st.st_mode) + ", not a folder";
     if (kind == EnvSafeKind::File && !S_ISREG(st.st_mode))
-        return "not a regular file";
+        return std::string("it is ") + KqtKindText(st.st_mode) + ", not a file";
     uid_t me = geteuid();
     if (st.st_uid != me && st.st_uid != 0)
         return "owned by uid " + std::to_string(st.st_uid) + ", not by this user (uid " + std::to_string(me) +
@@ -33,7 +34,7 @@ std::string EnvUntrustedPath(const std::string& path, EnvSafeKind kind)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
-        return std::string("cannot be examined: ") + std::strerror(errno);
+        return std::string("cannot be examined: ") + KqtSystemReason(errno);
     return EnvUntrusted(st, kind, false);
 }
 
@@ -43,12 +44,12 @@ int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::stri
     int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         int err = errno;
-        *why = std::string("cannot be opened: ") + std::strerror(err);
+        *why = std::string("cannot be opened: ") + KqtSystemReason(err);
         errno = err;
         return -1;
     }
     struct stat st {};
-    *why = fstat(fd, &st) != 0 ? std::string("cannot be examined: ") + std::strerror(errno)
+    *why = fstat(fd, &st) != 0 ? std::string("cannot be examined: ") + KqtSystemReason(errno)
                                : EnvUntrusted(st, EnvSafeKind::File, ownerOnly);
     if (why->empty())
         return fd;

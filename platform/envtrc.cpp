@@ -1,12 +1,14 @@
 // envtrc - trace services: one line per record to the file named by
 // VYM_TRACE, and an in-memory capture for tests.
 #include "envint.h"
+#include "kqtinput.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,17 +43,30 @@ void WriteLine(int16_t comp, const char* kind, const char* module, const char* f
 
 }  // namespace
 
-void EnvTrcOpen()
+bool EnvTrcOpen(std::string* why)
 {
     std::lock_guard<std::mutex> lk(g_trcMu);
     const char* path = std::getenv("VYM_TRACE");
     if (!path || !*path || g_trcFile)
-        return;
+        return true;
     // A new trace file is the user's alone: traces name files, users and
-    // statements. An existing one is appended to as it is.
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0 && !(g_trcFile = fdopen(fd, "a")))
+    // statements. An existing one is appended to as it is. A FIFO nobody
+    // reads fails rather than keep the start waiting.
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (fd >= 0 && err == 0 && !(g_trcFile = fdopen(fd, "a")))
+        err = errno;
+    if (err == 0)
+        return true;
+    if (fd >= 0)
         close(fd);
+    // The user asked for a trace: a run without one is not what was asked.
+    *why = std::string("VYM_TRACE names ") + path + ", which cannot be written: " +
+           (err == ENXIO ? "it is a FIFO that no process reads" : KqtSystemReason(err)) +
+           (err == ENOENT ? " (its folder is not there)" : "") + "; name another file, or unset VYM_TRACE";
+    return false;
 }
 
 void EnvTrcClose()

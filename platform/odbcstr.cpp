@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include <strings.h>
 
@@ -184,6 +185,37 @@ std::string OdbcSqliteUri(const std::string& path)
         }
     }
     return s;
+}
+
+namespace {
+
+std::string UriPath(const std::string& uri)
+{
+    std::string p = uri.substr(5);
+    p = p.substr(0, p.find('?'));
+    if (p.rfind("//", 0) == 0)
+        p = p.substr(p.find('/', 2) == std::string::npos ? p.size() : p.find('/', 2));
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && std::isxdigit(static_cast<unsigned char>(p[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(p[i + 2]))) {
+            out += static_cast<char>(std::strtol(p.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string OdbcSqliteFileOf(std::string_view s)
+{
+    std::string file;
+    if (!strcasestr(OdbcDriverOf(s).c_str(), "sqlite") || !OdbcAttrValue(s, "database", &file))
+        return "";
+    return file.rfind("file:", 0) == 0 ? UriPath(file) : file;
 }
 
 bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out)

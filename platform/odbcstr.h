@@ -51,3 +51,8 @@ ODBCSTR_API std::string OdbcSqliteUri(const std::string& path);
 // in as a SQLite URI with every byte outside [A-Za-z0-9/._~-] percent-encoded:
 // no ';', brace or '%' of the path reaches the string.
 ODBCSTR_API bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out);
+// The database file a SQLite driver's connection string `s` opens: its
+// Database value, a SQLite URI ("file:PATH?QUERY") as the path it names
+// (percent-escapes decoded, the query dropped); "" when `s` names another
+// driver or no database.
+ODBCSTR_API std::string OdbcSqliteFileOf(std::string_view s);

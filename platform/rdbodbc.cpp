@@ -1,6 +1,7 @@
 // rdbodbc - ODBC connections of the relational connection services and the
 // recording of database errors in the thread's RDB_ThrdBlk.
 #include "kqterr.h"
+#include "kqtinput.h"
 #include "odbcstr.h"
 #include "rdbint.h"
 
@@ -324,6 +325,24 @@ static int16_t CheckSqliteFile(s_RDBConnCB* conn, SQLHDBC dbc)
     return rc;
 }
 
+// The SQLite database a connection string names, looked at before the
+// driver opens it: the driver would wait for ever at a FIFO, and says only
+// "connect failed" of a folder or a file this user may not read. A file
+// that is not there is left to the driver, which makes it unless `noCreate`.
+// "" when the driver may open it.
+static std::string SqliteFileProblem(const std::string& connectStr, bool noCreate)
+{
+    const std::string file = OdbcSqliteFileOf(connectStr);
+    if (file.empty() || file[0] == ':')
+        return "";
+    const KqtInput in = KqtOpenInput(file, KqtInputUse::DatabaseOrEmpty);
+    if (in.Fd >= 0)
+        close(in.Fd);
+    if (in.Fd >= 0 || (in.Err == ENOENT && !noCreate))
+        return "";
+    return "the SQLite database " + file + " cannot be opened: " + in.Why;
+}
+
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
 {
     SQLHENV env = OdbcEnv();
@@ -340,9 +359,16 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
     cs = connectStr;
     // A host may ask that SQLite's driver make no empty database where none
     // is ([ODBC] SqliteNoCreate = 1): a mistyped path then fails to connect.
-    const char* noCreate = EnvConfigGet("ODBC", "SqliteNoCreate");
-    if (noCreate && *noCreate == '1' && strcasestr(OdbcDriverOf(connectStr).c_str(), "sqlite"))
+    const char* noCreateSet = EnvConfigGet("ODBC", "SqliteNoCreate");
+    const bool noCreate = noCreateSet && *noCreateSet == '1';
+    if (noCreate && strcasestr(OdbcDriverOf(connectStr).c_str(), "sqlite"))
         cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "NoCreat=1";
+    const std::string unusable = SqliteFileProblem(connectStr, noCreate);
+    if (!unusable.empty()) {
+        explicit_bzero(cs.data(), cs.size());
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return RdbOwnError(conn, RDB_DBMS_ERROR, RDB_DBMS_ERROR, "SQLDriverConnect", unusable);
+    }
     // A failed statement rolls back itself alone, never the work before it
     // (apply goes on after a row the table refuses): psqlODBC's statement-
     // level rollback, whatever the string asks, since its last setting wins.

@@ -1,4 +1,5 @@
 // vym_alias - the DB aliases of the directory: vym alias add | list | remove.
+#include "kqtinput.h"
 #include "odbcstr.h"
 #include "vymcli.h"
 #include "vymcss.h"
@@ -386,9 +387,12 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
                     (madeAbsolute.empty() ? "" : " with its database's absolute path") + " is longer than " +
                     std::to_string(sizeof r.ConnectStr - 1) + " bytes");
     // SQLite's driver would answer a mistyped path with a new empty database.
+    // A fixture is a database made for it; a SQLite database may be empty.
     std::string file = VymAliasFile(odbc.Text);
-    if (!file.empty() && !std::filesystem::is_regular_file(file))
-        return Fail("alias " + XfmShown(name) + " not stored: there is no SQLite database " + file);
+    const KqtInputUse use =
+        OdbcAttrValue(odbc.Text, "fixture", nullptr) ? KqtInputUse::Database : KqtInputUse::DatabaseOrEmpty;
+    if (std::string why = file.empty() ? "" : KqtInputProblem(file, use); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: its database " + file + " cannot be read: " + why);
     if (std::string why = file.empty() ? "" : SqliteProblem(file); !why.empty())
         return Fail("alias " + XfmShown(name) + " not stored: " + file + ": " + why);
     std::memcpy(r.Name, name.c_str(), name.size());
@@ -542,7 +546,7 @@ const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ct
     add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
     CLI::Option* odbc =
         add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
-    CLI::Option* fixture = add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)");
+    CLI::Option* fixture = VymInputFile(add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)"));
     CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs");
     CLI::Option* release = add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)");
     CLI::Option* qual = add->add_option("--proc-qual", opts->ProcQual,

@@ -26,7 +26,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
@@ -199,7 +198,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
     sXFTable* tables = nullptr;
     if (int16_t rc = xfm->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &parm, &file, &tables)) {
         // What is wrong with the file itself says more than the manager's record.
-        const std::string problem = VymInputProblem(path);
+        const std::string problem = KqtInputProblem(path, KqtInputUse::Positioned);
         std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, path.c_str(),
                      problem.empty() ? XfmReason(rc).c_str() : problem.c_str());
         return false;
@@ -234,7 +233,7 @@ std::string DDNameOf(const std::string& path, const char* role)
     std::memcpy(p.FileName, file.c_str(), file.size() + 1);
     DalAllocMsg msg{};
     if (dal->pDalAllocExisting(&p, &msg) != 0) {
-        const std::string problem = VymInputProblem(path);
+        const std::string problem = KqtInputProblem(path, KqtInputUse::Positioned);
         if (!problem.empty())
             std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, path.c_str(), problem.c_str());
         else
@@ -698,8 +697,11 @@ int RunApply(const ApplyOpts& o)
     const VymOutput target{"apply --compile", o.Compile, o.Force, {o.File, o.Conflicts, VymAliasFileOf(alias)}};
     if (!o.Compile.empty() && !VymOutputAllowed(target))
         return kExitFault;
-    for (const auto& [file, role] : {std::pair{o.File, "the extract file"}, {o.Conflicts, "the conflict file"}}) {
-        const std::string why = file.empty() ? "" : VymNotARegularFile(file);
+    // Every file the run reads, looked at before anything is done.
+    for (const auto& [file, role] : {std::pair{o.File, "the extract file"},
+                                     {o.Conflicts, "the conflict file"},
+                                     {o.Compiled, "the compiled apply object"}}) {
+        const std::string why = file.empty() ? "" : KqtInputProblem(file, KqtInputUse::Positioned);
         if (!why.empty()) {
             std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", role, file.c_str(), why.c_str());
             return kExitFault;
@@ -798,10 +800,10 @@ int RunApply(const ApplyOpts& o)
     p.TrialRun = trial;
     uint8_t func = !o.Compile.empty() ? 'C' : !o.Compiled.empty() ? 'X' : 'A';
     if (func == 'X') {
-        std::ifstream in(o.Compiled, std::ios::binary);
-        obj.assign(std::istreambuf_iterator<char>(in), {});
-        if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "vym: %s cannot be read\n", o.Compiled.c_str());
+        std::string why;
+        if (!KqtReadInput(o.Compiled, KqtInputUse::Positioned, &obj, &why)) {
+            std::fprintf(stderr, "vym: the compiled apply object %s cannot be read: %s\n", o.Compiled.c_str(),
+                         why.c_str());
             return kExitFault;
         }
         p.pObjBlk = obj.data();
@@ -911,7 +913,8 @@ std::vector<std::string> ReferringTables(CSS_PubFunc* css, const std::string& al
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
     sqlite3* db = nullptr;
     const std::string file = found.empty() ? VymAliasFileOf(alias) : "";
-    if (file.empty() || sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (file.empty() || !KqtInputProblem(file, KqtInputUse::DatabaseOrEmpty).empty() ||
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return found;
     }
@@ -1032,7 +1035,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     cmd->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, false, [] { return PrintOrder(g_order); }); });
 
     CLI::App* a = app.add_subcommand("apply", "An extract file applied to the tables of a DB alias");
-    a->add_option("file", g_apply.File, "extract file")->required();
+    VymInputFile(a->add_option("file", g_apply.File, "extract file"))->required();
     a->add_option("alias", g_apply.Alias, "target DB alias")->required();
     CLI::Option* mode =
         a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)")
@@ -1051,7 +1054,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                 "empty them with TRUNCATE on Oracle, SQL Server and Sybase (elsewhere, SQLite and PostgreSQL among "
                 "them, with DELETE as without it)")
         ->needs(da);
-    CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
+    CLI::Option* cr = VymInputFile(a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)"));
     CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
                             ->check(CLI::IsMember({"A", "X", "R"}))
                             ->needs(cr);
@@ -1072,10 +1075,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                          ->excludes(da);
     // The object keeps the kinds of row and the conflict rule its --compile
     // gave; the conflict file is the run's.
-    a->add_option("--compiled", g_apply.Compiled,
-                  "run a compiled apply object (with the --mode and --deletes it was compiled with, and its --rule "
-                  "and --exit; --creator, when given, must be the one it was compiled with; --conflicts needed when "
-                  "it was compiled with one, refused otherwise)")
+    VymInputFile(a->add_option("--compiled", g_apply.Compiled,
+                               "run a compiled apply object (with the --mode and --deletes it was compiled with, and "
+                               "its --rule and --exit; --creator, when given, must be the one it was compiled with; "
+                               "--conflicts needed when it was compiled with one, refused otherwise)"))
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)

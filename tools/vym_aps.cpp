@@ -212,8 +212,8 @@ VymCommands g_apsCommands({"query"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_args = QueryArgs{};
     CLI::App* query = app.add_subcommand("query", "Query a row file through access plan services and its index file");
-    query->add_option("ROWFILE", g_args.rowFile, "The row file (see ixbuild rows)")->required();
-    query->add_option("INDEXFILE", g_args.indexFile, "Its index file (see ixbuild index); none: a table scan");
+    VymInputFile(query->add_option("ROWFILE", g_args.rowFile, "The row file (see ixbuild rows)"))->required();
+    VymInputFile(query->add_option("INDEXFILE", g_args.indexFile, "Its index file (see ixbuild index); none: a table scan"));
     query->add_option("--where", g_args.terms,
                       "One OR-term: predicates joined by AND, e.g. \"AGE >= 30 AND NAME LIKE 'A%'\"; repeatable");
     query->add_flag("--rids", g_args.rids, "Run a RID scan and print the RRNs instead of the rows");

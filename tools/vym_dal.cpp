@@ -57,7 +57,7 @@ void ShowFailure(const std::string& ddName, const std::string& path, int16_t rc,
 {
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
-    std::string why = rc == DALERR_DS_NOTFOUND ? VymInputProblem(path) : "";
+    std::string why = rc == DALERR_DS_NOTFOUND ? KqtInputProblem(path, KqtInputUse::Positioned) : "";
     if (why.empty()) {
         const char* text = nullptr;
         err->ErrGetMsgText(DAL_COMP, rc, nullptr, &text);
@@ -73,7 +73,8 @@ void ShowFailure(const std::string& ddName, const std::string& path, int16_t rc,
     }
     std::fprintf(stderr, "vym: dal alloc: %s cannot be allocated to %s: %s (message %d)\n",
                  ddName.empty() ? "a DD name" : ddName.c_str(), path.c_str(), why.c_str(), rc);
-    if (!ddName.empty() && !VymInputProblem(path).empty() && VymInputProblem(ddName).empty())
+    if (!ddName.empty() && !KqtInputProblem(path, KqtInputUse::Positioned).empty() &&
+        KqtInputProblem(ddName, KqtInputUse::Positioned).empty())
         std::fprintf(stderr, "vym: %s is a file: the DD name goes first: vym dal alloc DDNAME PATH\n",
                      ddName.c_str());
 }
@@ -124,7 +125,12 @@ int CmdAlloc(const std::string& home)
     if (!dal)
         return exitCode;
     DalExistParm p{};
-    std::string name = Allocate(dal, g_args.DDName, g_args.Path, &p);
+    // The file is read through its DD name: one this user cannot read so is
+    // refused now, as any file a command reads.
+    const bool readable = KqtInputProblem(g_args.Path, KqtInputUse::Positioned).empty();
+    if (!readable)
+        ShowFailure(g_args.DDName, g_args.Path, DALERR_DS_NOTFOUND, DalAllocMsg{});
+    std::string name = readable ? Allocate(dal, g_args.DDName, g_args.Path, &p) : "";
     if (name.empty()) {
         exitCode = kExitFault;
     } else {
@@ -174,7 +180,7 @@ VymCommands g_dalCommands({"dal"}, [](CLI::App& app, VymCliContext& ctx) {
         dal->add_subcommand("alloc", "Allocate a DD name to an existing file and show its entry and blocking");
     alloc->add_option("DDNAME", g_args.DDName, "DD name of at most 8 characters (\"\": a generated SYSnnnnn)")
         ->required();
-    alloc->add_option("PATH", g_args.Path, "An existing file")->required();
+    VymInputFile(alloc->add_option("PATH", g_args.Path, "An existing file"))->required();
     alloc->callback([&ctx] { ctx.exitCode = CmdAlloc(ctx.home); });
     CLI::App* list = dal->add_subcommand("list", "Show the DD table, newest entry first");
     list->add_option("--alloc", g_args.Allocs, "DDNAME=PATH to allocate before listing (repeatable)");

@@ -2,6 +2,7 @@
 // created again without rows in orderentry-copy.sqlite (alias COPY), the
 // sample extracted and applied to it by vym's own extract and apply
 // commands, the counts per table printed and both databases compared.
+#include "kqtinput.h"
 #include "vymdemo.h"
 
 #include "demoschema.h"
@@ -72,8 +73,13 @@ bool Attach(sqlite3* db, const std::string& file)
 // Rows of each table in both databases, and rows that only one holds.
 bool Compare(const std::string& root)
 {
+    const std::string file = root + "/orderentry.sqlite";
+    if (const std::string why = KqtInputProblem(file, KqtInputUse::Database); !why.empty()) {
+        std::fprintf(stderr, "vym: %s cannot be read: %s\n", file.c_str(), why.c_str());
+        return false;
+    }
     sqlite3* db = nullptr;
-    bool same = sqlite3_open_v2((root + "/orderentry.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool same = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (same && !Attach(db, root + "/" + kCopyFile))
         same = false;
     for (const char* t : kTables) {

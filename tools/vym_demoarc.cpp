@@ -5,6 +5,7 @@
 // The rows are read with SQLite itself, so the step does not depend on the
 // tables the demo creates. Each row is one line of text (the table's name,
 // then its values, tab-separated); the lines run on from block to block.
+#include "kqtinput.h"
 #include "vymcli.h"
 #include "vymhost.h"
 
@@ -49,6 +50,10 @@ void AppendValue(std::string& out, sqlite3_stmt* st, int col)
 // Every table of the database in name order, every row in rowid order.
 bool DumpDatabase(const std::string& file, Dump* d)
 {
+    if (const std::string why = KqtInputProblem(file, KqtInputUse::Database); !why.empty()) {
+        std::fprintf(stderr, "vym: %s cannot be read: %s\n", file.c_str(), why.c_str());
+        return false;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "vym: %s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "cannot be opened");

@@ -135,7 +135,7 @@ void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
     case kFileNotFound:
     case kOpenFailed:
     case kReadFailed:
-        why = VymInputProblem(file);
+        why = KqtInputProblem(file, KqtInputUse::Positioned);
         break;
     case kNoSpace:
         why = VymSystemReason(ENOSPC);
@@ -509,12 +509,14 @@ int CmdWrite(const std::string& home)
                     : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
     if (!fits)
         return kExitNumber;   // the range --segmented narrows, said as the parser says any other
-    // A folder opens for reading and fails only at its first read.
-    const std::string unreadable = VymInputProblem(g_args.In);
-    std::FILE* in = unreadable.empty() ? std::fopen(g_args.In.c_str(), "rb") : nullptr;
+    // Copied from start to end: a pipe will do.
+    KqtInput input = KqtOpenInput(g_args.In, KqtInputUse::Stream);
+    std::FILE* in = input.Fd >= 0 ? fdopen(input.Fd, "rb") : nullptr;
     if (!in) {
         std::fprintf(stderr, "vym: write: the input %s cannot be read: %s\n", g_args.In.c_str(),
-                     unreadable.empty() ? VymSystemReason(errno).c_str() : unreadable.c_str());
+                     input.Fd < 0 ? input.Why.c_str() : VymSystemReason(errno).c_str());
+        if (input.Fd >= 0)
+            close(input.Fd);
         return kExitFault;
     }
     std::string out = Absolute(g_args.Out);
@@ -1026,15 +1028,18 @@ std::string FileInfo(OSIO_Object* o, OSIO_GetFileInfoPB* info)
 }
 
 // verify and info read a segmented file's header and trailer: a named
-// file that is no regular file (a FIFO, a device) is refused before an
-// open that could wait for ever. True when refused.
+// file that cannot be read so (a FIFO, a device, a folder) is refused
+// before an open that could wait for ever; one that is not there is the
+// engine's to look for. True when refused.
 bool NotAFile(const char* command, const std::string& file)
 {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    const KqtInput in = KqtOpenInput(file, KqtInputUse::Positioned);
+    if (in.Fd >= 0)
+        close(in.Fd);
+    const std::string& why = in.Err == ENOENT ? std::string() : in.Why;
+    if (why.empty())
         return false;
-    std::fprintf(stderr, "vym: %s %s: is %s, not a file this command reads\n", command, file.c_str(),
-                 DalKindText(st));
+    std::fprintf(stderr, "vym: %s %s cannot be read: %s\n", command, file.c_str(), why.c_str());
     return true;
 }
 
@@ -1206,7 +1211,8 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
                              "segment's name %s holds %s, not a segment file (left as it is)\n",
                      file.c_str(), first.c_str(), DalKindText(st));
     else if (k == 0)
-        std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
+        std::fprintf(stderr, "vym: verify %s: %s, and no segment of it\n", file.c_str(),
+                     KqtInputProblem(file, KqtInputUse::Positioned).c_str());
     else
         std::printf("%s: the last segment is missing: the file was not completed (%s found)\n", file.c_str(),
                     VymCount(static_cast<unsigned long long>(k), "segment file").c_str());
@@ -1355,7 +1361,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");
     file->require_subcommand(1);
     CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");
-    write->add_option("IN", g_args.In, "File to copy")->required();
+    VymInputFile(write->add_option("IN", g_args.In, "File to copy (read once: a pipe will do)"))->required();
     write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")->required();
     write->add_flag("--force", g_args.Force, "Replace an existing OUT (never IN, a directory, a device or a FIFO)");
     write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)")
@@ -1388,7 +1394,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
                     "Record the file in the archive file directory and print its archive id (with --tape)");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
-    read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")->required();
+    VymInputFile(read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)"))->required();
     read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)");
     read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
@@ -1422,7 +1428,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
         ctx.exitCode = CmdRead(ctx.home);
     });
     CLI::App* info = file->add_subcommand("info", "Describe a file as the OSIO engine opens it");
-    info->add_option("FILE", g_args.File, "File to describe");
+    VymInputFile(info->add_option("FILE", g_args.File, "File to describe"));
     info->add_option("--archive-id", g_args.ArchiveId, "Describe the archived file of this id (segments restored)")
         ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
@@ -1442,7 +1448,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     del->add_option("ID", g_args.ArchiveId, "Archive id")->required()->check(CLI::Range(uint32_t{0}, UINT32_MAX));
     del->callback([&ctx] { ctx.exitCode = CmdDeleteArchive(ctx.home); });
     CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
-    verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")->required();
+    VymInputFile(verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)"))->required();
     verify->callback([&ctx] { ctx.exitCode = CmdVerify(ctx.home); });
 });
 

@@ -83,7 +83,7 @@ const VymCommands g_fixtureCommands({"fixture"}, [](CLI::App& app, VymCliContext
         ->required();
     mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer")
         ->required();
-    mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
+    VymInputFile(mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)"))->required();
     mirror->add_option("out", opts->Out, "The fixture to write (must not exist unless --force)")->required();
     mirror->add_flag("--force", opts->Force, "replace an existing fixture");
     CLI::Option* creator =

@@ -10,6 +10,14 @@
 #include <string>
 #include <vector>
 
+// An option or argument that names a file the command reads: its help shows
+// FILE (the input tests find every such file from the help), and says "a
+// pipe will do" where the file is read once from start to end.
+inline CLI::Option* VymInputFile(CLI::Option* opt)
+{
+    return opt->type_name("FILE");
+}
+
 // Exit codes: 0 done, 1 the command failed, 2 the environment could not be started.
 constexpr int kExitOk = 0;
 constexpr int kExitFault = 1;

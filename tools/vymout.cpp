@@ -37,34 +37,6 @@ DalFileSteps vym_file_steps;
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A SQLite URI "file:PATH?QUERY" as the path it names: percent-escapes
-// decoded, the query dropped.
-std::string UriPath(const std::string& uri)
-{
-    std::string p = uri.substr(5);
-    p = p.substr(0, p.find('?'));
-    if (p.rfind("//", 0) == 0)
-        p = p.substr(p.find('/', 2) == std::string::npos ? p.size() : p.find('/', 2));
-    std::string out;
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '%' && i + 2 < p.size() && std::isxdigit(static_cast<unsigned char>(p[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(p[i + 2]))) {
-            out += static_cast<char>(std::strtol(p.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += p[i];
-        }
-    }
-    return out;
-}
-
 const char* Kind(const struct stat& st)
 {
     return S_ISDIR(st.st_mode)                            ? "a directory"
@@ -165,10 +137,7 @@ std::string VymAliasFile(const std::string& connectStr)
     std::string file;
     if (OdbcAttrValue(connectStr, "fixture", &file))
         return file;
-    if (Lower(OdbcDriverOf(connectStr)).find("sqlite") == std::string::npos ||
-        !OdbcAttrValue(connectStr, "database", &file))
-        return "";
-    return file.rfind("file:", 0) == 0 ? UriPath(file) : file;
+    return OdbcSqliteFileOf(connectStr);
 }
 
 std::string VymAliasFileOf(const std::string& alias)

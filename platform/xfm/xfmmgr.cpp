@@ -14,6 +14,7 @@
 #include "../rdbint.h"
 #include "xfmconv.h"
 #include "xfmosio.h"
+#include "kqtinput.h"
 
 #include "../../fileio/dalvec.h"
 
@@ -68,9 +69,9 @@ public:
     }
     bool Open(const std::string& path)
     {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd_ = KqtOpenInputFd(path, KqtInputUse::Positioned);
         struct stat st{};
-        if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        if (fd_ < 0 || fstat(fd_, &st) != 0)
             return false;
         uint8_t head[16] = {};
         if (pread(fd_, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head))
@@ -876,7 +877,7 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
     f->trial = parm->Trial != 0;
     f->runAt = NowUtc();
     // The advisory lock is the file's own: a killed process loses it.
-    f->lockFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    f->lockFd = KqtOpenInputFd(path, KqtInputUse::Positioned);
     if (f->lockFd < 0)
         return Report(XFM_OPENERR_XF, errno, path);
     bool writes = mode == XFM_MODE_FIRST || mode == XFM_MODE_RESTART;

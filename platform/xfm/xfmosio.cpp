@@ -1,5 +1,6 @@
 // xfmosio - extract file blocks through the OSIO engine.
 #include "xfmosio.h"
+#include "kqtinput.h"
 
 #include "../../fileio/dalosio.h"
 
@@ -200,9 +201,9 @@ bool OsioSource::Open(const std::string& path)
 
 void OsioSource::OpenPlain(const std::string& path)
 {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = KqtOpenInputFd(path, KqtInputUse::Positioned);
     struct stat st{};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 &&
         static_cast<uint64_t>(st.st_size) / bs_ >= count_) {
         partial_ = static_cast<uint64_t>(st.st_size) - static_cast<uint64_t>(count_) * bs_;
         return;

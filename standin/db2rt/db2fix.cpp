@@ -394,6 +394,11 @@ const char* PackagesSql()
 
 bool ReadFixtureInfo(const std::string& path, FixtureInfo* out, std::string* why)
 {
+    const std::string problem = KqtInputProblem(path, KqtInputUse::Database);
+    if (!problem.empty()) {
+        *why = path + " cannot be read: " + problem;
+        return false;
+    }
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (!ok)
@@ -467,6 +472,11 @@ void KeepChecked(std::string bytes, const Fixture& fx)
 
 std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
 {
+    const std::string problem = KqtInputProblem(path, KqtInputUse::Database);
+    if (!problem.empty()) {
+        *why = path + " cannot be read: " + problem;
+        return nullptr;
+    }
     auto fx = std::make_shared<Fixture>();
     fx->path = path;
     std::string bytes;

@@ -2,6 +2,7 @@
 // tables and views (with the view's query text), columns, primary keys,
 // foreign keys, indexes and triggers, all through the schema pragmas with
 // the names bound.
+#include "kqtinput.h"
 #include "mirchk.h"
 #include "mirint.h"
 #include "vymmirror.h"
@@ -382,9 +383,9 @@ std::string KeyName(const std::string& sql, std::set<std::string>* taken)
 
 bool ReadModel(const std::string& src, Model* out, std::string* why)
 {
-    struct stat st{};
-    if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = src + " is not a file";
+    const std::string problem = KqtInputProblem(src, KqtInputUse::Database);
+    if (!problem.empty()) {
+        *why = src + " cannot be read: " + problem;
         return false;
     }
     sqlite3* raw = nullptr;

@@ -4,6 +4,7 @@
 // library compiles it in.
 #pragma once
 
+#include "kqtinput.h"
 #include "rdbvec.h"
 #include "vymprocs.h"
 
@@ -26,11 +27,12 @@ using vymprocs::Value;
 // for no such file, another kind of file or a read that fails.
 inline bool ReadFileBytes(const std::string& path, std::string* bytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const KqtInput in = KqtOpenInput(path, KqtInputUse::Positioned);
+    const int fd = in.Fd;
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const struct stat& st = in.St;
+    bool ok = true;
     if (ok)
         bytes->assign(static_cast<size_t>(st.st_size), '\0');
     for (size_t done = 0; ok && done < bytes->size();) {

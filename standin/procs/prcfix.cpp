@@ -154,9 +154,9 @@ Fixture::~Fixture()
 
 std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
 {
-    struct stat st{};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = "fixture " + path + " is not a file";
+    const std::string problem = KqtInputProblem(path, KqtInputUse::Database);
+    if (!problem.empty()) {
+        *why = "fixture " + path + " cannot be read: " + problem;
         return nullptr;
     }
     auto fx = std::make_shared<Fixture>();

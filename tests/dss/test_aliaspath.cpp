@@ -107,7 +107,7 @@ TEST_F(AliasPathTest, ARelativeDatabaseIsStoredAbsoluteAndReadFromAnyFolder)
         if (c.Stored.empty()) {
             // "./sub dir" is the whole value: no such database, nothing stored
             EXPECT_EQ(add.Exit, 1) << add.Output;
-            EXPECT_NE(add.Output.find("there is no SQLite database " + here + "/sub dir"), std::string::npos)
+            EXPECT_NE(add.Output.find("its database " + here + "/sub dir cannot be read: there is no such file"), std::string::npos)
                 << add.Output;
             continue;
         }

@@ -96,7 +96,7 @@ TEST_F(AliasCliTest, ASqliteDatabaseThatIsNotThereIsRefused)
           "Driver=SQLite3;Database=" + home_ + "/adir"}) {
         CliRun r = Vym({"alias", "add", "typo", "--odbc", conn});
         EXPECT_EQ(r.Exit, 1) << conn << ": " << r.Output;
-        EXPECT_NE(r.Output.find("alias TYPO not stored: there is no SQLite database " + home_ + "/"), std::string::npos)
+        EXPECT_NE(r.Output.find("alias TYPO not stored: its database " + home_ + "/"), std::string::npos)
             << r.Output;
     }
     EXPECT_FALSE(std::filesystem::exists(home_ + "/chinok.sqlite"));
@@ -428,7 +428,8 @@ TEST_F(AliasCliTest, AFileThatIsNotADatabaseIsRefused)
     std::ofstream(text) << "hello, this is not a database, only the user's own text, long enough for a header\n";
     CliRun r = Vym({"alias", "add", "notes", "--odbc", "Driver=SQLite3;Database=" + text});
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_NE(r.Output.find("alias NOTES not stored: " + text + ": file is not a database"), std::string::npos)
+    EXPECT_NE(r.Output.find("alias NOTES not stored: its database " + text + " cannot be read: it is not a SQLite database"),
+              std::string::npos)
         << r.Output;
     ExpectNoAlias();
 
@@ -442,7 +443,20 @@ TEST_F(AliasCliTest, AFileThatIsNotADatabaseIsRefused)
          {std::vector<std::string>{"catalog", "tables", "NOTES"}, {"extract", "NOTES", "t", home_ + "/out.xf"}}) {
         r = Vym(args);
         EXPECT_EQ(r.Exit, 1) << args[0] << ": " << r.Output;
-        EXPECT_NE(r.Output.find("file is not a database"), std::string::npos) << args[0] << ": " << r.Output;
+        EXPECT_NE(r.Output.find(text + " cannot be opened: it is not a SQLite database"), std::string::npos)
+            << args[0] << ": " << r.Output;
+    }
+    // A FIFO or a folder put at an alias's database is refused before the
+    // driver would open it (and wait for ever at the FIFO).
+    const std::string fifo = home_ + "/pipe.sqlite", folder = home_ + "/dir.sqlite";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const auto& [file, says] : {std::pair{fifo, "it is a FIFO, not a file"}, {folder, "it is a folder, not a file"}}) {
+        std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s", file.c_str());
+        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        r = Vym({"catalog", "tables", "NOTES"});
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find(file + " cannot be opened: " + says), std::string::npos) << r.Output;
     }
 }
 

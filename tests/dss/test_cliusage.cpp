@@ -182,7 +182,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"apply " + h + "/a.xf nopg --restart", 1,
          {"the restart point of " + h + "/a.xf in NOPG cannot be used", "Is the server running"}},
         {"--home", 114, {"vym: --home needs a value"}},
-        {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a row file"}},
+        {"query " + h + "/folder", 1, {h + "/folder", "it is a folder, not a file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -306,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RegistryShape{"long_line", LongLine, ":2: line longer than 198 characters"},
                       RegistryShape{"nul_byte", NulByte, ":3: holds a NUL byte"},
                       RegistryShape{"over_1mib", HugeFile, ": larger than 1048576 bytes"},
-                      RegistryShape{"directory", Folder, ": not a regular file"},
-                      RegistryShape{"fifo", Fifo, ": not a regular file"},
+                      RegistryShape{"directory", Folder, ": it is a folder, not a file"},
+                      RegistryShape{"fifo", Fifo, ": it is a FIFO, not a file"},
                       RegistryShape{"relative_library_dir", RelativeLibraryDir,
                                     ": [ENVIRONMENT] LibraryDir = lib: not an absolute path"},
                       RegistryShape{"relative_exit_dir", RelativeExitDir,
@@ -353,6 +354,31 @@ TEST(EnvTrace, NewTraceFileIsOwnerOnly)
         std::string first;
         std::getline(in, first);
         EXPECT_EQ(first == "kept", name == "old.txt") << first;
+    }
+    fs::remove_all(dir);
+}
+
+// A trace file that cannot be written stops the start with the reason: the
+// user asked for a trace. A FIFO nobody reads does not keep it waiting.
+TEST(EnvTrace, TraceFileThatCannotBeWrittenStopsTheStart)
+{
+    std::string dir = TempDir();
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string File, Says;
+    } cases[] = {
+        {dir + "/no/such/folder/trace", "there is no such file (its folder is not there)"},
+        {dir, "it is a folder, not a file"},
+        {dir + "/fifo", "it is a FIFO that no process reads"},
+    };
+    for (const auto& c : cases) {
+        setenv("VYM_TRACE", c.File.c_str(), 1);
+        EXPECT_NE(VymEnvStart(dir.c_str()), 0) << c.File;
+        unsetenv("VYM_TRACE");
+        const std::string why = VymLastError();
+        EXPECT_NE(why.find("VYM_TRACE names " + c.File + ", which cannot be written: " + c.Says), std::string::npos)
+            << why;
+        VymEnvStop();
     }
     fs::remove_all(dir);
 }

@@ -322,10 +322,10 @@ TEST_F(PrcTest, DamagedForeignOrMissingFixturesAreNamed)
         std::string conn;
         std::string refusal;
     } cases[] = {
-        {"GARBAGE", "Fixture=" + garbage, "fixture " + garbage + " is damaged or no SQLite database"},
+        {"GARBAGE", "Fixture=" + garbage, "fixture " + garbage + " cannot be read: it is not a SQLite database"},
         {"FOREIGN", "Fixture=" + foreign, "fixture " + foreign + " stands in for G release 26, not for O release 36"},
         {"PLAIN", "Fixture=" + plain, plain + " is not a procedure fixture"},
-        {"MISSING", "Fixture=" + home_ + "/nothing", "fixture " + home_ + "/nothing is not a file"},
+        {"MISSING", "Fixture=" + home_ + "/nothing", "fixture " + home_ + "/nothing cannot be read: there is no such file"},
         {"NONE", "Driver=SQLite3", "DB alias NONE names no fixture"},
     };
     for (const Case& k : cases) {
