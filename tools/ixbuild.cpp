@@ -3,43 +3,52 @@
 // over columns of a row file; shows what an index file holds.
 #include "ixb.h"
 #include "kqtthrd.h"
+#include "vymparse.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The most rows a row file takes: an index file counts them in 32-bit signed fields.
+constexpr int32_t kMaxRows = std::numeric_limits<int32_t>::max();
+
+// An option's value counts only where it was given (CLI::Option::count).
 struct Args {
     std::string columns, csv, out, rows, index;
-    long synthetic = -1;
+    int32_t synthetic = 0;
+    bool synthesize = false;   // --synthetic given
     unsigned seed = 1;
     std::vector<std::string> indexes, unique;
     std::string table = "VYM.VYM.ROWS";
     bool bigEndian = false;
-    long buildTime = -1;
-    int seqFill = 0, idxFill = 0;
+    int32_t buildTime = 0;
+    bool buildTimeGiven = false;
+    int seqFill = 0, idxFill = 0;   // 0: as many as fit
 };
 
 int Fail(const std::string& why)
 {
     std::fprintf(stderr, "ixbuild: %s\n", why.c_str());
-    return 1;
+    return kExitFault;
 }
 
 // Values for trying things out: integers 0 to 999, texts of up to the
 // column's width in letters A to H, one null in twenty for nullable columns.
-void Synthesize(ixb::RowFile* f, long n, unsigned seed)
+void Synthesize(ixb::RowFile* f, int32_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
-    for (long r = 0; r < n; ++r) {
+    for (int32_t r = 0; r < n; ++r) {
         uint8_t* row = f->AddRow();
         for (size_t c = 0; c < f->cols.size(); ++c) {
             const ixb::Column& col = f->cols[c];
@@ -63,10 +72,8 @@ int CmdRows(const Args& a)
     std::string err;
     if (!ixb::ParseColumns(a.columns, &f, &err))
         return Fail(err);
-    if (a.synthetic >= 0)
+    if (a.synthesize)
         Synthesize(&f, a.synthetic, a.seed);
-    else if (a.csv.empty())
-        return Fail("rows: --csv FILE or --synthetic N is needed");
     else if (!ixb::ReadCsv(a.csv, &f, &err))
         return Fail(err);
     if (!ixb::WriteRows(a.out, f, &err))
@@ -121,7 +128,7 @@ int CmdIndex(const Args& a)
     std::error_code ec;
     spec.ixFileName = std::filesystem::absolute(a.out, ec).string();
     spec.xfFileName = std::filesystem::absolute(a.rows, ec).string();
-    spec.buildTime = static_cast<int32_t>(a.buildTime >= 0 ? a.buildTime : std::time(nullptr));
+    spec.buildTime = a.buildTimeGiven ? a.buildTime : static_cast<int32_t>(std::time(nullptr));
     spec.xfBuildTime = spec.buildTime;
     spec.bigEndian = a.bigEndian;
     spec.seqFill = a.seqFill;
@@ -171,6 +178,55 @@ int CmdShow(const Args& a)
     return 0;
 }
 
+// The commands and their options, parsed into `a`; each command's callback sets *rc.
+void AddCommands(CLI::App& app, Args& a, int* rc)
+{
+    CLI::App* rows = app.add_subcommand("rows", "Write a row file from comma-separated text or synthetic rows");
+    rows->add_option("--columns", a.columns, "Columns: NAME:I (integer) or NAME:Cn (n characters), '?' nullable, "
+                                             "comma-separated")
+        ->required();
+    CLI::Option* csv = VymInputFile(
+        rows->add_option("--csv", a.csv, "Comma-separated text, one row a line (read once: a pipe will do)"));
+    CLI::Option* synthetic = rows->add_option("--synthetic", a.synthetic, "Make N rows of made-up values instead")
+                                 ->check(CLI::Range(int32_t{0}, kMaxRows))
+                                 ->excludes(csv);
+    rows->add_option("--seed", a.seed, "Seed of the made-up values")
+        ->check(CLI::Range(0u, std::numeric_limits<unsigned>::max()));
+    rows->add_option("-o,--out", a.out, "The row file to write")->required();
+    rows->callback([&a, rc, csv, synthetic] {
+        if (!csv->count() && !synthetic->count())
+            throw CLI::RequiredError("rows needs --csv FILE or --synthetic N", CLI::ExitCodes::RequiredError);
+        a.synthesize = synthetic->count() > 0;
+        *rc = CmdRows(a);
+    });
+
+    CLI::App* index = app.add_subcommand("index", "Build an index file over columns of a row file");
+    VymInputFile(index->add_option("ROWFILE", a.rows, "The row file"))->required();
+    index->add_option("-o,--out", a.out, "The index file to write")->required();
+    index->add_option("--index", a.indexes, "NAME=COLUMN[,COLUMN...] (names or numbers from 1); repeatable")
+        ->required();
+    index->add_option("--unique", a.unique, "An index whose keys must be unique; repeatable");
+    index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to");
+    index->add_flag("--big-endian", a.bigEndian, "Block numbers and RIDs in big-endian order");
+    // The header keeps the times as 32-bit seconds since 1970.
+    CLI::Option* buildTime =
+        index->add_option("--build-time", a.buildTime, "Build time to record, seconds since 1970 (default: now)")
+            ->check(CLI::Range(int32_t{0}, std::numeric_limits<int32_t>::max()));
+    // More entries or pairs than a block holds fill it.
+    index->add_option("--seq-fill", a.seqFill, "Entries per sequence block (default: as many as fit)")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    index->add_option("--idx-fill", a.idxFill, "Pairs per index-set block, at least 2 (default: as many as fit)")
+        ->check(CLI::Range(2, std::numeric_limits<int>::max()));
+    index->callback([&a, rc, buildTime] {
+        a.buildTimeGiven = buildTime->count() > 0;
+        *rc = CmdIndex(a);
+    });
+
+    CLI::App* show = app.add_subcommand("show", "Show the header and indexes of an index file");
+    VymInputFile(show->add_option("INDEXFILE", a.index, "The index file"))->required();
+    show->callback([&a, rc] { *rc = CmdShow(a); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,37 +234,16 @@ int main(int argc, char** argv)
     // A thread started anywhere in the process is recorded for the test runner.
     std::atexit(KqtNoteThreadsSoFar);
     CLI::App app{"Row files and index files for access plan services"};
-    app.require_subcommand(1);
     Args a;
-    int rc = 1;
-
-    CLI::App* rows = app.add_subcommand("rows", "Write a row file from comma-separated text or synthetic rows");
-    rows->add_option("--columns", a.columns, "Columns: NAME:I (integer) or NAME:Cn (n characters), '?' nullable, "
-                                             "comma-separated")
-        ->required();
-    rows->add_option("--csv", a.csv, "Comma-separated text, one row a line");
-    rows->add_option("--synthetic", a.synthetic, "Make N rows of made-up values instead");
-    rows->add_option("--seed", a.seed, "Seed of the made-up values");
-    rows->add_option("-o,--out", a.out, "The row file to write")->required();
-    rows->callback([&] { rc = CmdRows(a); });
-
-    CLI::App* index = app.add_subcommand("index", "Build an index file over columns of a row file");
-    index->add_option("ROWFILE", a.rows, "The row file")->required();
-    index->add_option("-o,--out", a.out, "The index file to write")->required();
-    index->add_option("--index", a.indexes, "NAME=COLUMN[,COLUMN...] (names or numbers from 1); repeatable")
-        ->required();
-    index->add_option("--unique", a.unique, "An index whose keys must be unique; repeatable");
-    index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to");
-    index->add_flag("--big-endian", a.bigEndian, "Block numbers and RIDs in big-endian order");
-    index->add_option("--build-time", a.buildTime, "Build time to record (default: now)");
-    index->add_option("--seq-fill", a.seqFill, "Entries per sequence block (default: as many as fit)");
-    index->add_option("--idx-fill", a.idxFill, "Pairs per index-set block, at least 2 (default: as many as fit)");
-    index->callback([&] { rc = CmdIndex(a); });
-
-    CLI::App* show = app.add_subcommand("show", "Show the header and indexes of an index file");
-    show->add_option("INDEXFILE", a.index, "The index file")->required();
-    show->callback([&] { rc = CmdShow(a); });
-
-    CLI11_PARSE(app, argc, argv);
+    int rc = kExitFault;
+    try {
+        AddCommands(app, a, &rc);
+        VymParseRules(app, "ixbuild");
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        rc = VymParseFault(app, "ixbuild", e);
+    } catch (...) {
+        rc = VymCommandFailed(app, "ixbuild");
+    }
     return rc;
 }

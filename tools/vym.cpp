@@ -14,14 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -394,235 +392,9 @@ static int CmdDemo(const std::string& home)
 
 // ---- command line ----------------------------------------------------------
 
-// ---- numeric options ---------------------------------------------------------
-//
-// One rule for every numeric option and argument: each carries a range check
-// (CLI::Range with both ends, the upper one its variable's largest value
-// where the option names none), and that check, run before the conversion,
-// refuses whatever is not a number of the option's kind in that range with
-// the usage code of a wrong value type (104), naming the option and the
-// range: an empty value, a word, a fraction for a whole number, a negative
-// or too large number and one past any integer type. Only a number in the
-// range reaches the conversion: it never takes "" as 0 nor wraps a negative
-// number into an unsigned one.
-
-namespace {
-
-struct NumRange {
-    long double Min, Max;
-    bool MinExcluded;       // PositiveNumber: above Min
-};
-
-// The range a check stands for; false when it is not a range check.
-bool RangeOf(const CLI::Validator& v, NumRange* r)
+// Adds the general commands and those `argv` can reach to `app`.
+static void AddCommandLine(CLI::App& app, VymCliContext& ctx, int argc, char** argv)
 {
-    // NonNegativeNumber and PositiveNumber are described by those words, an
-    // unnamed CLI::Range as "TYPE in [MIN - MAX]".
-    const std::string& name = v.get_name();
-    const std::string d = v.get_description();
-    if (name.empty() && (d == "NONNEGATIVE" || d == "POSITIVE")) {
-        *r = {0, std::numeric_limits<long double>::max(), d == "POSITIVE"};
-        return true;
-    }
-    const size_t open = d.find(" in [");
-    const size_t dash = open == std::string::npos ? open : d.find(" - ", open);
-    if (!name.empty() || dash == std::string::npos || d.back() != ']')
-        return false;
-    char* end = nullptr;
-    const std::string lo = d.substr(open + 5, dash - open - 5), hi = d.substr(dash + 3, d.size() - dash - 4);
-    r->Min = std::strtold(lo.c_str(), &end);
-    if (*end)
-        return false;
-    r->Max = std::strtold(hi.c_str(), &end);
-    r->MinExcluded = false;
-    return *end == '\0';
-}
-
-enum class NumRead { Number, NotNumber, Overflow };
-
-// `text` as a number of the option's kind: a whole number (as the
-// conversion reads one: decimal, 0x hexadecimal or 0 octal) or a real one.
-// A whole number past every integer type is read, as Overflow.
-NumRead ReadNumber(const std::string& text, bool whole, long double* out)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return NumRead::NotNumber;
-    char* end = nullptr;
-    errno = 0;
-    if (whole)
-        *out = text[0] == '-' ? static_cast<long double>(std::strtoll(text.c_str(), &end, 0))
-                              : static_cast<long double>(std::strtoull(text.c_str(), &end, 0));
-    else
-        *out = std::strtold(text.c_str(), &end);
-    if (*end != '\0')
-        return NumRead::NotNumber;
-    return errno == ERANGE ? NumRead::Overflow : NumRead::Number;
-}
-
-std::string NumText(long double v, bool whole)
-{
-    char buf[64];
-    if (whole)
-        std::snprintf(buf, sizeof buf, "%.0Lf", v);
-    else
-        std::snprintf(buf, sizeof buf, "%Lg", v);
-    return buf;
-}
-
-// The readable form of a range: "0 to 255", "more than 0".
-std::string RangeText(const NumRange& r, bool whole)
-{
-    const bool open = r.Max == std::numeric_limits<long double>::max();
-    if (r.MinExcluded && whole)
-        return NumText(std::floor(r.Min) + 1, true) + (open ? " or more" : " to " + NumText(r.Max, true));
-    if (r.MinExcluded)
-        return "more than " + NumText(r.Min, false) + (open ? "" : " and at most " + NumText(r.Max, false));
-    return NumText(r.Min, whole) + (open ? " or more" : " to " + NumText(r.Max, whole));
-}
-
-// Why `text` is no value of an option of range `r`; "" when it is one.
-std::string NumFault(const std::string& text, const NumRange& r, bool whole)
-{
-    long double n = 0;
-    switch (ReadNumber(text, whole, &n)) {
-    case NumRead::NotNumber:
-        if (text.empty())
-            return "an empty value is not a number: " + RangeText(r, whole);
-        return text + " is not " + (whole ? "a whole number: " : "a number: ") + RangeText(r, whole);
-    case NumRead::Overflow:
-        return text + " is out of range: " + RangeText(r, whole);
-    case NumRead::Number:
-        break;
-    }
-    const bool below = r.MinExcluded ? n <= r.Min : n < r.Min;
-    return below || n > r.Max ? text + " is out of range: " + RangeText(r, whole) : std::string();
-}
-
-void NumericOption(CLI::Option* opt)
-{
-    // The kind, then ":" and the checks' descriptions.
-    const std::string full = opt->get_type_name();
-    const std::string type = full.substr(0, full.find(':'));
-    if (type != "INT" && type != "UINT" && type != "FLOAT")
-        return;
-    const bool whole = type != "FLOAT";
-    const std::string name = opt->get_name();
-    for (int i = 0;; ++i) {
-        CLI::Validator* v = nullptr;
-        try {
-            v = opt->get_validator(i);
-        } catch (const CLI::OptionNotFound&) {
-            // An option that names no range takes any number its kind can
-            // hold; the conversion refuses what its variable cannot.
-            if (type == "UINT")
-                opt->check(CLI::Range(uint64_t{0}, UINT64_MAX));
-            else
-                opt->check(CLI::Range(INT64_MIN, INT64_MAX));
-            return NumericOption(opt);
-        }
-        NumRange r{};
-        if (!RangeOf(*v, &r))
-            continue;
-        v->operation([r, whole, name](std::string& text) {
-            const std::string fault = NumFault(text, r, whole);
-            if (!fault.empty())
-                throw CLI::ConversionError(name + ": " + fault);
-            return std::string();
-        });
-        // Help shows the range as the messages say it.
-        v->description(RangeText(r, whole));
-        return;
-    }
-}
-
-void NumericOptions(CLI::App* app)
-{
-    for (CLI::Option* opt : app->get_options())
-        NumericOption(opt);
-    for (CLI::App* sub : app->get_subcommands([](CLI::App*) { return true; }))
-        NumericOptions(sub);
-}
-
-}  // namespace
-
-// The command group the command line stopped in without choosing one of its
-// commands (`vym catalog`, `vym catalgo`), or null.
-static const CLI::App* GroupWithoutCommand(const CLI::App& app)
-{
-    const CLI::App* at = &app;
-    while (!at->get_subcommands().empty())
-        at = at->get_subcommands().front();
-    return at->get_subcommands([](const CLI::App*) { return true; }).empty() ? nullptr : at;
-}
-
-// "vym catalog" for the group `app`.
-static std::string CommandPath(const CLI::App* app)
-{
-    std::string path;
-    for (; app->get_parent(); app = app->get_parent())
-        path = " " + app->get_name() + path;
-    return "vym" + path;
-}
-
-// Says which word is no command of `group` (or that it needs one) and lists
-// its commands; the usage exit code.
-static int ReportNoCommand(const CLI::App& app, const CLI::App* group)
-{
-    std::string word;
-    for (const std::string& arg : app.remaining(true)) {
-        if (!arg.empty() && arg[0] != '-') {
-            word = arg;
-            break;
-        }
-    }
-    const std::string path = CommandPath(group);
-    if (word.empty())
-        std::fprintf(stderr, "vym: %s needs a command\n", path.c_str());
-    else
-        std::fprintf(stderr, "vym: unknown command %s\n", word.c_str());
-    std::vector<const CLI::App*> commands =
-        group->get_subcommands([](const CLI::App* c) { return !c->get_name().empty() && !c->get_disabled(); });
-    std::sort(commands.begin(), commands.end(),
-              [](const CLI::App* a, const CLI::App* b) { return a->get_name() < b->get_name(); });
-    size_t width = 0;
-    for (const CLI::App* c : commands)
-        width = std::max(width, c->get_name().size());
-    std::fprintf(stderr, "commands of %s:\n", path.c_str());
-    for (const CLI::App* c : commands)
-        std::fprintf(stderr, "  %-*s  %s\n", static_cast<int>(width), c->get_name().c_str(),
-                     c->get_description().c_str());
-    std::fprintf(stderr, "%s COMMAND --help shows a command's arguments and options.\n", path.c_str());
-    return static_cast<int>(word.empty() ? CLI::ExitCodes::RequiredError : CLI::ExitCodes::ExtrasError);
-}
-
-// A command line CLI11 refuses, said as vym says its other failures; an
-// option before the command it belongs to says where it goes.
-static std::string UsageMessage(const CLI::App*, const CLI::Error& e)
-{
-    std::string text = std::string("vym: ") + e.what() + "\n";
-    // An option at the end without its value: CLI11 says "--home: 1
-    // required TEXT missing".
-    const std::string what = e.what();
-    const size_t colon = what.find(": ");
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ArgumentMismatch) && colon != std::string::npos &&
-        what.compare(colon, 13, ": 1 required ") == 0 && what.size() > 8 &&
-        what.compare(what.size() - 8, 8, " missing") == 0)
-        text = "vym: " + what.substr(0, colon) + " needs a value\n";
-    const std::string extra = "The following argument was not expected: -";
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError) && text.find(extra) != std::string::npos)
-        text += "vym: a command's options go after the command: vym COMMAND ARGUMENTS... OPTIONS\n";
-    return text + "Run with --help for more information.\n";
-}
-
-// Parses and runs one command line, `home` being the home unless it gives
-// --home; its exit code.
-static int RunCommandLine(int argc, char** argv, const std::string& home)
-{
-    CLI::App app{"vym - host of the VYM environment and its components"};
-    app.fallthrough();
-    VymCliContext ctx;
-    ctx.home = home;
-    VymOutputSetHome(&ctx.home);
     app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
         ->capture_default_str()
         ->check([](const std::string& dir) { return dir.empty() ? std::string("must not be empty") : std::string(); });
@@ -642,23 +414,32 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
                  "stops the environment. Exits 0 when every step succeeds.")
         ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
     AddCommands(app, ctx, NamedCommand(argc, argv));
-    NumericOptions(&app);
-    app.require_subcommand(1);
-    app.failure_message(UsageMessage);
+    VymParseRules(app, "vym");
+}
 
+// Parses and runs one command line, `home` being the home unless it gives
+// --home; its exit code.
+static int RunCommandLine(int argc, char** argv, const std::string& home)
+{
+    CLI::App app{"vym - host of the VYM environment and its components"};
+    app.fallthrough();
+    VymCliContext ctx;
+    ctx.home = home;
+    VymOutputSetHome(&ctx.home);
     int code = 0;
     try {
+        AddCommandLine(app, ctx, argc, argv);
         app.parse(argc, argv);
         code = ctx.exitCode;
     } catch (const CLI::ParseError& e) {
-        // A mistyped or missing command: CLI11 would only say that a
-        // subcommand is required. Any other fault (`vym --home`, whose
-        // value is missing) is said as it is, before the missing command.
-        const int fault = e.get_exit_code();
-        const bool commandFault = fault == static_cast<int>(CLI::ExitCodes::RequiredError) ||
-                                  fault == static_cast<int>(CLI::ExitCodes::ExtrasError);
-        const CLI::App* group = commandFault ? GroupWithoutCommand(app) : nullptr;
-        code = group ? ReportNoCommand(app, group) : app.exit(e);
+        code = VymParseFault(app, "vym", e);
+    } catch (...) {
+        // A command that throws ends with its message, never the process
+        // (nor, in a batch, the lines after it); an environment it left
+        // started is stopped, as its own end would have.
+        code = VymCommandFailed(app, "vym");
+        if (VymEnvStarted())
+            VymEnvStop();
     }
     VymOutputSetHome(nullptr);
     return code;

@@ -3,35 +3,15 @@
 // with a VymCommands object at start-up.
 #pragma once
 
+// The exit codes, and the command line rules vym shares with ixbuild.
+#include "vymparse.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-// An option or argument that names a file the command reads: its help shows
-// FILE (the input tests find every such file from the help), and says "a
-// pipe will do" where the file is read once from start to end.
-inline CLI::Option* VymInputFile(CLI::Option* opt)
-{
-    return opt->type_name("FILE");
-}
-
-// Exit codes: 0 done, 1 the command failed, 2 the environment could not be started.
-constexpr int kExitOk = 0;
-constexpr int kExitFault = 1;
-constexpr int kExitNoStart = 2;
-// A command line checked by the command itself exits with the code CLI11
-// gives the same fault: 104 a number outside the option's range, 105 a
-// value outside the allowed ones, 106 a required argument missing, 107 an
-// option without the one it needs.
-constexpr int kExitNumber = static_cast<int>(CLI::ExitCodes::ConversionError);
-constexpr int kExitRange = static_cast<int>(CLI::ExitCodes::ValidationError);
-constexpr int kExitMissing = static_cast<int>(CLI::ExitCodes::RequiredError);
-constexpr int kExitNeeds = static_cast<int>(CLI::ExitCodes::RequiresError);
-// 109: an argument the command does not take.
-constexpr int kExitExtra = static_cast<int>(CLI::ExitCodes::ExtrasError);
 
 // A count and its noun, singular for one: "1 segment", "3 segments".
 inline std::string VymCount(unsigned long long n, const char* noun)

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 namespace {
@@ -111,6 +113,62 @@ TEST_F(ApsToolsTest, BadInputIsExplained)
     Output csv2 = Shell("ixbuild rows --columns ID:I --csv '" + csv + "' -o '" + ixfix::TempPath("x.rows") + "'");
     EXPECT_EQ(csv2.status, 1);
     EXPECT_TRUE(Has(csv2, "line 1: more fields than columns")) << csv2.text;
+}
+
+// ixbuild's command line follows vym's rules: a mistyped or missing command
+// is named with ixbuild's commands, a number outside an option's range is
+// refused in words (104) before anything runs, a missing or doubled source
+// of rows has its usage code, and an unknown option or argument is named
+// (109). The ends of each range are taken.
+TEST_F(ApsToolsTest, CommandLineMistakesAreNamedAsVymNamesThem)
+{
+    const std::string out = ixfix::TempPath("refused.out");
+    const std::string o = " -o '" + out + "'";
+    const std::string rowsCmd = "rows --columns ID:I";
+    const std::string indexCmd = "index '" + rows + "'" + o + " --index IXID=ID";
+    const std::string commands = "commands of ixbuild:\n  index +[^\n]+\n  rows +[^\n]+\n  show +[^\n]+\n";
+    const struct {
+        std::string Args;
+        int Exit;
+        std::string Says;   // a regular expression
+    } cases[] = {
+        {"indx", 109, "^ixbuild: unknown command indx\n" + commands},
+        {"indx --synthetic 3", 109, "^ixbuild: unknown command indx\n" + commands},
+        {"", 106, "^ixbuild: ixbuild needs a command\n" + commands},
+        {rowsCmd + " --synthetic -5" + o, 104, "^ixbuild: --synthetic: -5 is out of range: 0 to 2147483647\n"},
+        {rowsCmd + " --synthetic 2147483648" + o, 104, "--synthetic: 2147483648 is out of range: 0 to 2147483647\n"},
+        {rowsCmd + " --synthetic many" + o, 104, "--synthetic: many is not a whole number: 0 to 2147483647\n"},
+        {rowsCmd + " --synthetic 3 --seed -1" + o, 104, "--seed: -1 is out of range: 0 to 4294967295\n"},
+        {rowsCmd + o, 106, "^ixbuild: rows needs --csv FILE or --synthetic N\n"},
+        {rowsCmd + " --csv '" + csv + "' --synthetic 3" + o, 108, "^ixbuild: --csv excludes --synthetic\n"},
+        {rowsCmd + " --synthetic 3" + o + " --bogus", 109, "^ixbuild: [^\n]*not expected: --bogus\n"},
+        {rowsCmd + " --synthetic 3" + o + " extra", 109, "^ixbuild: [^\n]*not expected: extra\n"},
+        {indexCmd + " --idx-fill 1", 104, "^ixbuild: --idx-fill: 1 is out of range: 2 to 2147483647\n"},
+        {indexCmd + " --seq-fill 0", 104, "^ixbuild: --seq-fill: 0 is out of range: 1 to 2147483647\n"},
+        {indexCmd + " --build-time -1", 104, "^ixbuild: --build-time: -1 is out of range: 0 to 2147483647\n"},
+        {indexCmd + " --build-time ''", 104, "--build-time: an empty value is not a number: 0 to 2147483647\n"},
+        {"show", 106, "^ixbuild: INDEXFILE is required\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ixbuild " + c.Args);
+        Output res = Shell("ixbuild " + c.Args);
+        EXPECT_EQ(res.status, c.Exit) << res.text;
+        EXPECT_TRUE(std::regex_search(res.text, std::regex(c.Says))) << c.Says << "\n" << res.text;
+        EXPECT_FALSE(Has(res, "A subcommand is required")) << res.text;
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a refused command line wrote its file";
+    }
+
+    // The ends of the ranges are values the commands take.
+    const std::string empty = ixfix::TempPath("empty.rows"), ends = ixfix::TempPath("ends.idx");
+    Output none = Shell("ixbuild " + rowsCmd + " --synthetic 0 --seed 4294967295 -o '" + empty + "'");
+    EXPECT_EQ(none.status, 0) << none.text;
+    EXPECT_TRUE(Has(none, ": 0 rows of 4 bytes")) << none.text;
+    Output ix = Shell("ixbuild index '" + rows + "' -o '" + ends +
+                      "' --index IXID=ID --seq-fill 1 --idx-fill 2 --build-time 2147483647");
+    ASSERT_EQ(ix.status, 0) << ix.text;
+    Output shown = Shell("ixbuild show '" + ends + "'");
+    EXPECT_TRUE(Has(shown, "built 2147483647, ")) << shown.text;
+    EXPECT_TRUE(Has(shown, "4 sequence")) << "one key to a sequence block\n" << shown.text;
 }
 
 // A row file an earlier ixbuild wrote with a column whose name starts with a
