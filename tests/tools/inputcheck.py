@@ -171,12 +171,12 @@ WORDS = {
     "cut": r"\S",
 }
 # What a file that is read once from start to end takes besides a sound
-# file: its copy of an empty or cut file is a copy all the same.
+# file: its copy of an empty or cut file is a copy all the same (a CSV cut
+# in the middle of a line is refused for the line).
 # Likewise a DD name's allocation, which does not read the file, and a plain
 # (unsegmented) file, which holds any bytes.
 TAKES = {
     "vym file write IN": {"empty", "cut", "otherkind"},
-    "ixbuild rows --csv": {"cut"},
     "vym dal alloc PATH": {"empty", "cut", "otherkind"},
     "vym file read FILE": {"empty", "otherkind"},
     "vym file info FILE": {"empty", "otherkind"},
