@@ -43,6 +43,7 @@ constexpr int16_t APLERR_APEXIT_ABEND = 16532;
 constexpr int16_t APLERR_APEXIT_INVALID_RC = 16533;
 // Extract file open results 11323, 11324 and 11350..11366 map to these.
 constexpr int16_t APLERR_INVALID_XF = 16600;
+constexpr int16_t APLERR_INUSE_DS = 16609;   // the file in use by another run (11359)
 constexpr int16_t APLERR_MEM_UNPACK_FAILED_ON_XFTABLES = 16617;
 constexpr int16_t APLERR_MEM_PACK_FAILED_ON_XFTABLES = 16618;
 // Table validation results 11500 + n map to 16700 + n.

@@ -238,7 +238,13 @@ int16_t CheckFile(const std::string& path)
         close(fd);
         return 0;
     }
-    return OpenFail(nullptr, DSSERR_UNUSABLE, (std::string(kFileName) + " " + why).c_str(), path + ": " + why);
+    // The insert holds what fits (63 bytes): a longer reason ("open to group
+    // or others (mode 0666, at most 0600 allowed)") would reach the user cut
+    // short, so the message alone says it then.
+    std::string token = std::string(kFileName) + " " + why;
+    if (token.size() >= KQT_TOKEN_LEN)
+        token = std::string(kFileName) + " refused";
+    return OpenFail(nullptr, DSSERR_UNUSABLE, token.c_str(), path + ": " + why);
 }
 
 // The file's schema version and its number of schema objects, read

@@ -49,28 +49,13 @@ DSS_PubFunc* Directory()
     return static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
 }
 
-// The directory's text "OPERATION: STEP failed on PATH: WHY" as a user
-// reads it: the home's directory file and what happened to it, without the
-// operation's and the step's names; a full disk says what to do.
-std::string DirectoryText(const std::string& text)
-{
-    const size_t on = text.find(" failed on ");
-    const size_t why = on == std::string::npos ? on : text.find(": ", on + 11);
-    if (text.rfind("DSS", 0) != 0 || why == std::string::npos)
-        return text;
-    const std::string path = text.substr(on + 11, why - on - 11), reason = text.substr(why + 2);
-    if (reason.find("disk is full") != std::string::npos)
-        return "the home's directory " + path +
-               " cannot be written: the disk is full: free some space on it, or give vym a home on another disk "
-               "(--home)";
-    return "the home's directory " + path + " cannot be used: " + reason;
-}
-
 // Why the last directory call failed, from the thread's error area.
 std::string Reason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
     ENV_ThrdDesc* td = env ? env->EnvGetTLS() : nullptr;
+    if (std::string dir = DirectoryFailureReason(td); !dir.empty())
+        return dir;
     if (td && td->Edata.ErrMsg[0])
         return DirectoryText(td->Edata.ErrMsg);
     if (td && td->Edata.Token1[0])

@@ -38,18 +38,27 @@ struct ProcOrderOpts {
     bool Tsv = false;
 };
 
-// Why the request failed: an apply message with its texts, or the error area.
+// Why the request failed: an apply message with its texts, or the error
+// area. A connection that failed and a file another run holds are said in
+// the user's words, the code last.
 std::string ApplyReason(int16_t rc, const s_APLCA& ca)
 {
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    const int32_t code = rc == APL_ERROR ? ca.ErrMsgNum : td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    if (std::string conn = ConnectFailureReason(code); !conn.empty())
+        return conn;
+    if (rc == APL_ERROR && ca.ErrMsgNum == APLERR_INUSE_DS) {
+        const std::string path = XfmInUsePath(td);
+        const char* role = std::strncmp(ca.ErrTok1, "Conflict", 8) == 0 ? "the conflict file" : "the extract file";
+        return XfmInUseReason(role + (path.empty() ? "" : " " + XfmShown(path)), ca.ErrMsgNum);
+    }
     if (rc != APL_ERROR) {
-        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
         // A database's refusal in its own words, the code after them: the
         // token ("SQLSTATE S1000 in ...") names the call that met it.
         const std::string db = LastDatabaseText(td);
         if (td && std::strncmp(td->Edata.Token1, "SQLSTATE ", 9) == 0 && !db.empty())
-            return "the database refused it: " + DatabaseTextShown(db) + " (code " +
-                   std::to_string(td->Edata.ExtCode ? td->Edata.ExtCode : rc) + ")" + ConnectFailureNote();
+            return "the database refused it: " + DatabaseTextShown(db) + " (code " + std::to_string(code) + ")";
         std::string out = CatalogReason(rc);
         // A reason of the extract file manager (the file damaged, or changed
         // while read) in its own words after its code.
@@ -72,7 +81,7 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
     for (const char* tok : {ca.ErrTok1, ca.ErrTok2})
         if (tok[0])
             out += " (" + XfmShown(tok) + ")";   // names, the file's among them
-    return out + ConnectFailureNote();
+    return out;
 }
 
 // ": disk full" when the database's last error says it has no room left
@@ -172,11 +181,15 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
         rc = xfm->XFMRestartPoint(h, conn, rp);
         rdb->RDBRollbackConn(td, conn);
     }
-    // The database's text (a connection's that failed: PostgreSQL's hint on
-    // a line of its own) on one line.
-    if (rc)
+    // A connection that failed in the user's words; else the database's
+    // text on one line.
+    if (rc) {
+        std::string why = ConnectFailureReason(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
+        if (why.empty())
+            why = td && td->Edata.ErrMsg[0] ? DatabaseTextShown(td->Edata.ErrMsg) : CatalogReason(rc);
         std::fprintf(stderr, "vym: the restart point of %s in %s cannot be used: %s\n", path.c_str(), alias.c_str(),
-                     td && td->Edata.ErrMsg[0] ? DatabaseTextShown(td->Edata.ErrMsg).c_str() : CatalogReason(rc).c_str());
+                     why.c_str());
+    }
     return rc == 0;
 }
 
@@ -852,8 +865,12 @@ int RunApply(const ApplyOpts& o)
         const std::string reason = ApplyReason(rc, ca);
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
                      reason.c_str(), DiskFull(td).c_str());
-        PrintFailureTexts(ca, td, reason);
-        SayTargetNotWritable(alias, td && std::strstr(td->Edata.ErrMsg, "database is locked"));
+        // A connection that failed is said whole by its reason; the target
+        // was never reached.
+        if (!ConnectFailed(td)) {
+            PrintFailureTexts(ca, td, reason);
+            SayTargetNotWritable(alias, td && std::strstr(td->Edata.ErrMsg, "database is locked"));
+        }
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);

@@ -4,6 +4,7 @@
 // through catalog services and the ODBC catalog driver: the tables, then
 // each table's columns, primary key, indexes, parents and children. ODBC gives
 // no foreign keys, so the sample schema's are defined in the directory.
+#include "vymconn.h"
 #include "vymdemo.h"
 
 #include "odbcstr.h"
@@ -35,11 +36,18 @@ ENV_ThrdDesc* Td() { return static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV
 CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
 RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
 
-// Why a call failed: its code and the error area's insert text.
+// Why a call failed: its code and the error area's insert text; a
+// connection that failed and the home's directory refused in the user's
+// words, the code last.
 std::string Reason(int16_t rc)
 {
     ENV_ThrdDesc* td = Td();
-    std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
+    const int32_t code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    if (std::string conn = ConnectFailureReason(code); !conn.empty())
+        return conn;
+    if (std::string dir = DirectoryFailureReason(td); !dir.empty())
+        return dir;
+    std::string out = "code " + std::to_string(code);
     if (td && td->Edata.Token1[0])
         out += " (" + std::string(td->Edata.Token1) + ")";
     if (td && td->Edata.ErrMsg[0])
@@ -277,6 +285,7 @@ void PrintRelatives(const s_CSSTblList& t, uint8_t direction)
 bool PrintCatalog()
 {
     CSS_PubFunc* css = Css();
+    VymCmdAlias() = kAlias;   // a connection that fails names it
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
         std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
         return false;

@@ -48,13 +48,16 @@ std::string Stamp()
     return s;
 }
 
+// Why a call failed: a connection in the user's words, else the code and
+// its insert.
 std::string Reason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
     ENV_ThrdDesc* td = env->EnvGetTLS();
-    std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
-    out += ErrTokenShown(td);
-    return out + ConnectFailureNote();
+    const int32_t code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    if (std::string conn = ConnectFailureReason(code); !conn.empty())
+        return conn;
+    return "code " + std::to_string(code) + ErrTokenShown(td);
 }
 
 // The name of the table as the catalog lists it: SQLite finds a table under
@@ -237,7 +240,11 @@ int Extract(const ExtractOpts& o)
     how.Segmented = o.Segmented;
     how.Compress = o.Compress;
     if (!sink.Open(temp, xfm::kDefaultBlockSize, how)) {
-        std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        // Another run writing the output names it itself.
+        if (const std::string busy = VymOsioInUse(dal); !busy.empty())
+            std::fprintf(stderr, "vym: extract: %s\n", busy.c_str());
+        else
+            std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
         if (!o.Segmented)
             VymOutputDiscard(temp);
         return kExitFault;

@@ -129,6 +129,10 @@ void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
         std::fprintf(stderr, "vym: %s failed (code %8.8x)\n", what.c_str(), hr);
         return;
     }
+    if (const std::string busy = VymOsioInUse(dal); !busy.empty()) {
+        std::fprintf(stderr, "vym: %s: %s\n", what.c_str(), busy.c_str());
+        return;
+    }
     const std::string file = e->FileName[0] ? e->FileName : what.substr(what.find(' ') + 1);
     std::string why;
     switch (e->rcSummary) {

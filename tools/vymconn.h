@@ -1,16 +1,23 @@
-// vymconn.h - a DB alias whose connection fails: the first failure of a
-// run names the alias and the home, for every command that connects one
-// (catalog, extract, apply).
+// vymconn.h - a DB alias whose connection fails, and the home's directory
+// refused: said for every command that connects one (catalog, extract,
+// apply) in the user's words, what to do and the code last
+// (VymUserFailure).
 #pragma once
 
+#include "dssvec.h"
 #include "kqtvec.h"
 #include "rdbvec.h"
+#include "vymcli.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vymreason.h"
 #include "vymxfm.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -22,23 +29,11 @@ inline std::string& VymCmdAlias()
     return alias;
 }
 
-// Whether a failed connection was named in this run.
+// Whether a failed connection was said in full in this run.
 inline bool& ConnectFailureSaid()
 {
     static bool said = false;
     return said;
-}
-
-// When the database file an alias names (a SQLite file, a fixture) is not
-// there, the reason its connection failed, and what to do.
-inline std::string MissingDatabaseNote(const std::string& alias)
-{
-    const std::string file = alias.empty() ? "" : VymAliasFileOf(alias);
-    struct stat st;
-    if (file.empty() || stat(file.c_str(), &st) == 0)
-        return "";
-    return "\nvym: its database file " + file + " does not exist (moved or deleted?): put it back, or give " +
-           alias + " another database (vym alias remove " + alias + ", then vym alias add)";
 }
 
 // The thread's last database error, as the database or driver said it
@@ -109,19 +104,87 @@ inline std::string ErrTokenShown(const ENV_ThrdDesc* td)
     return " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
 }
 
-// A line naming the DB alias, the home and what the driver said, when the
-// thread's last database error is a connection that failed: once in a run,
-// at its first such failure; empty otherwise.
-inline std::string ConnectFailureNote()
+// What to do about a connection the driver refused, from its words: a
+// driver not installed, a login refused (a wrong user or password), a
+// server that is not there, or else the alias's connection string to check.
+inline std::string ConnectAdvice(const std::string& alias, const std::string& why)
 {
-    bool& said = ConnectFailureSaid();
-    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
-    if (said || !ConnectFailed(td))
-        return "";
-    said = true;
-    const std::string why = LastDatabaseText(td);
-    const std::string& alias = VymCmdAlias();
-    return "\nvym: DB alias " + (alias.empty() ? std::string("?") : alias) + " of home " + VymHome() +
-           " could not connect" + (why.empty() ? "" : ": " + why) + MissingDatabaseNote(alias);
+    auto says = [&why](const char* words) { return why.find(words) != std::string::npos; };
+    if (says("no ODBC driver named"))
+        return "install that driver, or give " + alias + " one of those (vym alias remove " + alias +
+               ", then vym alias add)";
+    if (says("authentication failed") || says("password") || (says("role \"") && says("does not exist")))
+        return "check the user and password of " + alias + " (vym alias remove " + alias +
+               ", then vym alias add with the right ones)";
+    if (says("Connection refused") || says("Is the server running") || says("could not connect") ||
+        says("timeout expired") || says("could not translate host name") || says("No route to host"))
+        return "start the database server, or check the connection string of " + alias + " (vym alias list)";
+    return "check the connection string of " + alias + " (vym alias list; vym alias remove " + alias +
+           ", then vym alias add)";
 }
 
+// When the thread's last database error is a connection that failed: the
+// failure in the user's words, with `code` last. The first such failure of
+// a run names the alias, the home and why: what keeps the alias's database
+// file from being opened, else what the driver said, and what to do; later
+// ones the alias alone. "" when the last error is no failed connection.
+inline std::string ConnectFailureReason(int32_t code)
+{
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    if (!ConnectFailed(td))
+        return "";
+    const std::string& alias = VymCmdAlias();
+    const std::string name = alias.empty() ? std::string("?") : XfmShown(alias);
+    const std::string words = "DB alias " + name + " (home " + VymHome() + ") cannot connect";
+    bool& said = ConnectFailureSaid();
+    if (said)
+        return VymUserFailure(words, "", code);
+    said = true;
+    const std::string file = alias.empty() ? "" : VymAliasFileOf(alias);
+    // An empty fixture is refused by its loader, in its own words.
+    KqtInput in = file.empty() ? KqtInput{} : KqtOpenInput(file, KqtInputUse::DatabaseOrEmpty);
+    if (in.Fd >= 0)
+        ::close(in.Fd);
+    if (!in.Why.empty()) {
+        // Gone, or another kind of file in its place: the alias wants
+        // another database; a file this user may not read is said with
+        // what to look at.
+        const bool gone = in.Err == ENOENT;
+        const std::string other =
+            "give " + name + " another database (vym alias remove " + name + ", then vym alias add)";
+        return VymUserFailure(words + ": its database file " + XfmShown(file) + " cannot be opened: " + in.Why +
+                                  (gone ? " (moved or deleted?)" : ""),
+                              gone ? "put it back, or " + other : in.Err == EACCES ? "" : other, code);
+    }
+    const std::string why = DatabaseTextShown(LastDatabaseText(td));
+    return VymUserFailure(words + (why.empty() ? "" : ": " + why), ConnectAdvice(name, why), code);
+}
+
+// The directory's text "OPERATION: STEP failed on PATH: WHY" as a user
+// reads it: the home's directory file and what happened to it, without the
+// operation's and the step's names; a full disk says what to do. Other
+// texts (the file refused, locked, damaged) name the file themselves.
+inline std::string DirectoryText(const std::string& text)
+{
+    const size_t on = text.find(" failed on ");
+    const size_t why = on == std::string::npos ? on : text.find(": ", on + 11);
+    if (text.rfind("DSS", 0) != 0 || why == std::string::npos)
+        return text;
+    const std::string path = text.substr(on + 11, why - on - 11), reason = text.substr(why + 2);
+    if (reason.find("disk is full") != std::string::npos)
+        return "the home's directory " + path +
+               " cannot be written: the disk is full: free some space on it, or give vym a home on another disk "
+               "(--home)";
+    return "the home's directory " + path + " cannot be used: " + reason;
+}
+
+// When the thread's last error is the home's directory refused (a file
+// others may read, locked by another process, damaged, of a newer
+// program): its whole reason from the message area, the insert holding
+// only what fits, with the code last; "" otherwise.
+inline std::string DirectoryFailureReason(const ENV_ThrdDesc* td)
+{
+    if (!td || !td->Edata.ErrMsg[0] || (td->Edata.ExtCode != DSSERR_UNUSABLE && td->Edata.ExtCode != DSSERR_NEWER))
+        return "";
+    return VymUserFailure(DirectoryText(td->Edata.ErrMsg), "", td->Edata.ExtCode);
+}

@@ -71,21 +71,25 @@ inline std::string DamagedRowNote(const ENV_ThrdDesc* td)
 }
 
 // Why a catalog operation failed: its code, the message of the code in the
-// error area and the insert text; a connection that failed names its alias
-// and home on a line of its own (ConnectFailureNote), and so does a damaged
-// catalog row found below the failure.
+// error area and the insert text; a damaged catalog row found below the
+// failure on a line of its own. A connection that failed and the home's
+// directory refused are said in the user's words, the code last.
 inline std::string CatalogReason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
     ENV_ThrdDesc* td = env->EnvGetTLS();
     const int32_t code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    if (std::string conn = ConnectFailureReason(code); !conn.empty())
+        return conn;
+    if (std::string dir = DirectoryFailureReason(td); !dir.empty())
+        return dir;
     const char* text = nullptr;
     std::string out = "code " + std::to_string(code);
     if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
     out += ErrTokenShown(td);
-    return out + ViewParserReason(td) + DamagedRowNote(td) + ConnectFailureNote();
+    return out + ViewParserReason(td) + DamagedRowNote(td);
 }
 
 // Alias names are kept in upper case.

@@ -3,6 +3,7 @@
 #include "vymout.h"
 
 #include "../fileio/dalcommit.h"
+#include "../fileio/dalosio.h"
 #include "../fileio/dalsteps.h"
 
 #include "odbcstr.h"
@@ -57,6 +58,28 @@ bool SameFile(const std::string& out, const std::string& in)
     auto p = std::filesystem::weakly_canonical(out, e1), q = std::filesystem::weakly_canonical(in, e2);
     return !e1 && !e2 && p == q;
 }
+
+}  // namespace
+
+std::string VymOsioInUse(DAL_PubFunc* dal)
+{
+    OSIO_Error* e = nullptr;
+    dal->pDalGetLastOSIOError(&e);
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    if (!e)
+        return "";
+    // An open refused with EBUSY: another open holds the file against this
+    // one's share mode (its advisory lock).
+    if (e->rcSummary == 9402 && td && td->Edata.OpsCode == EBUSY)
+        return VymInUseReason("it", "", e->rcSummary);
+    // The lock of an output: "PATH is being written by process N (one
+    // writer of an output at a time)".
+    if (e->rcSummary == 9457 && std::strstr(e->Message, " is being written by "))
+        return VymUserFailure(XfmShown(e->Message), "wait for it to end, then run again", e->rcSummary);
+    return "";
+}
+
+namespace {
 
 bool Refuse(const VymOutput& o, const std::string& why)
 {

@@ -29,6 +29,13 @@ std::string VymAliasFile(const std::string& connectStr);
 // The file of the directory's alias `alias` ("" when it names none).
 std::string VymAliasFileOf(const std::string& alias);
 
+struct DAL_PubFunc;
+// When the OSIO engine's last failure is a file another run holds (an open
+// refused as the file is locked, an output another process writes): that
+// failure in the user's words, what to do and the engine's message number
+// last; "" for any other failure.
+std::string VymOsioInUse(DAL_PubFunc* dal);
+
 // Where the run's home is named (its --home), read when an output is checked.
 void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard

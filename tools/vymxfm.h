@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vymhost.h"
+#include "vymreason.h"
 
 #include "kqtvec.h"
 #include "xfmvec.h"
@@ -32,15 +33,34 @@ inline std::string XfmShown(const std::string& text)
     return out;
 }
 
+// The file the extract file manager found in use (its record "PATH is in
+// use"); "" when the record names none.
+inline std::string XfmInUsePath(const ENV_ThrdDesc* td)
+{
+    const std::string text = td ? td->Edata.ErrMsg : "", tail = " is in use";
+    return text.size() > tail.size() && text.ends_with(tail) ? text.substr(0, text.size() - tail.size()) : "";
+}
+
+// An extract file another run holds (its lock, XFMOpen's XFM_INUSE), in
+// the user's words: `file` ("it", "the extract file F") in use, what to do,
+// and `code` last.
+inline std::string XfmInUseReason(const std::string& file, int32_t code)
+{
+    return VymInUseReason(file, "an apply of it is running", code);
+}
+
 // Why XFMOpen (or another call of the manager) failed with `rc`: the reason
 // a damaged file was refused (ExtCode of 11350: cut short, checksum,
 // version, no extract file at all) and what the check names; for a file
-// that cannot be opened, the system's reason.
+// that cannot be opened, the system's reason; for one another run holds,
+// that it is in use ("it": the caller has named the file).
 inline std::string XfmReason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
     ENV_ThrdDesc* td = env->EnvGetTLS();
+    if (rc == XFM_INUSE)
+        return XfmInUseReason("it", rc);
     const int32_t ext = td ? td->Edata.ExtCode : 0;
     const int32_t code = rc == XFM_INVALID_XF && ext ? ext : rc;
     const char* text = nullptr;

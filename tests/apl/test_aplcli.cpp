@@ -388,7 +388,9 @@ TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
         {"file read --staged " + h + "/out.xf " + h + "/st.out", 107, {"--staged needs --archive-id"}},
         {"file verify " + h + "/arc_1.xf", 1, {"not its last one: name the file itself", h + "/arc.xf"}},
         {"delete-all db parent", 1, {"code 16521", "rows of child refer to parent", "vym delete-all DB parent child"}},
-        {"catalog tables gone", 1, {"its database file " + h + "/gone.db does not exist", "vym alias remove GONE"}},
+        {"catalog tables gone", 1,
+         {"its database file " + h + "/gone.db cannot be opened: there is no such file", "vym alias remove GONE",
+          "(code 7500)\n"}},
         {"apply " + h + "/out.xf tgt --conflicts " + h + "/out.xf --rule X --exit nosuch.so", 1,
          {"code 16524", "holds no nosuch.so", "ExitDir"}},
     };

@@ -176,9 +176,12 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
           "--restart starts over from its first row"}},
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/a.xf --rule X --exit nosuch.so", 1,
          {"code 16524 the conflict resolution exit cannot be loaded", "nosuch.so"}},
-        {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
-        {"extract nopg parent " + h + "/n.xf", 1, {"no connection to NOPG", "DB alias NOPG of home", "could not connect"}},
-        {"catalog tables nopg", 1, {"the tables of NOPG cannot be listed", "could not connect"}},
+        {"apply " + h + "/a.xf nopg", 1,
+         {"into NOPG failed: DB alias NOPG (home " + h + ") cannot connect: ", "Start the database server",
+          "(code 16502)\n"}},
+        {"extract nopg parent " + h + "/n.xf", 1,
+         {"no connection to NOPG: DB alias NOPG (home " + h + ") cannot connect: ", "(code 7500)\n"}},
+        {"catalog tables nopg", 1, {"the tables of NOPG cannot be listed: DB alias NOPG (home", "cannot connect"}},
         {"apply " + h + "/a.xf nopg --restart", 1,
          {"the restart point of " + h + "/a.xf in NOPG cannot be used", "Is the server running"}},
         {"--home", 114, {"vym: --home needs a value"}},
@@ -196,7 +199,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
     }
     // A connection that fails gives its reason once.
     CliRun r = vym_.Run("apply " + h + "/a.xf nopg");
-    const std::string line = r.Output.substr(r.Output.find("could not connect"));
+    const std::string line = r.Output.substr(r.Output.find("cannot connect"));
     const std::string reason = line.substr(0, line.find('\n')).substr(line.find(": ") + 2);
     ASSERT_FALSE(reason.empty()) << r.Output;
     EXPECT_EQ(r.Output.find(reason), r.Output.rfind(reason)) << r.Output;

@@ -152,7 +152,8 @@ std::string InstalledDrivers()
 }
 
 // An alias whose driver is not installed: the catalog commands and extract
-// name it and every installed driver, not the driver manager's SQLSTATE.
+// name it and every installed driver, not the driver manager's SQLSTATE,
+// then what to do and the code last.
 TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
 {
     CliRun r = vym_.Run("alias add NODRV --odbc 'Driver=NoSuchDriver;Database=x'");
@@ -161,7 +162,9 @@ TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
         SCOPED_TRACE(args);
         r = vym_.Run(args);
         EXPECT_EQ(r.Exit, 1) << r.Output;
-        EXPECT_TRUE(Has(r.Output, "(no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() + ")\n"))
+        EXPECT_TRUE(Has(r.Output, "cannot connect: no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() +
+                                      ": install that driver, or give NODRV one of those (vym alias remove NODRV, "
+                                      "then vym alias add) (code 7500)\n"))
             << r.Output;
         EXPECT_FALSE(Has(r.Output, "SQLSTATE")) << r.Output;
     }
@@ -189,8 +192,9 @@ void MakeSqlite(const std::string& path)
 }
 
 // An alias that cannot connect (its SQLite database gone since it was
-// added): the catalog, extract and apply commands each name the alias and
-// the home with what the driver said, once in their run.
+// added): the catalog, extract and apply commands each name the alias, the
+// home and the missing file, once in their run, what to do after it and
+// the code last.
 TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
 {
     MakeSqlite(home + "/src.sqlite");
@@ -199,7 +203,8 @@ TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
     ASSERT_EQ(vym_.Run("alias add GONE --odbc 'Driver=SQLite3;Database=" + home + "/gone.sqlite'").Exit, 0);
     ASSERT_EQ(vym_.Run("extract SRC t " + home + "/t.xf").Exit, 0);
     std::filesystem::remove(home + "/gone.sqlite");
-    const std::string note = "vym: DB alias GONE of home " + home + " could not connect: ";
+    const std::string note = "DB alias GONE (home " + home + ") cannot connect: its database file " + home +
+                             "/gone.sqlite cannot be opened: there is no such file";
     const std::string commands[] = {"catalog tables GONE", "catalog columns GONE t",
                                     "extract GONE t " + home + "/out.xf", "apply " + home + "/t.xf gone"};
     for (const std::string& args : commands) {
@@ -207,14 +212,18 @@ TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
         CliRun r = vym_.Run(args);
         EXPECT_EQ(r.Exit, 1) << r.Output;
         const size_t at = r.Output.find(note);
-        EXPECT_NE(at, std::string::npos) << r.Output;
+        ASSERT_NE(at, std::string::npos) << r.Output;
         EXPECT_EQ(r.Output.find(note, at + 1), std::string::npos) << r.Output;
+        const std::string line = r.Output.substr(at, r.Output.find('\n', at) - at);
+        EXPECT_NE(line.find(": put it back, or give GONE another database"), std::string::npos) << line;
+        EXPECT_NE(line.rfind(" (code "), std::string::npos) << line;
+        EXPECT_EQ(line.back(), ')') << line;
     }
     EXPECT_FALSE(std::filesystem::exists(home + "/gone.sqlite"));
     // An alias that connects says nothing of the kind.
     CliRun r = vym_.Run("catalog tables SRC");
     EXPECT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "could not connect")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "cannot connect")) << r.Output;
 }
 
 // The fixture's database, its commands in one vym.
