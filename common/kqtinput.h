@@ -4,12 +4,14 @@
 // component reads (extract and conflict files, compiled apply objects, row
 // and index files, archives and their segments, SQLite databases and
 // fixtures, comma-separated text) is opened here. The open never waits (a
-// FIFO without a writer would keep it waiting for ever), and what the file
-// is decides whether the use may have it:
+// FIFO without a writer would keep it waiting for ever) but for a FIFO read
+// as a stream, which waits for its writer as FIFOs do, and what the file is
+// decides whether the use may have it:
 //   KqtInputUse::Positioned  read by position or more than once: a regular
 //                            file only;
 //   KqtInputUse::Stream      read once from start to end: a regular file, a
-//                            pipe or a FIFO (`--csv <(generator)`);
+//                            pipe or a FIFO (`--csv <(generator)`, a
+//                            named FIFO a producer writes to);
 //   KqtInputUse::Database    a SQLite database: a regular file that starts
 //                            with SQLite's header;
 //   KqtInputUse::DatabaseOrEmpty  the same or an empty file, which SQLite
@@ -173,7 +175,12 @@ inline KqtInput KqtOpenInput(const std::string& path, KqtInputUse use)
 {
     using namespace kqtinput_detail;
     KqtInput in;
-    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A FIFO read as a stream is opened as FIFOs are: the open waits for its
+    // writer (`mkfifo f; vym ... f & producer > f`). Its writer may come,
+    // write and go at any time: only an open that waits is sure to see it.
+    struct stat named {};
+    const bool waits = use == KqtInputUse::Stream && stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (waits ? 0 : O_NONBLOCK));
     if (fd < 0) {
         in.Err = path.empty() ? ENOENT : errno;
         in.Why = OpenFailure(path, in.Err);
@@ -187,19 +194,6 @@ inline KqtInput KqtOpenInput(const std::string& path, KqtInputUse use)
         in.Why = KindFailure(in.St.st_mode, use, &err);
         if (in.Why.empty() && (use == KqtInputUse::Database || use == KqtInputUse::DatabaseOrEmpty))
             in.Why = DatabaseFailure(fd, in.St.st_size, use, &err);
-    }
-    // A FIFO read as a stream is read as FIFOs are: its open waits for the
-    // writer (`mkfifo f; vym ... f & producer > f`), which the first open
-    // did not.
-    if (in.Why.empty() && use == KqtInputUse::Stream && S_ISFIFO(in.St.st_mode)) {
-        const int waiting = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (waiting < 0) {
-            err = errno;
-            in.Why = KqtSystemReason(err);
-        } else {
-            close(fd);
-            fd = waiting;
-        }
     }
     if (in.Why.empty() && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         err = errno;

@@ -102,16 +102,23 @@ TEST_F(InputTest, EachKindOfFileIsTakenOrRefusedWithItsReason)
 TEST_F(InputTest, AFifoReadAsAStreamWaitsForItsWriter)
 {
     const std::string fifo = dir_ + "/fifo";
-    std::string text(200000, 'x');
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::ofstream(fifo) << text;
-    });
-    std::vector<uint8_t> bytes;
-    std::string why;
-    EXPECT_TRUE(KqtReadInput(fifo, KqtInputUse::Stream, &bytes, &why)) << why;
-    writer.join();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    // A writer that comes later, and one already waiting, whose small text
+    // is written and closed as soon as the reader opens.
+    for (const auto& [wait, size] : {std::pair{200, 200000}, {0, 10}}) {
+        const int delay = wait;
+        std::string text(size, 'x');
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            std::ofstream(fifo) << text;
+        });
+        if (delay == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::vector<uint8_t> bytes;
+        std::string why;
+        EXPECT_TRUE(KqtReadInput(fifo, KqtInputUse::Stream, &bytes, &why)) << why;
+        writer.join();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << delay;
+    }
 }
 
 TEST_F(InputTest, ReadInputGivesTheWholeFileOrTheReason)
