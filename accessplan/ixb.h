@@ -67,6 +67,9 @@ struct Column {
     uint32_t width = 4;    // value bytes, without the indicator
 };
 constexpr int kMaxColumns = 64;
+// The most a row file or a comma-separated text may hold: 32-bit row counts
+// and offsets.
+constexpr uint64_t kMaxFileBytes = uint64_t{1} << 32;
 constexpr int kMaxName = 31;
 
 struct RowFile {

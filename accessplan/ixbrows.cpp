@@ -273,7 +273,7 @@ bool ReadRows(const std::string& path, RowFile* f, std::string* err)
     };
     std::vector<uint8_t> all;
     std::string why;
-    if (!KqtReadInput(path, KqtInputUse::Positioned, &all, &why))
+    if (!KqtReadInput(path, KqtInputUse::Positioned, &all, &why, kMaxFileBytes))
         return bad("cannot be read: " + why);
     if (all.empty())
         return bad("it is empty, not a row file");
@@ -314,7 +314,7 @@ bool ReadCsv(const std::string& path, RowFile* f, std::string* err)
     // Read from start to end: a pipe will do (--csv <(generator)).
     std::vector<uint8_t> all;
     std::string why;
-    if (!KqtReadInput(path, KqtInputUse::Stream, &all, &why)) {
+    if (!KqtReadInput(path, KqtInputUse::Stream, &all, &why, kMaxFileBytes)) {
         *err = path + ": cannot be read: " + why;
         return false;
     }

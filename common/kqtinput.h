@@ -96,9 +96,11 @@ inline std::string OpenFailure(const std::string& path, int err)
         return "no file is named";
     if (err == EACCES)
         return "this user may not read it (see its permissions and those of its folders)";
+    struct stat st {};
+    if (err == ENXIO && stat(path.c_str(), &st) == 0)
+        return std::string("it is ") + KqtKindText(st.st_mode) + ", not a file";
     if (err != ENOENT)
         return KqtSystemReason(err);
-    struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         std::error_code ec;
         const std::string to = std::filesystem::read_symlink(path, ec).string();
@@ -226,10 +228,21 @@ inline std::string KqtInputProblem(const std::string& path, KqtInputUse use)
     return in.Why;
 }
 
+// What a file of `size` bytes is, when it is more than `limit`: "" when it is not.
+inline std::string KqtTooLarge(uint64_t size, uint64_t limit)
+{
+    if (size <= limit)
+        return "";
+    return "it is larger than " + std::to_string(limit) + " bytes, more than such a file holds";
+}
+
 // The whole of `path`, read as `use`, into *bytes; false with the reason in
-// *why. A read that fails midway says so (the file changed or the disk
-// failed) rather than give part of the file.
-inline bool KqtReadInput(const std::string& path, KqtInputUse use, std::vector<uint8_t>* bytes, std::string* why)
+// *why. A file of more than `limit` bytes is refused before it is read (a
+// sparse file of terabytes, a stream without end). A read that fails
+// midway says so (the file changed or the disk failed) rather than give
+// part of the file.
+inline bool KqtReadInput(const std::string& path, KqtInputUse use, std::vector<uint8_t>* bytes, std::string* why,
+                         uint64_t limit)
 {
     KqtInput in = KqtOpenInput(path, use);
     if (in.Fd < 0) {
@@ -237,12 +250,19 @@ inline bool KqtReadInput(const std::string& path, KqtInputUse use, std::vector<u
         return false;
     }
     bytes->clear();
-    if (S_ISREG(in.St.st_mode))
-        bytes->reserve(static_cast<size_t>(in.St.st_size));
     std::string failed;
+    if (S_ISREG(in.St.st_mode)) {
+        failed = KqtTooLarge(static_cast<uint64_t>(in.St.st_size), limit);
+        if (failed.empty())
+            bytes->reserve(static_cast<size_t>(in.St.st_size));
+    }
     uint8_t buf[65536];
-    for (;;) {
+    while (failed.empty()) {
         const ssize_t n = read(in.Fd, buf, sizeof buf);
+        if (n > 0 && bytes->size() + static_cast<size_t>(n) > limit) {
+            failed = KqtTooLarge(bytes->size() + static_cast<size_t>(n), limit);
+            break;
+        }
         if (n > 0) {
             bytes->insert(bytes->end(), buf, buf + n);
             continue;

@@ -62,6 +62,9 @@ int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::stri
 // Opens $VYM_TRACE when set; false with the reason in *why when it names a
 // file that cannot be written.
 bool EnvTrcOpen(std::string* why);
+// Every SQLite open of this process from now on never waits (a FIFO at a
+// database's name is refused): once, at the first start.
+void EnvSqliteOpensNeverWait();
 void EnvTrcClose();
 // Writes one record; `text` need not be terminated.
 void EnvTrcWrite(int16_t comp, const char* kind, const char* module, const char* func, int32_t line,

@@ -726,6 +726,7 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
         a = nullptr;
     EnvErrReset();
     BuildTables();
+    EnvSqliteOpensNeverWait();
     if (std::string why; !EnvTrcOpen(&why)) {
         EnvConfigClear();
         return Fail(ENVERR_BAD_PARM, why);

@@ -63,8 +63,12 @@ bool EnvTrcOpen(std::string* why)
     if (fd >= 0)
         close(fd);
     // The user asked for a trace: a run without one is not what was asked.
+    struct stat st {};
+    stat(path, &st);
     *why = std::string("VYM_TRACE names ") + path + ", which cannot be written: " +
-           (err == ENXIO ? "it is a FIFO that no process reads" : KqtSystemReason(err)) +
+           (err != ENXIO              ? KqtSystemReason(err)
+            : S_ISFIFO(st.st_mode)    ? std::string("it is a FIFO that no process reads")
+                                      : std::string("it is ") + KqtKindText(st.st_mode) + ", not a file") +
            (err == ENOENT ? " (its folder is not there)" : "") + "; name another file, or unset VYM_TRACE";
     return false;
 }

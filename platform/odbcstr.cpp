@@ -192,7 +192,7 @@ namespace {
 std::string UriPath(const std::string& uri)
 {
     std::string p = uri.substr(5);
-    p = p.substr(0, p.find('?'));
+    p = p.substr(0, p.find_first_of("?#"));   // a query, or a fragment SQLite drops
     if (p.rfind("//", 0) == 0)
         p = p.substr(p.find('/', 2) == std::string::npos ? p.size() : p.find('/', 2));
     std::string out;

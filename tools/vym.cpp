@@ -12,6 +12,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -19,7 +22,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -304,7 +306,10 @@ static int DemoDatabase(const std::string& root)
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     s_RDBConnCB* conn = nullptr;
     // Made here on first use: connections never create a SQLite database.
-    std::ofstream(root + "/demo.sqlite", std::ios::app).flush();
+    // Never waiting: a FIFO at its name fails the connection, said below.
+    if (int fd = open((root + "/demo.sqlite").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
+        fd >= 0)
+        close(fd);
     if (!DemoAlias(root) || rdb->RDBGethConn("DEMO", &conn) != 0) {
         std::fprintf(stderr, "vym: the demo database cannot be reached: %s\n", td->Edata.ErrMsg);
         return kExitFault;

@@ -814,7 +814,7 @@ int RunApply(const ApplyOpts& o)
     uint8_t func = !o.Compile.empty() ? 'C' : !o.Compiled.empty() ? 'X' : 'A';
     if (func == 'X') {
         std::string why;
-        if (!KqtReadInput(o.Compiled, KqtInputUse::Positioned, &obj, &why)) {
+        if (!KqtReadInput(o.Compiled, KqtInputUse::Positioned, &obj, &why, INT32_MAX)) {
             std::fprintf(stderr, "vym: the compiled apply object %s cannot be read: %s\n", o.Compiled.c_str(),
                          why.c_str());
             return kExitFault;

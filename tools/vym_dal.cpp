@@ -84,6 +84,12 @@ void ShowFailure(const std::string& ddName, const std::string& path, int16_t rc,
 // are handed over uncut, so that the component refuses them itself.
 std::string Allocate(DAL_PubFunc* dal, const std::string& ddName, const std::string& path, DalExistParm* out)
 {
+    // The file is read through its DD name: one this user cannot read so is
+    // refused now, as any file a command reads.
+    if (!KqtInputProblem(path, KqtInputUse::Positioned).empty()) {
+        ShowFailure(ddName, path, DALERR_DS_NOTFOUND, DalAllocMsg{});
+        return "";
+    }
     std::error_code ec;
     std::string file = std::filesystem::absolute(path, ec).string();
     if (ec)
@@ -125,12 +131,7 @@ int CmdAlloc(const std::string& home)
     if (!dal)
         return exitCode;
     DalExistParm p{};
-    // The file is read through its DD name: one this user cannot read so is
-    // refused now, as any file a command reads.
-    const bool readable = KqtInputProblem(g_args.Path, KqtInputUse::Positioned).empty();
-    if (!readable)
-        ShowFailure(g_args.DDName, g_args.Path, DALERR_DS_NOTFOUND, DalAllocMsg{});
-    std::string name = readable ? Allocate(dal, g_args.DDName, g_args.Path, &p) : "";
+    std::string name = Allocate(dal, g_args.DDName, g_args.Path, &p);
     if (name.empty()) {
         exitCode = kExitFault;
     } else {

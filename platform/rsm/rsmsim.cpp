@@ -6,6 +6,7 @@
 // rules of a segment. Configured from the [RSM] section of registry.ini at
 // the environment's start, or by a host through vymrsm.h.
 #include "../envint.h"
+#include "kqtinput.h"
 #include "../vymhost.h"
 #include "../vymrsm.h"
 #include "rsmvec.h"
@@ -143,6 +144,18 @@ bool CopyInto(FILE* in, int fd)
     return ok;
 }
 
+// An archive copy or a volume's file opened to be read: a regular file
+// only (no FIFO or device put at its name, which would keep a restore
+// waiting or writing for ever), or null.
+FILE* OpenCopy(const std::string& from)
+{
+    const int fd = KqtOpenInputFd(from, KqtInputUse::Positioned);
+    FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f)
+        close(fd);
+    return f;
+}
+
 // A copy to a name anyone who may write its folder can take first (a CD
 // volume): never written through a link, never into a file that is not
 // the user's own (a file of his there is written over). It is his alone
@@ -151,7 +164,7 @@ bool CopyOver(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    FILE* in = std::fopen(from.c_str(), "rbe");
+    FILE* in = OpenCopy(from);
     struct stat source {}, st {};
     int fd = in && fstat(fileno(in), &source) == 0
                  ? open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)
@@ -177,7 +190,7 @@ bool Restore(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    FILE* in = std::fopen(from.c_str(), "rbe");
+    FILE* in = OpenCopy(from);
     int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     return CopyInto(in, fd);
 }
@@ -468,7 +481,7 @@ int16_t StagePartial(const void*, const RSM_TapeEntry* e, void* context, RSM_Par
         if (int16_t rc = Injected("STAGE_PARTIAL"))
             return rc;
         std::string from = ArchiveCopy(e->pAltTapeId, e->pGUIDText, e->Index);
-        FILE* f = g_sim.TapeArchive.empty() ? nullptr : std::fopen(from.c_str(), "rb");
+        FILE* f = g_sim.TapeArchive.empty() ? nullptr : OpenCopy(from);
         if (!f)
             return Kept(RSM_FAILED_KEPT, "No archive copy of %s (%s)", e->pFileName, from.c_str());
         data.resize(chunkSize);

@@ -23,8 +23,12 @@ namespace vymfix {
 using vymprocs::Row;
 using vymprocs::Value;
 
+// The largest file read whole as a fixture's bytes.
+constexpr off_t kMaxFixtureBytes = off_t{256} << 20;
+
 // The bytes of a regular file, read whole into a string of its size; false
-// for no such file, another kind of file or a read that fails.
+// for no such file, another kind of file, one larger than kMaxFixtureBytes
+// or a read that fails.
 inline bool ReadFileBytes(const std::string& path, std::string* bytes)
 {
     const KqtInput in = KqtOpenInput(path, KqtInputUse::Positioned);
@@ -32,7 +36,9 @@ inline bool ReadFileBytes(const std::string& path, std::string* bytes)
     if (fd < 0)
         return false;
     const struct stat& st = in.St;
-    bool ok = true;
+    // Only a fixture's size is read whole: a larger file (sparse, or grown)
+    // is never held in memory.
+    bool ok = st.st_size <= kMaxFixtureBytes;
     if (ok)
         bytes->assign(static_cast<size_t>(st.st_size), '\0');
     for (size_t done = 0; ok && done < bytes->size();) {

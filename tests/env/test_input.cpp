@@ -1,6 +1,10 @@
 // The one way a file a user named is opened to be read (kqtinput.h): what
 // each kind of file is told, for each use, and that no open waits.
 #include "kqtinput.h"
+#include "odbcstr.h"
+#include "vymhost.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +75,7 @@ TEST_F(InputTest, EachKindOfFileIsTakenOrRefusedWithItsReason)
         {dir_ + "/folder", U::DatabaseOrEmpty, EISDIR, "it is a folder, not a file"},
         {dir_ + "/fifo", U::Positioned, ESPIPE, "it is a FIFO, not a file: it is read by position"},
         {dir_ + "/fifo", U::Database, ESPIPE, "it is a FIFO, not a file"},
-        {dir_ + "/socket", U::Positioned, ENXIO, "it is a socket or a device that is not there"},
+        {dir_ + "/socket", U::Positioned, ENXIO, "it is a socket, not a file"},
         {"/dev/null", U::Positioned, ENODEV, "it is a device, not a file: it is read by position"},
         {"/dev/null", U::Stream, ENODEV, "it is a device, not a file"},
         {dir_ + "/dangling", U::Positioned, ENOENT, "it is a link to " + dir_ + "/gone that is not there"},
@@ -115,7 +119,7 @@ TEST_F(InputTest, AFifoReadAsAStreamWaitsForItsWriter)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::vector<uint8_t> bytes;
         std::string why;
-        EXPECT_TRUE(KqtReadInput(fifo, KqtInputUse::Stream, &bytes, &why)) << why;
+        EXPECT_TRUE(KqtReadInput(fifo, KqtInputUse::Stream, &bytes, &why, 1 << 20)) << why;
         writer.join();
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text) << delay;
     }
@@ -125,12 +129,63 @@ TEST_F(InputTest, ReadInputGivesTheWholeFileOrTheReason)
 {
     std::vector<uint8_t> bytes{1, 2, 3};
     std::string why;
-    ASSERT_TRUE(KqtReadInput(dir_ + "/text", KqtInputUse::Positioned, &bytes, &why)) << why;
+    ASSERT_TRUE(KqtReadInput(dir_ + "/text", KqtInputUse::Positioned, &bytes, &why, 4)) << why;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1,2\n");
-    EXPECT_FALSE(KqtReadInput(dir_ + "/folder", KqtInputUse::Positioned, &bytes, &why));
+    EXPECT_FALSE(KqtReadInput(dir_ + "/folder", KqtInputUse::Positioned, &bytes, &why, 4));
     EXPECT_EQ(why, "it is a folder, not a file");
-    EXPECT_FALSE(KqtReadInput(dir_ + "/fifo", KqtInputUse::Positioned, &bytes, &why));   // no writer: no wait
+    EXPECT_FALSE(KqtReadInput(dir_ + "/fifo", KqtInputUse::Positioned, &bytes, &why, 4));   // no writer: no wait
     EXPECT_EQ(why.rfind("it is a FIFO, not a file", 0), 0u) << why;
+    // More than the limit: a sparse file of a terabyte is refused unread, a
+    // stream once it gave more.
+    ASSERT_EQ(truncate((dir_ + "/empty").c_str(), off_t{1} << 40), 0);
+    EXPECT_FALSE(KqtReadInput(dir_ + "/empty", KqtInputUse::Positioned, &bytes, &why, 1 << 20));
+    EXPECT_EQ(why, "it is larger than 1048576 bytes, more than such a file holds");
+    EXPECT_FALSE(KqtReadInput(dir_ + "/text", KqtInputUse::Stream, &bytes, &why, 3));
+    EXPECT_EQ(why, "it is larger than 3 bytes, more than such a file holds");
+    EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Once the environment started, no SQLite open of this process waits: a
+// FIFO put at a database's name after any check of it is refused, by any
+// library that opens it through SQLite.
+TEST_F(InputTest, SqliteNeverWaitsAtAFifoOnceTheEnvironmentStarted)
+{
+    ASSERT_EQ(VymEnvStart(dir_.c_str()), 0) << VymLastError();
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((dir_ + "/fifo").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_CANTOPEN);
+    sqlite3_close(db);
+    db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir_ + "/made.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t (a); INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    VymEnvStop();
+}
+
+}  // namespace
+
+namespace {
+
+// The file a SQLite connection string opens, as SQLite reads its URI: the
+// path up to a query or a fragment, percent-escapes decoded.
+TEST(SqliteFileOf, NamesTheFileSqliteOpens)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Driver=SQLite3;Database=/x/t.db", "/x/t.db"},
+        {"Driver=SQLite3;Database=file:/x/t.db?mode=ro", "/x/t.db"},
+        {"Driver=SQLite3;Database=file:/x/t#frag", "/x/t"},
+        {"Driver=SQLite3;Database=file:/x/t%23y#frag?mode=ro", "/x/t#y"},
+        {"Driver=SQLite3;Database=file://localhost/x/t.db", "/x/t.db"},
+        {"Driver={PostgreSQL Unicode};Database=/x/t.db", ""},
+        {"Driver=SQLite3", ""},
+    };
+    for (const auto& [conn, file] : cases)
+        EXPECT_EQ(OdbcSqliteFileOf(conn), file) << conn;
 }
 
 }  // namespace
