@@ -97,7 +97,7 @@ inline std::string OpenFailure(const std::string& path, int err)
     if (err == EACCES)
         return "this user may not read it (see its permissions and those of its folders)";
     struct stat st {};
-    if (err == ENXIO && stat(path.c_str(), &st) == 0)
+    if (err == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))   // (replaced since: no kind to say)
         return std::string("it is ") + KqtKindText(st.st_mode) + ", not a file";
     if (err != ENOENT)
         return KqtSystemReason(err);
@@ -155,6 +155,12 @@ inline std::string DatabaseFailure(int fd, off_t size, KqtInputUse use, int* err
 }
 
 }  // namespace kqtinput_detail
+
+// Why `path` could not be opened with the system's error `err`, in words.
+inline std::string KqtOpenFailure(const std::string& path, int err)
+{
+    return kqtinput_detail::OpenFailure(path, err);
+}
 
 // Why a file of mode `mode` (from stat) is no input of `use`, in words, with
 // its errno in *err; "" when it is one. For a check that does not open the

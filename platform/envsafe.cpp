@@ -44,7 +44,7 @@ int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::stri
     int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         int err = errno;
-        *why = std::string("cannot be opened: ") + KqtSystemReason(err);
+        *why = std::string("cannot be opened: ") + KqtOpenFailure(path, err);
         errno = err;
         return -1;
     }

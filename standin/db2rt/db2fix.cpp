@@ -399,6 +399,7 @@ bool ReadFixtureInfo(const std::string& path, FixtureInfo* out, std::string* why
         *why = path + " cannot be read: " + problem;
         return false;
     }
+    KqtSqliteOpensNeverWait();   // the check above cannot hold the name
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (!ok)
@@ -477,6 +478,7 @@ std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
         *why = path + " cannot be read: " + problem;
         return nullptr;
     }
+    KqtSqliteOpensNeverWait();   // the check above cannot hold the name
     auto fx = std::make_shared<Fixture>();
     fx->path = path;
     std::string bytes;

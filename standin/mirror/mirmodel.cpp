@@ -3,6 +3,7 @@
 // foreign keys, indexes and triggers, all through the schema pragmas with
 // the names bound.
 #include "kqtinput.h"
+#include "kqtsqlite.h"
 #include "mirchk.h"
 #include "mirint.h"
 #include "vymmirror.h"
@@ -388,6 +389,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         *why = src + " cannot be read: " + problem;
         return false;
     }
+    KqtSqliteOpensNeverWait();   // the check above cannot hold the name
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(src.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kqtinput.h"
+#include "kqtsqlite.h"
 #include "rdbvec.h"
 #include "vymprocs.h"
 

@@ -159,6 +159,7 @@ std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
         *why = "fixture " + path + " cannot be read: " + problem;
         return nullptr;
     }
+    KqtSqliteOpensNeverWait();   // the check above cannot hold the name
     auto fx = std::make_shared<Fixture>();
     fx->path = path;
     if (sqlite3_open_v2(path.c_str(), &fx->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
