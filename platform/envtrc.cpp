@@ -64,11 +64,10 @@ bool EnvTrcOpen(std::string* why)
         close(fd);
     // The user asked for a trace: a run without one is not what was asked.
     struct stat st {};
-    stat(path, &st);
+    const bool fifo = err == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
     *why = std::string("VYM_TRACE names ") + path + ", which cannot be written: " +
-           (err != ENXIO              ? KqtSystemReason(err)
-            : S_ISFIFO(st.st_mode)    ? std::string("it is a FIFO that no process reads")
-                                      : std::string("it is ") + KqtKindText(st.st_mode) + ", not a file") +
+           (fifo ? std::string("it is a FIFO that no process reads")
+                 : err == ENXIO ? KqtOpenFailure(path, err) : KqtSystemReason(err)) +
            (err == ENOENT ? " (its folder is not there)" : "") + "; name another file, or unset VYM_TRACE";
     return false;
 }

@@ -32,25 +32,14 @@ constexpr off_t kMaxFixtureBytes = off_t{256} << 20;
 // or a read that fails.
 inline bool ReadFileBytes(const std::string& path, std::string* bytes)
 {
-    const KqtInput in = KqtOpenInput(path, KqtInputUse::Positioned);
-    const int fd = in.Fd;
-    if (fd < 0)
-        return false;
-    const struct stat& st = in.St;
     // Only a fixture's size is read whole: a larger file (sparse, or grown)
     // is never held in memory.
-    bool ok = st.st_size <= kMaxFixtureBytes;
-    if (ok)
-        bytes->assign(static_cast<size_t>(st.st_size), '\0');
-    for (size_t done = 0; ok && done < bytes->size();) {
-        const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    close(fd);
-    return ok;
+    std::vector<uint8_t> all;
+    std::string why;
+    if (!KqtReadInput(path, KqtInputUse::Positioned, &all, &why, kMaxFixtureBytes))
+        return false;
+    bytes->assign(all.begin(), all.end());
+    return true;
 }
 
 // A prepared statement that finalises itself.
