@@ -17,7 +17,7 @@
 // process killed during the renames leaves the record, by which the next
 // open finishes them (dalcommit.h). What follows the commit (a tape copy)
 // never deletes a file of the new output.
-#include "dalcommit.h"
+#include "dalwrite.h"
 #include "dalint.h"
 #include "dalsteps.h"
 
@@ -673,12 +673,14 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
 // Whether the temporary `temp` is still the file this write created there
 // (never a link or another file put in its place): its device and inode
 // into `id`; its bytes whole, it takes its final `mode` through the
-// descriptor that checked it.
-uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, mode_t mode, DalFileId* id)
+// descriptor that checked it: that of the file it replaces (`old`, its
+// lstat; nullptr: none), with its group, as every output does.
+uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const struct stat* old,
+                       DalFileId* id)
 {
     int fd = OSIO_OpenNotedTemporary(temp, O_RDONLY);
     struct stat st {};
-    bool ok = fd >= 0 && fstat(fd, &st) == 0 && fchmod(fd, mode) == 0;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && DalTakeFinalMode(fd, old);
     *id = DalFileId{st.st_dev, st.st_ino};
     if (fd >= 0)
         close(fd);
@@ -709,7 +711,7 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
         return r;
     bool lastInPlace = !pMcb->bTempSource && std::strcmp(inPlace, pMcb->SourcePath) == 0;
     struct stat old {};
-    const mode_t mode = DalFinalMode(lstat(t->SegFileName, &old) == 0 ? &old : nullptr);
+    const struct stat* replaced = lstat(t->SegFileName, &old) == 0 ? &old : nullptr;
     int32_t count = 0;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext, ++count) {
         char temp[OSIO_PATH_MAX];
@@ -720,7 +722,7 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
         if (!e->pNext && lastInPlace)
             Copy(temp, pMcb->SourcePath, sizeof temp);
         DalFileId id;
-        if ((r = ClaimTemporary(pObj, pThd, temp, mode, &id)) != 0)
+        if ((r = ClaimTemporary(pObj, pThd, temp, replaced, &id)) != 0)
             return r;
         commit->Renames.emplace_back(temp, e->pFileName);
         commit->Files.push_back(id);

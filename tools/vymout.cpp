@@ -2,7 +2,7 @@
 // what the user has, written under a temporary name and renamed when whole.
 #include "vymout.h"
 
-#include "../fileio/dalcommit.h"
+#include "../fileio/dalwrite.h"
 #include "../fileio/dalosio.h"
 #include "../fileio/dalsteps.h"
 
@@ -35,31 +35,6 @@
 // The steps that make files, of this program and of the engine it loads
 // (exported for the engine to find): an interrupt waits for them all.
 DalFileSteps vym_file_steps;
-
-namespace {
-
-const char* Kind(const struct stat& st)
-{
-    return S_ISDIR(st.st_mode)                            ? "a directory"
-           : S_ISFIFO(st.st_mode)                         ? "a FIFO"
-           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "a device"
-           : S_ISSOCK(st.st_mode)                         ? "a socket"
-                                                          : "not a regular file";
-}
-
-// True when `out` and `in` are one file: by device and inode where both
-// exist, else by the paths they resolve to.
-bool SameFile(const std::string& out, const std::string& in)
-{
-    struct stat a, b;
-    if (stat(out.c_str(), &a) == 0 && stat(in.c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    std::error_code e1, e2;
-    auto p = std::filesystem::weakly_canonical(out, e1), q = std::filesystem::weakly_canonical(in, e2);
-    return !e1 && !e2 && p == q;
-}
-
-}  // namespace
 
 std::string VymOsioInUse(DAL_PubFunc* dal)
 {
@@ -138,7 +113,7 @@ std::string OpenFileNamed(const struct stat& st)
 std::string NeverWritten(const std::string& path)
 {
     for (const auto& [what, file] : HomeFiles())
-        if (SameFile(path, file))
+        if (DalSameFile(path, file))
             return "is " + what + (file == path ? "" : " " + file) + ", which no output replaces, --force or not";
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -218,30 +193,6 @@ bool PendingCommitFinished(const VymOutput& o)
                          (rep.Error.empty() ? "missing " + rep.Missing[0] : rep.Error));
 }
 
-// Why the file or link at the output's name cannot be replaced by this
-// user ("" when it can): another user's, in a folder whose sticky bit
-// lets only its owner remove it. Found before anything is written.
-std::string ReplaceRefused(const std::string& path)
-{
-    const std::string why = DalRenameOntoRefusedPath(path, true);
-    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
-}
-
-// Why the output's folder takes no file of this user's ("" when it does,
-// or is still to be made, which the write does).
-std::string FolderNotWritable(const std::string& path)
-{
-    std::string dir = DalDirOf(path);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
-        return "";
-    const bool readOnly = errno == EROFS;
-    return "is in the folder " + dir +
-           (readOnly ? ", which is on a read-only file system" : ", which this user may not write") +
-           ": write the output to a folder you may write";
-}
-
 }  // namespace
 
 bool VymOutputNameAllowed(const VymOutput& o)
@@ -258,17 +209,7 @@ bool VymOutputAllowed(const VymOutput& o)
         return Refuse(o, why);
     if (!PendingCommitFinished(o))
         return false;
-    for (const std::string& in : o.Inputs)
-        if (!in.empty() && SameFile(o.Path, in))
-            return Refuse(o, "is " + (in == o.Path ? std::string("a file") : in) + " that the command reads");
-    struct stat st;
-    if (stat(o.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Refuse(o, std::string("is ") + Kind(st));
-    if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
-        return Refuse(o, "exists (--force replaces it)");
-    if (std::string why = ReplaceRefused(o.Path); !why.empty())
-        return Refuse(o, why);
-    if (std::string why = FolderNotWritable(o.Path); !why.empty())
+    if (std::string why = DalOutputRefused(o.Path, o.Inputs, o.Force); !why.empty())
         return Refuse(o, why);
     // A segmented output replaces an archive under its own name whole.
     SegmentKind segment = SegmentKindOf(o.Path);
@@ -308,11 +249,6 @@ void Release(LiveTemp* t)
     t->Used = false;
 }
 
-bool SameId(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool CannotWrite(const VymOutput& o, const std::string& why)
 {
     std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), why.c_str());
@@ -327,79 +263,12 @@ int TempFd(const VymOutput& o, const std::string& temp, LiveTemp* live, struct s
     int fd = live ? live->Fd : open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat named;
     if (fd >= 0 && fstat(fd, st) == 0 && S_ISREG(st->st_mode) && lstat(temp.c_str(), &named) == 0 &&
-        SameId(*st, named))
+        DalSameId(*st, named))
         return fd;
     if (fd >= 0 && !live)
         close(fd);
     CannotWrite(o, "its temporary " + temp + " was replaced during the write (nothing renamed)");
     return -1;
-}
-
-// The temporary, whole now, takes its final mode: the permission bits of
-// the file it replaces, and its group where the writer may set it, only
-// when that is the writer's own regular file (a link, or another user's
-// file, lends nothing, and no set-user-id, set-group-id or sticky bit is
-// ever taken); otherwise the creator's default. False when it cannot.
-bool TakeFinalMode(const std::string& path, int fd, const struct stat& st)
-{
-    struct stat old;
-    mode_t mode = 0;
-    bool there = lstat(path.c_str(), &old) == 0;
-    if (there && DalModeToKeep(old, &mode) && old.st_gid != st.st_gid &&
-        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-        errno = 0;   // not a group of the writer's: the new file keeps its own
-    return fchmod(fd, DalFinalMode(there ? &old : nullptr)) == 0;
-}
-
-// A record lock on the temporary while its writer lives (a lock of the
-// open file, apart from the engine's whole-file locks): a leftover that
-// takes one has lost its writer.
-bool LockTemp(int fd, short type)
-{
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Whether `name` is "<file>.XXXXXX.tmp", a plain output's temporary.
-bool PlainTempOf(const std::string& name, const std::string& file)
-{
-    const size_t n = file.size() + 11;
-    return name.size() == n && name.compare(0, file.size() + 1, file + ".") == 0 &&
-           name.compare(n - 4, 4, ".tmp") == 0 && name.find('.', file.size() + 1) == n - 4;
-}
-
-// The temporaries earlier writes of the output left when they were killed:
-// the user's own regular files of its temporary names that no writer
-// holds, and the stale locks the engine left beside them.
-void RemoveLeftovers(const std::string& path)
-{
-    std::filesystem::path p(path);
-    std::string dir = p.parent_path().empty() ? "." : p.parent_path().string(), file = p.filename().string();
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0 &&
-            PlainTempOf(name.substr(0, name.size() - 5), file)) {
-            long holder = 0;
-            std::string ignored;
-            DalExamineLockFile(dirfd(d), name, &holder, &ignored);   // removes only a stale lock of this user's
-            continue;
-        }
-        if (!PlainTempOf(e->d_name, file))
-            continue;
-        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
-            LockTemp(fd, F_RDLCK) && DalIsWritersFile(dirfd(d), e->d_name, {st.st_dev, st.st_ino}, geteuid()))
-            unlinkat(dirfd(d), e->d_name, 0);
-        if (fd >= 0)
-            close(fd);
-    }
-    closedir(d);
 }
 
 }  // namespace
@@ -418,7 +287,7 @@ std::string VymOutputTemp(const VymOutput& o)
             slot = &t;
             break;
         }
-    RemoveLeftovers(o.Path);
+    DalRemoveLeftovers(o.Path);
     // Made and noted as one step, so that an interrupt removes it.
     DalFileStep step;
     int fd = slot ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;
@@ -429,7 +298,7 @@ std::string VymOutputTemp(const VymOutput& o)
     std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
     slot->Fd = fd;
     slot->Used = true;
-    LockTemp(fd, F_WRLCK);
+    DalWriterLock(fd, F_WRLCK);
     // Private to its owner (as mkostemps makes it) until the commit.
     return temp;
 }
@@ -445,7 +314,7 @@ void VymOutputDiscard(const std::string& temp)
     LiveTemp* live = LiveOf(temp);
     struct stat st, named;
     // Only the file made: a name that holds another now is not the command's.
-    if (!live || (fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && SameId(st, named)))
+    if (!live || (fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && DalSameId(st, named)))
         unlink(temp.c_str());
     Release(live);
 }
@@ -480,14 +349,16 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
         return false;
     }
     // Without --force an output made since the check is kept.
-    bool ok = TakeFinalMode(o.Path, fd, st) &&
+    struct stat old;
+    const bool there = lstat(o.Path.c_str(), &old) == 0;
+    bool ok = DalTakeFinalMode(fd, there ? &old : nullptr) &&
               renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
     if (!ok) {
         CannotWrite(o, std::strerror(errno));
         unlink(temp.c_str());
     }
     struct stat now;
-    if (ok && (lstat(o.Path.c_str(), &now) != 0 || !SameId(st, now)))
+    if (ok && (lstat(o.Path.c_str(), &now) != 0 || !DalSameId(st, now)))
         ok = CannotWrite(o, "its temporary " + temp + " was replaced before the rename");
     if (!live)
         close(fd);

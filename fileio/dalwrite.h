@@ -1,0 +1,264 @@
+// dalwrite.h - the one writer of the files programs make for their users:
+// vym's plain outputs, ixbuild's row and index files, a catalog fixture's
+// mirror, the copies the removable storage service writes on volumes. The
+// segmented writer's commit (dalcommit.h) follows the same rules for its
+// segments. The rules:
+//
+// - An output that is one of the command's inputs (by any path or link), a
+//   folder, a FIFO, a device or a socket is refused; so is one that exists,
+//   unless the command's --force is given.
+// - The bytes are written under a temporary name beside the output
+//   ("OUT.XXXXXX.tmp"), made exclusively and readable by the writer alone
+//   until they are whole.
+// - Then the file takes, through its descriptor, the permission bits and
+//   the group of the file it replaces when that is a regular file of the
+//   writer's own (never a set-user-id, set-group-id or sticky bit), else
+//   the creator's default, and is renamed onto the output's name. The
+//   rename refuses a name taken meanwhile unless the write may replace
+//   what is there.
+// - While its writer lives a temporary carries the writer's lock: a later
+//   write of the same output removes only the temporaries of its name that
+//   are the user's own and that no writer holds (a killed writer's).
+#pragma once
+
+#include "dalcommit.h"
+
+#include <filesystem>
+#include <system_error>
+
+// What a commit may do to a file already at the output's name.
+enum class DalReplace {
+    Never,   // nothing (no --force): a file put there meanwhile stays, and the write fails
+    Own,     // a regular file of the writer's own is replaced; anything else, of anyone, is refused (the superuser too)
+    Named,   // the name the user gave with --force: a file or link there is replaced where its folder lets this user
+};
+
+// True when `out` and `in` are one file: by device and inode where both
+// exist (a link or another path to it), else by the paths they resolve to.
+inline bool DalSameFile(const std::string& out, const std::string& in)
+{
+    struct stat a, b;
+    if (stat(out.c_str(), &a) == 0 && stat(in.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code e1, e2;
+    auto p = std::filesystem::weakly_canonical(out, e1), q = std::filesystem::weakly_canonical(in, e2);
+    return !e1 && !e2 && p == q;
+}
+
+// Why the file or link at `path` cannot be replaced by this user ("" when
+// it can): another user's, in a folder whose sticky bit lets only its owner
+// remove it. Found before anything is written.
+inline std::string DalReplaceRefused(const std::string& path)
+{
+    const std::string why = DalRenameOntoRefusedPath(path, true);
+    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
+}
+
+// Why the output's folder takes no file of this user's ("" when it does,
+// or is still to be made, which the write does).
+inline std::string DalFolderNotWritable(const std::string& path)
+{
+    std::string dir = DalDirOf(path);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return "";
+    const bool readOnly = errno == EROFS;
+    return "is in the folder " + dir +
+           (readOnly ? ", which is on a read-only file system" : ", which this user may not write") +
+           ": write the output to a folder you may write";
+}
+
+// Why a command that reads `inputs` may not write `path`, in words that
+// follow the path ("is a directory", "exists (--force replaces it)"); ""
+// when it may.
+inline std::string DalOutputRefused(const std::string& path, const std::vector<std::string>& inputs, bool force)
+{
+    if (path.find('\n') != std::string::npos)
+        return "holds a newline, which no output name may";
+    for (const std::string& in : inputs)
+        if (!in.empty() && DalSameFile(path, in))
+            return "is " + (in == path ? std::string("a file") : in) + " that the command reads";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::string("is ") + (S_ISDIR(st.st_mode) ? "a directory" : DalKindText(st));
+    if (!force && lstat(path.c_str(), &st) == 0)
+        return "exists (--force replaces it)";
+    if (std::string why = DalReplaceRefused(path); !why.empty())
+        return why;
+    return DalFolderNotWritable(path);
+}
+
+// The file `fd`, its bytes whole, takes its final mode (DalFinalMode) and,
+// where it keeps the replaced file's bits, that file's group too when the
+// writer may give it (a group of his). `old`: the lstat of what the name
+// holds now, nullptr when nothing. False when the mode cannot be set.
+inline bool DalTakeFinalMode(int fd, const struct stat* old)
+{
+    mode_t mode = 0;
+    struct stat st;
+    if (old && DalModeToKeep(*old, &mode) && fstat(fd, &st) == 0 && st.st_gid != old->st_gid &&
+        fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
+        errno = 0;   // not a group of the writer's: the new file keeps its own
+    return fchmod(fd, DalFinalMode(old)) == 0;
+}
+
+// ---- temporaries and their writers -----------------------------------------------------
+
+// The writer's lock on its temporary: one byte far past any file's end, so
+// that it never meets the locks a database library takes on the file it
+// fills (an open file's lock, apart from the engine's whole-file locks).
+constexpr off_t DAL_WRITER_LOCK_AT = off_t{1} << 62;
+
+inline bool DalWriterLock(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = DAL_WRITER_LOCK_AT;
+    lock.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether `name` is "<file>.XXXXXX.tmp", a plain output's temporary.
+inline bool DalPlainTempOf(const std::string& name, const std::string& file)
+{
+    const size_t n = file.size() + 11;
+    return name.size() == n && name.compare(0, file.size() + 1, file + ".") == 0 &&
+           name.compare(n - 4, 4, ".tmp") == 0 && name.find('.', file.size() + 1) == n - 4;
+}
+
+// Removes the temporaries earlier writes of `path` left when they were
+// killed: the user's own regular files of its temporary names that no
+// writer holds, and the stale locks the engine left beside them.
+inline void DalRemoveLeftovers(const std::string& path)
+{
+    const std::string file = DalBaseOf(path);
+    DIR* d = opendir(DalDirOf(path).c_str());
+    if (!d)
+        return;
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0 &&
+            DalPlainTempOf(name.substr(0, name.size() - 5), file)) {
+            long holder = 0;
+            std::string ignored;
+            DalExamineLockFile(dirfd(d), name, &holder, &ignored);   // removes only a stale lock of this user's
+            continue;
+        }
+        if (!DalPlainTempOf(name, file))
+            continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+            DalWriterLock(fd, F_RDLCK) && DalIsWritersFile(dirfd(d), e->d_name, {st.st_dev, st.st_ino}, geteuid()))
+            unlinkat(dirfd(d), e->d_name, 0);
+        if (fd >= 0)
+            close(fd);
+    }
+    closedir(d);
+}
+
+// ---- one write ---------------------------------------------------------------------------
+
+struct DalWrite {
+    std::string Path;    // the output
+    std::string Temp;    // its temporary, "" once renamed or removed
+    int Fd = -1;         // the temporary's, from its exclusive create (read and write), holding the writer's lock
+    struct stat Made {};
+};
+
+inline bool DalSameId(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes the temporary of `path` (its folder too, where missing) after
+// removing what killed writes of it left. False with why.
+inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why)
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    DalRemoveLeftovers(path);
+    w->Path = path;
+    w->Temp = path + ".XXXXXX.tmp";
+    {
+        DalFileStep step;   // made before an interrupt looks
+        w->Fd = mkostemps(w->Temp.data(), 4, O_CLOEXEC);
+    }
+    if (w->Fd < 0 || fstat(w->Fd, &w->Made) != 0) {
+        *why = "cannot be written: " + std::string(std::strerror(errno));
+        if (w->Fd >= 0)
+            unlink(w->Temp.c_str());
+        w->Temp.clear();
+        return false;
+    }
+    DalWriterLock(w->Fd, F_WRLCK);
+    return true;
+}
+
+// Removes the temporary (when its name still holds the file made) and
+// closes it.
+inline void DalWriteDiscard(DalWrite* w)
+{
+    struct stat named;
+    if (!w->Temp.empty() && lstat(w->Temp.c_str(), &named) == 0 && DalSameId(named, w->Made))
+        unlink(w->Temp.c_str());
+    w->Temp.clear();
+    if (w->Fd >= 0)
+        close(w->Fd);
+    w->Fd = -1;
+}
+
+// Why the commit may not rename onto what `path` holds now (`there`
+// false: nothing), "" when it may.
+inline std::string DalReplaceProblem(const std::string& path, DalReplace replace, bool there)
+{
+    if (!there)
+        return "";
+    if (replace == DalReplace::Never)
+        return "exists (--force replaces it)";
+    if (replace == DalReplace::Named)
+        return DalReplaceRefused(path);
+    struct stat st;
+    DalFound found = DalFoundAt(AT_FDCWD, path, &st);
+    return found == DalFound::Own ? "" : "is " + DalFoundText(found, st) + ", which this write may not replace";
+}
+
+// Gives the whole temporary its final mode and renames it onto the
+// output's name as `replace` allows. False with why (words that follow
+// the output's path): the temporary is then removed and the output left
+// as it was.
+inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
+{
+    struct stat named, old;
+    if (lstat(w->Temp.c_str(), &named) != 0 || !DalSameId(named, w->Made)) {
+        *why = "cannot be written: its temporary " + w->Temp + " was replaced during the write (nothing renamed)";
+        w->Temp.clear();   // not the writer's any more
+        DalWriteDiscard(w);
+        return false;
+    }
+    const bool there = lstat(w->Path.c_str(), &old) == 0;
+    *why = DalReplaceProblem(w->Path, replace, there);
+    bool ok = why->empty() && DalTakeFinalMode(w->Fd, there ? &old : nullptr);
+    if (ok && why->empty())
+        ok = (there ? renameat(AT_FDCWD, w->Temp.c_str(), AT_FDCWD, w->Path.c_str())
+                    : DalRenameNoReplace(AT_FDCWD, w->Temp.c_str(), AT_FDCWD, w->Path.c_str())) == 0;
+    if (!ok && why->empty())
+        *why = errno == EEXIST ? "was made by another writer meanwhile (kept; nothing renamed)"
+                               : "cannot be written: " + std::string(std::strerror(errno));
+    if (!ok) {
+        DalWriteDiscard(w);
+        return false;
+    }
+    w->Temp.clear();
+    DalWriteDiscard(w);
+    struct stat now;
+    if (lstat(w->Path.c_str(), &now) != 0 || !DalSameId(now, w->Made)) {
+        *why = "was replaced just after its rename";
+        return false;
+    }
+    return true;
+}
