@@ -306,8 +306,24 @@ uint32_t RuleDetermineCDVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* 
     return OSIO_Leave(c, 0, __LINE__);
 }
 
-// The jukebox path with the volume put in; a file of that name on the
-// volume is replaced by the segment.
+// Why the jukebox copy may not take `path` on its volume: only nothing or
+// a file of the user's own there (which the copy's rename replaces once
+// whole); another user's file, a link or a folder is refused, for the
+// superuser too.
+uint32_t RefuseVolumeName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func)
+{
+    struct stat st;
+    DalFound found = DalFoundAt(AT_FDCWD, path, &st);
+    if (found == DalFound::None || found == DalFound::Own)
+        return 0;
+    std::string why = std::string("Jukebox volume: ") + path + " is " + DalFoundText(found, st) +
+                      ", which this write may not replace (nothing written): remove it or write elsewhere";
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, path, why.c_str());
+    return OSIO_RC_RECORDED;
+}
+
+// The jukebox path with the volume put in; a file of the user's own of
+// that name on the volume is replaced by the segment's copy.
 uint32_t PathWithVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* volume, char* out,
                         size_t size)
 {
@@ -321,11 +337,7 @@ uint32_t PathWithVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path,
         return OSIO_RC_RECORDED;
     }
     Copy(out, full, size);
-    int32_t exists = 0, dir = 0;
-    int64_t fileSize = 0;
-    if (OSIO_FileExists(pObj, pThd, out, &exists, &dir, &fileSize) == 0 && exists && !dir)
-        OSIO_DeleteFile(pObj, pThd, out);
-    return 0;
+    return RefuseVolumeName(pObj, pThd, out, "OSIO_CreatePathWithVolumeForJukebox");
 }
 
 struct JukeboxState {
@@ -641,12 +653,8 @@ bool CommitPause(int step)
     std::memset(value, 0, sizeof value);
     envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestCommitMarker", &type, value, &length);
     value[sizeof value - 1] = '\0';
-    int fd = value[0] ? open(value, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
-    if (fd < 0)
-        return true;
-    close(fd);
-    while (access(value, F_OK) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (value[0])
+        DalPauseAtMarker(value, "");
     return true;
 }
 

@@ -28,8 +28,9 @@
 
 #include <atomic>
 
-// A lock file an output's writer made and holds (see DalOutputLock): an
-// interrupt removes it, as the writer would at its close.
+// A file an output's writer made and holds (a lock file, see
+// DalOutputLock; a temporary of dalwrite.h's): an interrupt removes it, as
+// the writer would at its close.
 struct DalHeldLockFile {
     std::atomic<int> State{0};   // 0 free, 1 being filled, 2 held
     int Dir = -1;                // its folder

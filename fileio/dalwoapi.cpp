@@ -13,7 +13,7 @@
 // that a second writer of an open file is refused, a read of 0 bytes at the
 // end is the end of the file, and a full device (ENOSPC, EDQUOT, EFBIG) is
 // 9445. Paths use '/'; the system has no drive letters.
-#include "dalcommit.h"
+#include "dalwrite.h"
 #include "dalint.h"
 #include "dalsrun.h"
 #include "dalsteps.h"
@@ -134,13 +134,8 @@ void TestTempPause(const char* name)
         return;
     length = sizeof marker - 1;
     envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestTempMarker", &type, marker, &length);
-    int fd = marker[0] ? open(marker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (fd < 0)
-        return;
-    bool named = write(fd, name, std::strlen(name)) == static_cast<ssize_t>(std::strlen(name));
-    close(fd);
-    while (named && access(marker, F_OK) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (marker[0])
+        DalPauseAtMarker(marker, name);
 }
 
 constexpr int kSysOpenTries = 100;   // a name made and removed again as often: given up (ENOENT)
@@ -2056,6 +2051,34 @@ uint32_t SystemCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, co
     return 0;
 }
 
+// Opens the copy's target: a jukebox volume's file is written by the one
+// writer of outputs (a temporary beside it, renamed once whole over nothing
+// or a file of the user's own); any other target as the system's copy
+// opens it (a segment's noted temporary).
+int CopyTarget(const char* pTo, bool toJukebox, DalWrite* w)
+{
+    std::string why;
+    if (!toJukebox)
+        return SysOpen(pTo, O_WRONLY, SHARE_NONE, CREATE_ALWAYS);
+    if (!DalWriteBegin(pTo, w, &why))
+        return OSIO_INVALID_HANDLE;
+    int fd = dup(w->Fd);
+    if (fd < 0)
+        DalWriteDiscard(w);
+    return fd;
+}
+
+// The jukebox file, whole, takes its name; 9437 naming what is in the way.
+uint32_t CommitCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pTo, DalWrite* w)
+{
+    std::string why;
+    if (w->Temp.empty() || DalWriteCommit(w, DalReplace::Own, &why))
+        return 0;
+    why = std::string("Jukebox copy: ") + pTo + " " + why + " (nothing copied)";
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9437, 9402, 0, "OSIO_CopyFile", pTo, why.c_str());
+    return OSIO_RC_RECORDED;
+}
+
 // The block copy with progress, when a jukebox is one of the two sides.
 uint32_t JukeboxCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, const char* pTo, bool fromJukebox,
                      bool toJukebox, int32_t bSecondary, int32_t segNum)
@@ -2067,7 +2090,8 @@ uint32_t JukeboxCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, c
     int from = SysOpen(pFrom, O_RDONLY, fromJukebox ? SHARE_READ_WRITE : SHARE_READ, OPEN_EXISTING);
     if (from == OSIO_INVALID_HANDLE)
         return CopyFailed(pObj, pThd, 9402, pFrom, "CreateFile(from)", &from, &to);
-    to = SysOpen(pTo, O_WRONLY, toJukebox ? SHARE_READ_WRITE : SHARE_NONE, CREATE_ALWAYS);
+    DalWrite w;
+    to = CopyTarget(pTo, toJukebox, &w);
     if (to == OSIO_INVALID_HANDLE)
         return CopyFailed(pObj, pThd, 9402, pTo, "CreateFile(to)", &from, &to);
     char buf[kCopyBlock];
@@ -2075,17 +2099,21 @@ uint32_t JukeboxCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, c
     int64_t copied = 0;
     int32_t last = 0;
     do {
-        if (!SysRead(from, buf, kCopyBlock, &got))
-            return CopyFailed(pObj, pThd, 9403, pFrom, "ReadFile", &from, &to);
-        if (got > 0 && !SysWrite(to, buf, got))
-            return CopyFailed(pObj, pThd, 9417, pTo, "WriteFile", &from, &to);
+        bool read = SysRead(from, buf, kCopyBlock, &got);
+        if (!read || (got > 0 && !SysWrite(to, buf, got))) {
+            int err = errno;
+            DalWriteDiscard(&w);
+            errno = err;
+            return read ? CopyFailed(pObj, pThd, 9417, pTo, "WriteFile", &from, &to)
+                        : CopyFailed(pObj, pThd, 9403, pFrom, "ReadFile", &from, &to);
+        }
         copied += got;
         Progress(pObj, status, bSecondary, 11, copied, size, segNum, "Status : Jukebox copy in progress", &last);
     } while (got == kCopyBlock);
     SysMadeWhole(to);
     CloseFd(&from);
     CloseFd(&to);
-    return 0;
+    return CommitCopy(pObj, pThd, pTo, &w);
 }
 
 }  // namespace

@@ -166,37 +166,13 @@ struct DalWrite {
     std::string Temp;    // its temporary, "" once renamed or removed
     int Fd = -1;         // the temporary's, from its exclusive create (read and write), holding the writer's lock
     struct stat Made {};
+    int Dir = -1;                      // the output's folder
+    DalHeldLockFile* Held = nullptr;   // the temporary, noted for an interrupt to remove
 };
 
 inline bool DalSameId(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Makes the temporary of `path` (its folder too, where missing) after
-// removing what killed writes of it left. False with why.
-inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why)
-{
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ec);
-    DalRemoveLeftovers(path);
-    w->Path = path;
-    w->Temp = path + ".XXXXXX.tmp";
-    {
-        DalFileStep step;   // made before an interrupt looks
-        w->Fd = mkostemps(w->Temp.data(), 4, O_CLOEXEC);
-    }
-    if (w->Fd < 0 || fstat(w->Fd, &w->Made) != 0) {
-        *why = "cannot be written: " + std::string(std::strerror(errno));
-        if (w->Fd >= 0)
-            unlink(w->Temp.c_str());
-        w->Temp.clear();
-        return false;
-    }
-    DalWriterLock(w->Fd, F_WRLCK);
-    return true;
 }
 
 // Removes the temporary (when its name still holds the file made) and
@@ -207,9 +183,44 @@ inline void DalWriteDiscard(DalWrite* w)
     if (!w->Temp.empty() && lstat(w->Temp.c_str(), &named) == 0 && DalSameId(named, w->Made))
         unlink(w->Temp.c_str());
     w->Temp.clear();
+    DalForgetLockFile(w->Held);
+    w->Held = nullptr;
     if (w->Fd >= 0)
         close(w->Fd);
-    w->Fd = -1;
+    if (w->Dir >= 0)
+        close(w->Dir);
+    w->Fd = w->Dir = -1;
+}
+
+// Makes the temporary of `path` (its folder too, where missing) after
+// removing what killed writes of it left, noted (as a lock file is) for
+// the program's interrupt to remove. False with why.
+inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why)
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    DalRemoveLeftovers(path);
+    w->Path = path;
+    w->Temp = path + ".XXXXXX.tmp";
+    w->Dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    {
+        DalFileStep step;   // made and noted before an interrupt looks
+        w->Fd = w->Dir >= 0 ? mkostemps(w->Temp.data(), 4, O_CLOEXEC) : -1;
+        if (w->Fd >= 0)
+            w->Held = DalNoteLockFile(w->Dir, w->Fd, DalBaseOf(w->Temp).c_str());
+    }
+    if (w->Fd < 0 || fstat(w->Fd, &w->Made) != 0) {
+        *why = "cannot be written: " + std::string(std::strerror(errno));
+        if (w->Fd >= 0)
+            unlink(w->Temp.c_str());
+        w->Temp.clear();
+        DalWriteDiscard(w);
+        return false;
+    }
+    DalWriterLock(w->Fd, F_WRLCK);
+    return true;
 }
 
 // Why the commit may not rename onto what `path` holds now (`there`
@@ -261,4 +272,36 @@ inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
         return false;
     }
     return true;
+}
+
+// ---- files that are made empty or only marked --------------------------------------------
+
+// A new empty file at `path` (an empty SQLite database, which a connection
+// then fills), made only where nothing is: never through a link, never
+// waiting at a FIFO, in the creator's default mode. True when a regular
+// file is at the name now (made here or before).
+inline bool DalMakeEmptyFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return close(fd) == 0;
+    struct stat st;
+    return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A test's pause point: makes the marker file `marker` holding `text`
+// (never through a link, never waiting at a FIFO) and waits until the test
+// removes it.
+inline void DalPauseAtMarker(const std::string& marker, const std::string& text)
+{
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    bool named = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    struct stat st;
+    while (named && lstat(marker.c_str(), &st) == 0) {
+        struct timespec step {0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
 }

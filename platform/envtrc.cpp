@@ -50,9 +50,14 @@ bool EnvTrcOpen(std::string* why)
     if (!path || !*path || g_trcFile)
         return true;
     // A new trace file is the user's alone: traces name files, users and
-    // statements. An existing one is appended to as it is. A FIFO nobody
-    // reads fails rather than keep the start waiting.
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    // statements. An existing one is appended to as it is; a new one is made
+    // only at the name itself, never at the target of a link that leads
+    // nowhere. A FIFO nobody reads fails rather than keep the start waiting.
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = open(path, flags);
+    for (int tries = 0; fd < 0 && errno == ENOENT && tries < 2; ++tries)
+        if ((fd = open(path, flags | O_CREAT | O_EXCL, 0600)) < 0 && errno == EEXIST)
+            fd = open(path, flags);   // made meanwhile, or a link that leads nowhere (ENOENT again)
     int err = fd < 0 ? errno : 0;
     if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         err = errno;
@@ -67,8 +72,8 @@ bool EnvTrcOpen(std::string* why)
     const bool fifo = err == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
     *why = std::string("VYM_TRACE names ") + path + ", which cannot be written: " +
            (fifo ? std::string("it is a FIFO that no process reads")
-                 : err == ENXIO ? KqtOpenFailure(path, err) : KqtSystemReason(err)) +
-           (err == ENOENT ? " (its folder is not there)" : "") + "; name another file, or unset VYM_TRACE";
+                 : err == ENXIO || err == ENOENT ? KqtOpenFailure(path, err) : KqtSystemReason(err)) +
+           "; name another file, or unset VYM_TRACE";
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "rdbvec.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "../fileio/dalwrite.h"
 
 #include <CLI/CLI.hpp>
 
@@ -307,9 +308,7 @@ static int DemoDatabase(const std::string& root)
     s_RDBConnCB* conn = nullptr;
     // Made here on first use: connections never create a SQLite database.
     // Never waiting: a FIFO at its name fails the connection, said below.
-    if (int fd = open((root + "/demo.sqlite").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
-        fd >= 0)
-        close(fd);
+    DalMakeEmptyFile(root + "/demo.sqlite");
     if (!DemoAlias(root) || rdb->RDBGethConn("DEMO", &conn) != 0) {
         std::fprintf(stderr, "vym: the demo database cannot be reached: %s\n", td->Edata.ErrMsg);
         return kExitFault;

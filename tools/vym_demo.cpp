@@ -6,6 +6,7 @@
 // no foreign keys, so the sample schema's are defined in the directory.
 #include "vymconn.h"
 #include "vymdemo.h"
+#include "../fileio/dalwrite.h"
 
 #include "odbcstr.h"
 
@@ -105,7 +106,7 @@ bool CreateSample(const std::string& root)
     ENV_ThrdDesc* td = Td();
     s_RDBConnCB* conn = nullptr;
     // An empty file is an empty database: connections never create one.
-    bool ok = std::ofstream(file).good() && Rdb()->RDBGethConn(kAlias, &conn) == 0;
+    bool ok = DalMakeEmptyFile(file) && Rdb()->RDBGethConn(kAlias, &conn) == 0;
     for (const std::string& sql : ok ? KqtScriptStatements(kDemoSchemaSql) : std::vector<std::string>{}) {
         int16_t h = 0;
         if (int16_t rc = dsq->DSQLExecStmt(td, conn, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr,

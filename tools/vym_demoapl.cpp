@@ -7,6 +7,7 @@
 
 #include "demoschema.h"
 #include "kqtscript.h"
+#include "../fileio/dalwritedb.h"
 
 #include <sqlite3.h>
 #include <strings.h>
@@ -24,20 +25,22 @@ constexpr const char* kCopyAlias = "COPY";
 constexpr const char* kCopyFile = "orderentry-copy.sqlite";
 const char* const kTables[] = {"customers", "items", "orders", "order_lines"};
 
-// The copy built afresh from the schema's CREATE statements alone.
+// The copy built afresh from the schema's CREATE statements alone, in
+// place of the last run's.
 bool CreateCopy(const std::string& root)
 {
     const std::string file = root + "/" + kCopyFile;
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK;
-    for (const std::string& sql : ok ? KqtScriptStatements(kDemoSchemaSql) : std::vector<std::string>{})
-        if (strncasecmp(sql.c_str(), "CREATE", 6) == 0 && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr))
-            ok = false;
+    std::string why;
+    bool ok = DalWriteDatabase(file, DalReplace::Own, [](sqlite3* db, std::string* w) {
+        for (const std::string& sql : KqtScriptStatements(kDemoSchemaSql))
+            if (strncasecmp(sql.c_str(), "CREATE", 6) == 0 && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) {
+                *w = std::string("cannot be created: ") + sqlite3_errmsg(db);
+                return false;
+            }
+        return true;
+    }, &why);
     if (!ok)
-        std::fprintf(stderr, "vym: %s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "cannot be created");
-    sqlite3_close(db);
+        std::fprintf(stderr, "vym: %s %s\n", file.c_str(), why.c_str());
     return ok;
 }
 

@@ -43,24 +43,15 @@ int Mirror(MirrorOpts o)
     const VymOutput target{"fixture mirror", o.Out, o.Force, {o.Src}};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    // Built in a folder of its own beside OUT, then renamed over it.
-    std::string dir = o.Out + ".XXXXXX";
-    if (!mkdtemp(dir.data())) {
-        std::fprintf(stderr, "vym: fixture mirror: %s cannot be written\n", o.Out.c_str());
-        return kExitFault;
-    }
-    const std::string built = dir + "/fixture";
+    // Built under a temporary name beside OUT and renamed over it when whole.
     vymmirror::Model model;
     std::vector<std::string> renamed;
     bool ok = vymmirror::ReadModel(o.Src, &model, &why) &&
-              vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, built, &why, &renamed, o.Ansi);
-    if (!ok)
+              vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why, &renamed, o.Ansi, o.Force);
+    if (!ok) {
         std::fprintf(stderr, "vym: %s\n", why.c_str());
-    ok = ok && VymOutputCommit(target, built);
-    unlink(built.c_str());
-    rmdir(dir.c_str());
-    if (!ok)
         return kExitFault;
+    }
     for (const std::string& line : renamed)
         std::printf("%s\n", line.c_str());
     bool db2 = r->family == 'C' || r->family == '2';

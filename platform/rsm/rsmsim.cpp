@@ -9,6 +9,7 @@
 #include "kqtinput.h"
 #include "../vymhost.h"
 #include "../vymrsm.h"
+#include "../../fileio/dalwrite.h"
 #include "rsmvec.h"
 
 #include <fcntl.h>
@@ -156,43 +157,40 @@ FILE* OpenCopy(const std::string& from)
     return f;
 }
 
-// A copy to a name anyone who may write its folder can take first (a CD
-// volume): never written through a link, never into a file that is not
-// the user's own (a file of his there is written over). It is his alone
-// while written and takes the source's permission bits once whole.
-bool CopyOver(const std::string& from, const std::string& to)
+// A copy written by the one writer of outputs: under a temporary name
+// beside `to`, its owner's alone until whole, then renamed onto `to` as
+// `replace` allows (the final mode that of the file of his it replaces,
+// else the creator's default). A failure leaves nothing new.
+bool CopyAs(const std::string& from, const std::string& to, DalReplace replace)
 {
-    std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
     FILE* in = OpenCopy(from);
-    struct stat source {}, st {};
-    int fd = in && fstat(fileno(in), &source) == 0
-                 ? open(to.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)
-                 : -1;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
-                    ftruncate(fd, 0) != 0)) {
-        close(fd);
-        fd = -1;
+    DalWrite w;
+    std::string why;
+    if (!in || !DalWriteBegin(to, &w, &why)) {
+        if (in)
+            std::fclose(in);
+        return false;
     }
-    int whole = fd >= 0 ? dup(fd) : -1;
-    bool ok = CopyInto(in, fd) && whole >= 0 && fchmod(whole, source.st_mode & 0777) == 0;
-    if (whole >= 0)
-        close(whole);
-    return ok;
+    if (CopyInto(in, dup(w.Fd)) && DalWriteCommit(&w, replace, &why))
+        return true;
+    DalWriteDiscard(&w);
+    return false;
 }
 
-// A restore, as a product writes it for the user who asked: his alone
-// (0600) whatever the archive copy's mode, a file the restore makes (one
-// put at the name since the caller cleared it is never written into),
-// never through a link; what mode it takes once whole is the caller's to
-// give.
+// A copy to a name anyone who may write its folder can take first (a CD
+// volume, the tape archive): a file of the user's own there is replaced;
+// a link, or anything not his, refuses the copy.
+bool CopyOver(const std::string& from, const std::string& to)
+{
+    return CopyAs(from, to, DalReplace::Own);
+}
+
+// A restore, as a product writes it for the user who asked: a file the
+// restore makes (one put at the name since the caller cleared it is never
+// written into or replaced), never through a link, his alone until whole.
 bool Restore(const std::string& from, const std::string& to)
 {
-    std::error_code ec;
-    fs::create_directories(fs::path(to).parent_path(), ec);
-    FILE* in = OpenCopy(from);
-    int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    return CopyInto(in, fd);
+    return CopyAs(from, to, DalReplace::Never);
 }
 
 // ---- the service's entries -------------------------------------------------------------
@@ -549,11 +547,7 @@ int16_t MasteringPoint(int32_t segNum, int32_t phase, void*)
     }
     if (marker.empty())
         return 0;
-    if (FILE* f = std::fopen(marker.c_str(), "w"))
-        std::fclose(f);
-    struct stat st;
-    while (stat(marker.c_str(), &st) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DalPauseAtMarker(marker, "");
     return 0;
 }
 

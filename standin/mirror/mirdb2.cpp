@@ -832,7 +832,7 @@ Model WithKeyIndexes(const Model& m)
 }
 
 bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
-              const std::string& out, std::string* why, std::vector<std::string>* renamed)
+              const std::string& out, std::string* why, std::vector<std::string>* renamed, bool replace)
 {
     // DB2 holds index names of 18 characters; DB2 for MVS relationship and
     // trigger names of 8: ShortNames replaces longer ones.
@@ -859,7 +859,7 @@ bool WriteDb2(const Model& given, const Release& release, const std::string& cre
                                    WriteMvsPackage(db, release, collection, w)
                              : WriteUdb(db, model, release, Char8(creator), w)) &&
                vymdb2rt::CheckFixture(db, out, w);
-    }, why);
+    }, why, replace);
 }
 
 }  // namespace vymmirror

@@ -132,11 +132,14 @@ std::string Condition(const std::string& text);
 char TriggerEvent(const std::string& text);
 bool TriggerInsteadOf(const std::string& text);
 
-// Builds a fixture at `out` (refused when it exists) under a temporary name
-// next to it, `fill` writing its content inside one transaction; linked to
+// Builds a fixture at `out` (refused when it exists, unless `replace`)
+// with the one writer of outputs (dalwrite.h): under a temporary name next
+// to it, `fill` writing its content inside one transaction, renamed to
 // `out` only when whole, so a failure leaves nothing and an `out` made
-// meanwhile is kept. False with the reason (naming `out`).
-bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why);
+// meanwhile is kept (`replace`: replaced as the user's --force does).
+// False with the reason (naming `out`).
+bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why,
+                  bool replace = false);
 
 // What a release's catalog holds beyond the lengths of creators, tables,
 // views and columns: the longest names of indexes, relationships, triggers,
@@ -182,6 +185,6 @@ const Index* ParentKey(const Table& parent, const ForeignKey& f);
 // `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and
 // trigger names).
 bool WriteDb2(const Model& model, const Release& release, const std::string& creator, const std::string& collection,
-              const std::string& out, std::string* why, std::vector<std::string>* renamed);
+              const std::string& out, std::string* why, std::vector<std::string>* renamed, bool replace = false);
 
 }  // namespace vymmirror

@@ -6,6 +6,8 @@
 #include "mirsql.h"
 #include "vymdb2rt.h"
 
+#include "../../fileio/dalwritedb.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -642,11 +644,11 @@ void LostRules(const Model& m, const Release& release, std::vector<std::string>*
 }  // namespace
 
 bool WriteMirror(const Model& given, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why, std::vector<std::string>* renamed, bool ansi)
+                 const std::string& out, std::string* why, std::vector<std::string>* renamed, bool ansi, bool replace)
 {
     const Model model = WithHeldViewTexts(given, release);
     if (release.family == 'C' || release.family == '2')
-        return WriteDb2(model, release, creator, owner, out, why, renamed);
+        return WriteDb2(model, release, creator, owner, out, why, renamed, replace);
     const Model shortened = AscendingKeys(ShortNames(model, release, renamed), release, renamed);
     LostRules(shortened, release, renamed);
     if (!CheckModelNames(shortened, release, creator, why))
@@ -655,7 +657,7 @@ bool WriteMirror(const Model& given, const Release& release, const std::string& 
         vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator, ansi};
         std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
         return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, shortened, release, creator, w);
-    }, why);
+    }, why, replace);
 }
 
 namespace {
@@ -698,35 +700,23 @@ bool TriggerInsteadOf(const std::string& text)
     return w.size() > 1 && w[0] == "INSTEAD" && w[1] == "OF";
 }
 
-bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)
+bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why,
+                  bool replace)
 {
-    if (access(out.c_str(), F_OK) == 0 || errno != ENOENT) {
+    if (!replace && (access(out.c_str(), F_OK) == 0 || errno != ENOENT)) {
         *why = out + " exists already: nothing written";
         return false;
     }
-    // Built under a temporary name next to OUT, linked to OUT only when
-    // whole: a failure leaves nothing, and an OUT made meanwhile is kept.
-    std::string tmp = out + ".tmp-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        *why = out + " cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    sqlite3* raw = nullptr;
-    bool ok = sqlite3_open(tmp.c_str(), &raw) == SQLITE_OK;
-    {
-        std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-        ok = ok && Exec(raw, "BEGIN", why) && fill(raw, why) && Exec(raw, "COMMIT", why);
-        if (!ok && why->empty())
-            *why = sqlite3_errmsg(raw);
-    }
-    if (ok && link(tmp.c_str(), out.c_str()) != 0) {
-        *why = out + (errno == EEXIST ? " exists already: nothing written" : std::string(" cannot be written: ") + std::strerror(errno));
-        ok = false;
-    }
-    unlink(tmp.c_str());
-    if (!ok && why->find(out) == std::string::npos)
+    // Built under a temporary name next to OUT and renamed to OUT only when
+    // whole: a failure leaves nothing, and an OUT made meanwhile is kept
+    // (unless it is replaced).
+    bool filled = false;
+    bool ok = DalWriteDatabase(out, replace ? DalReplace::Named : DalReplace::Never, [&](sqlite3* db, std::string* w) {
+        return (filled = Exec(db, "BEGIN", w) && fill(db, w) && Exec(db, "COMMIT", w));
+    }, why);
+    if (!ok && filled)   // the rename's words follow the path
+        *why = out + " " + (why->rfind("exists", 0) == 0 ? std::string("exists already: nothing written") : *why);
+    else if (!ok && why->find(out) == std::string::npos)
         *why = out + " not written: " + *why;
     return ok;
 }

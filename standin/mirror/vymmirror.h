@@ -82,7 +82,7 @@ struct Model {
 bool ReadModel(const std::string& src, Model* out, std::string* why);
 
 // Writes `model` as the catalog of `release` into a new fixture `out`
-// (refused when it exists), creator `creator`, procedures owned by `owner`
+// (refused when it exists; `replace`: replaced), creator `creator`, procedures owned by `owner`
 // (for the DB2 families: a DB2 fixture, its packages bound in the
 // collection `owner`); false with the reason, and then nothing is left at
 // `out`.
@@ -93,7 +93,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // `ansi`: an Informix database in ANSI mode (the fixture's record says so).
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr,
-                 bool ansi = false);
+                 bool ansi = false, bool replace = false);
 
 // The family's own catalog tables and catalog procedures over the mirror
 // for a release ("" where none are written yet).

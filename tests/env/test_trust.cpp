@@ -359,15 +359,18 @@ TEST(EnvTrace, NewTraceFileIsOwnerOnly)
 }
 
 // A trace file that cannot be written stops the start with the reason: the
-// user asked for a trace. A FIFO nobody reads does not keep it waiting.
+// user asked for a trace. A FIFO nobody reads does not keep it waiting; a
+// link that leads nowhere is not followed to make its target.
 TEST(EnvTrace, TraceFileThatCannotBeWrittenStopsTheStart)
 {
     std::string dir = TempDir();
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir + "/made-by-trace").c_str(), (dir + "/dangling").c_str()), 0);
     const struct {
         std::string File, Says;
     } cases[] = {
-        {dir + "/no/such/folder/trace", "there is no such file (its folder is not there)"},
+        {dir + "/no/such/folder/trace", "there is no folder " + dir + "/no/such/folder"},
+        {dir + "/dangling", "it is a link to " + dir + "/made-by-trace that is not there"},
         {dir, "it is a folder, not a file"},
         {dir + "/fifo", "it is a FIFO that no process reads"},
     };
@@ -380,6 +383,7 @@ TEST(EnvTrace, TraceFileThatCannotBeWrittenStopsTheStart)
             << why;
         VymEnvStop();
     }
+    EXPECT_FALSE(fs::exists(dir + "/made-by-trace"));
     fs::remove_all(dir);
 }
 
