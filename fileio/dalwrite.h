@@ -192,14 +192,14 @@ inline void DalWriteDiscard(DalWrite* w)
     w->Fd = w->Dir = -1;
 }
 
-// Makes the temporary of `path` (its folder too, where missing) after
-// removing what killed writes of it left, noted (as a lock file is) for
-// the program's interrupt to remove. False with why.
-inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why)
+// Makes the temporary of `path` (`makeFolder`: its folder too, where
+// missing) after removing what killed writes of it left, noted (as a lock
+// file is) for the program's interrupt to remove. False with why.
+inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why, bool makeFolder = false)
 {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty())
+    if (makeFolder && !folder.empty())
         std::filesystem::create_directories(folder, ec);
     DalRemoveLeftovers(path);
     w->Path = path;
@@ -238,40 +238,49 @@ inline std::string DalReplaceProblem(const std::string& path, DalReplace replace
     return found == DalFound::Own ? "" : "is " + DalFoundText(found, st) + ", which this write may not replace";
 }
 
-// Gives the whole temporary its final mode and renames it onto the
-// output's name as `replace` allows. False with why (words that follow
-// the output's path): the temporary is then removed and the output left
-// as it was.
-inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
+// Gives the whole temporary `temp` (its descriptor `fd`, its file as made
+// `made`) its final mode and renames it onto `path` as `replace` allows: a
+// name that was free at the check is taken only while it is still free.
+// False with why (words that follow the path); the temporary is then the
+// caller's to remove, where its name still holds the file made.
+inline bool DalRenameWhole(int fd, const struct stat& made, const std::string& temp, const std::string& path,
+                           DalReplace replace, std::string* why)
 {
-    struct stat named, old;
-    if (lstat(w->Temp.c_str(), &named) != 0 || !DalSameId(named, w->Made)) {
-        *why = "cannot be written: its temporary " + w->Temp + " was replaced during the write (nothing renamed)";
-        w->Temp.clear();   // not the writer's any more
-        DalWriteDiscard(w);
+    struct stat old, now;
+    const bool there = lstat(path.c_str(), &old) == 0;
+    *why = DalReplaceProblem(path, replace, there);
+    if (!why->empty())
         return false;
-    }
-    const bool there = lstat(w->Path.c_str(), &old) == 0;
-    *why = DalReplaceProblem(w->Path, replace, there);
-    bool ok = why->empty() && DalTakeFinalMode(w->Fd, there ? &old : nullptr);
-    if (ok && why->empty())
-        ok = (there ? renameat(AT_FDCWD, w->Temp.c_str(), AT_FDCWD, w->Path.c_str())
-                    : DalRenameNoReplace(AT_FDCWD, w->Temp.c_str(), AT_FDCWD, w->Path.c_str())) == 0;
-    if (!ok && why->empty())
+    bool ok = DalTakeFinalMode(fd, there ? &old : nullptr) &&
+              (there ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())
+                     : DalRenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())) == 0;
+    if (!ok) {
         *why = errno == EEXIST ? "was made by another writer meanwhile (kept; nothing renamed)"
                                : "cannot be written: " + std::string(std::strerror(errno));
-    if (!ok) {
-        DalWriteDiscard(w);
         return false;
     }
-    w->Temp.clear();
-    DalWriteDiscard(w);
-    struct stat now;
-    if (lstat(w->Path.c_str(), &now) != 0 || !DalSameId(now, w->Made)) {
+    if (lstat(path.c_str(), &now) != 0 || !DalSameId(now, made)) {
         *why = "was replaced just after its rename";
         return false;
     }
     return true;
+}
+
+// The commit of a write: DalRenameWhole once the temporary's name is
+// found to hold the file made. False with why (words that follow the
+// output's path): the temporary is then removed and the output left as it
+// was.
+inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
+{
+    struct stat named;
+    if (lstat(w->Temp.c_str(), &named) != 0 || !DalSameId(named, w->Made)) {
+        *why = "cannot be written: its temporary " + w->Temp + " was replaced during the write (nothing renamed)";
+        DalWriteDiscard(w);
+        return false;
+    }
+    bool ok = DalRenameWhole(w->Fd, w->Made, w->Temp, w->Path, replace, why);
+    DalWriteDiscard(w);   // a temporary renamed is no longer at its name
+    return ok;
 }
 
 // ---- files that are made empty or only marked --------------------------------------------

@@ -349,17 +349,13 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
         return false;
     }
     // Without --force an output made since the check is kept.
-    struct stat old;
-    const bool there = lstat(o.Path.c_str(), &old) == 0;
-    bool ok = DalTakeFinalMode(fd, there ? &old : nullptr) &&
-              renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
+    bool ok = DalRenameWhole(fd, st, temp, o.Path, o.Force ? DalReplace::Named : DalReplace::Never, &why);
+    struct stat named;
     if (!ok) {
-        CannotWrite(o, std::strerror(errno));
-        unlink(temp.c_str());
+        std::fprintf(stderr, "vym: %s: %s %s\n", o.Command.c_str(), XfmShown(o.Path).c_str(), why.c_str());
+        if (lstat(temp.c_str(), &named) == 0 && DalSameId(named, st))
+            unlink(temp.c_str());
     }
-    struct stat now;
-    if (ok && (lstat(o.Path.c_str(), &now) != 0 || !DalSameId(st, now)))
-        ok = CannotWrite(o, "its temporary " + temp + " was replaced before the rename");
     if (!live)
         close(fd);
     Release(live);

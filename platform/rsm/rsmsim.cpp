@@ -166,7 +166,7 @@ bool CopyAs(const std::string& from, const std::string& to, DalReplace replace)
     FILE* in = OpenCopy(from);
     DalWrite w;
     std::string why;
-    if (!in || !DalWriteBegin(to, &w, &why)) {
+    if (!in || !DalWriteBegin(to, &w, &why, true)) {
         if (in)
             std::fclose(in);
         return false;
