@@ -86,6 +86,12 @@ struct RowFile {
 // "ID:I,NAME:C20,AGE:I?" ('?' nullable); offsets and the row length follow.
 bool ParseColumns(const std::string& spec, RowFile* f, std::string* err);
 void LayOut(RowFile* f);
+// The row file's bytes on `fd`, a new file the caller made; false with why
+// (words that follow the output's path).
+bool WriteRows(int fd, const RowFile& f, std::string* err);
+// The row file at `path` through the one output writer (ixbout.h),
+// replacing only a regular file of the caller's own; false with
+// "PATH: why".
 bool WriteRows(const std::string& path, const RowFile& f, std::string* err);
 bool ReadRows(const std::string& path, RowFile* f, std::string* err);
 // Rows from comma-separated text: one row a line, fields in column order; a
@@ -143,6 +149,21 @@ struct BuildSpec {
 };
 // An index over columns of a row file (indexes into f.cols).
 IndexSpec IndexOver(const RowFile& f, const std::string& name, const std::vector<int>& cols, bool unique);
+// One block of an index file.
+struct IndexBlock {
+    uint8_t b[kBlockSize];
+};
+// An index file built in memory: its blocks in file order, in runs (the
+// header and the descriptors, then each index's blocks).
+struct IndexImage {
+    std::vector<std::vector<IndexBlock>> runs;
+};
+// The index file `spec` describes; its header names the file as
+// spec.ixFileName, whatever name it is written under.
+bool BuildIndex(const BuildSpec& spec, IndexImage* image, std::string* err);
+// Its bytes on `fd` as WriteRows(fd) writes.
+bool WriteIndex(int fd, const IndexImage& image, std::string* err);
+// The index file built and written to `path` as WriteRows(path) writes.
 bool BuildIndexFile(const BuildSpec& spec, const std::string& path, std::string* err);
 
 // ---- query records and their evaluation (ixbqry) ------------------------------------------------

@@ -4,11 +4,13 @@
 // level up to its root, and the descriptor carries the statistics the plan
 // generator reads.
 #include "ixb.h"
+#include "ixbout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace ixb {
 
@@ -18,9 +20,8 @@ constexpr int kHead = 4;                              // block type, spare, coun
 constexpr int kDupSlots = 1023;
 constexpr uint8_t kTypeIdx = 1, kTypeSeq = 2, kTypeDup = 3;   // marks of the blocks; readers do not need them
 
-struct Block {
-    uint8_t b[kBlockSize];
-};
+using Block = IndexBlock;
+static_assert(sizeof(Block) == kBlockSize, "a run of blocks is written as it lies in memory");
 
 // One index: its descriptor and its blocks, numbered from `base`.
 struct Built {
@@ -314,24 +315,6 @@ bool Header(const BuildSpec& spec, uint32_t blocks, s_APS_IXFileHdr* h, std::str
     return true;
 }
 
-bool WriteAll(const std::string& path, const std::vector<Block>& head, const std::vector<Built>& built,
-              std::string* err)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    for (const Block& b : head)
-        ok = ok && std::fwrite(b.b, kBlockSize, 1, f) == 1;
-    for (const Built& x : built)
-        ok = ok && (x.blocks.empty() || std::fwrite(x.blocks.data(), kBlockSize, x.blocks.size(), f) == x.blocks.size());
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(path.c_str());
-        *err = path + ": cannot be written";
-    }
-    return ok;
-}
-
 }  // namespace
 
 IndexSpec IndexOver(const RowFile& f, const std::string& name, const std::vector<int>& cols, bool unique)
@@ -358,7 +341,7 @@ IndexSpec IndexOver(const RowFile& f, const std::string& name, const std::vector
     return ix;
 }
 
-bool BuildIndexFile(const BuildSpec& spec, const std::string& path, std::string* err)
+bool BuildIndex(const BuildSpec& spec, IndexImage* image, std::string* err)
 {
     if (spec.rowCount < 0 || spec.indexes.size() > 65535) {
         *err = "a row count of 0 or more and at most 65535 indexes are needed";
@@ -381,7 +364,26 @@ bool BuildIndexFile(const BuildSpec& spec, const std::string& path, std::string*
         built[i].desc.RBN_IXNext_Desc = i + 1 < n ? static_cast<uint32_t>(i + 2) : 0;
         EncodeDesc(built[i].desc, head[1 + i].b);
     }
-    return WriteAll(path, head, built, err);
+    image->runs.clear();
+    image->runs.push_back(std::move(head));
+    for (Built& x : built)
+        image->runs.push_back(std::move(x.blocks));
+    return true;
+}
+
+bool WriteIndex(int fd, const IndexImage& image, std::string* err)
+{
+    for (const std::vector<Block>& run : image.runs)
+        if (!WriteBytes(fd, run.data(), run.size() * sizeof(Block), err))
+            return false;
+    return true;
+}
+
+bool BuildIndexFile(const BuildSpec& spec, const std::string& path, std::string* err)
+{
+    IndexImage image;
+    return BuildIndex(spec, &image, err) &&
+           WriteOwnOutput(path, [&image](int fd, std::string* why) { return WriteIndex(fd, image, why); }, err);
 }
 
 }  // namespace ixb

@@ -2,6 +2,7 @@
 // the column list, then fixed-length rows), rows from comma-separated text,
 // column values, and the key images an index holds of them.
 #include "ixb.h"
+#include "ixbout.h"
 #include "kqtinput.h"
 
 #include <cctype>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <strings.h>
 
@@ -238,7 +238,7 @@ bool ParseColumns(const std::string& spec, RowFile* f, std::string* err)
     return true;
 }
 
-bool WriteRows(const std::string& path, const RowFile& f, std::string* err)
+bool WriteRows(int fd, const RowFile& f, std::string* err)
 {
     std::vector<uint8_t> head(kFileHead + kColEntry * f.cols.size(), 0);
     std::memcpy(head.data(), kMagic, 8);
@@ -254,15 +254,12 @@ bool WriteRows(const std::string& path, const RowFile& f, std::string* err)
         Put32(e + 36, c.offset);
         Put32(e + 40, c.width);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    out.write(reinterpret_cast<const char*>(f.data.data()), static_cast<std::streamsize>(f.data.size()));
-    out.close();
-    if (!out) {
-        *err = path + ": cannot be written";
-        return false;
-    }
-    return true;
+    return WriteBytes(fd, head.data(), head.size(), err) && WriteBytes(fd, f.data.data(), f.data.size(), err);
+}
+
+bool WriteRows(const std::string& path, const RowFile& f, std::string* err)
+{
+    return WriteOwnOutput(path, [&f](int fd, std::string* why) { return WriteRows(fd, f, why); }, err);
 }
 
 bool ReadRows(const std::string& path, RowFile* f, std::string* err)

@@ -161,6 +161,22 @@ inline void DalRemoveLeftovers(const std::string& path)
 
 // ---- one write ---------------------------------------------------------------------------
 
+// Writes all `n` bytes to `fd`; false with errno set when it cannot.
+inline bool DalWriteAll(int fd, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 struct DalWrite {
     std::string Path;    // the output
     std::string Temp;    // its temporary, "" once renamed or removed

@@ -2,6 +2,7 @@
 // row file from comma-separated text (or synthetic rows), and an index file
 // over columns of a row file; shows what an index file holds.
 #include "ixb.h"
+#include "ixbout.h"
 #include "kqtthrd.h"
 #include "vymparse.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -31,6 +33,7 @@ struct Args {
     unsigned seed = 1;
     std::vector<std::string> indexes, unique;
     std::string table = "VYM.VYM.ROWS";
+    bool force = false;   // --force: an existing output may be replaced
     bool bigEndian = false;
     int32_t buildTime = 0;
     bool buildTimeGiven = false;
@@ -41,6 +44,45 @@ int Fail(const std::string& why)
 {
     std::fprintf(stderr, "ixbuild: %s\n", why.c_str());
     return kExitFault;
+}
+
+// The file a command writes, and what it reads.
+struct Output {
+    const char* Command;               // "rows", "index"
+    std::string Path;                  // as given
+    std::vector<std::string> Inputs;   // never written, --force or not
+    bool Force = false;
+};
+
+// Says why `o` was not written: in words that follow its path; a refusal
+// (anything but a failed write, or a file put in its place meanwhile)
+// also says that nothing was written.
+int NotWritten(const Output& o, const std::string& why)
+{
+    const bool failed = why.rfind("cannot be written", 0) == 0 || why.rfind("was ", 0) == 0;
+    std::fprintf(stderr, "ixbuild: %s: %s %s%s\n", o.Command, o.Path.c_str(), why.c_str(),
+                 failed ? "" : ": refused, nothing written");
+    return kExitFault;
+}
+
+// Why `o` may not be written at all ("" when it may): an input, a folder
+// or special file, an existing file without --force (fileio/dalwrite.h).
+std::string Refusal(const Output& o)
+{
+    return DalOutputRefused(o.Path, o.Inputs, o.Force);
+}
+
+// Writes `o` whole under a temporary name beside it (the bytes `fill`
+// puts there) and renames it into place after the check made before the
+// work once more; false after saying why, the output as it was.
+bool Write(const Output& o, const std::function<bool(int fd, std::string* why)>& fill)
+{
+    std::string why;
+    auto check = [&o] { return Refusal(o); };
+    if (ixb::WriteOutput(o.Path, o.Force ? DalReplace::Named : DalReplace::Never, fill, check, &why))
+        return true;
+    NotWritten(o, why);
+    return false;
 }
 
 // Values for trying things out: integers 0 to 999, texts of up to the
@@ -72,12 +114,15 @@ int CmdRows(const Args& a)
     std::string err;
     if (!ixb::ParseColumns(a.columns, &f, &err))
         return Fail(err);
+    const Output out{"rows", a.out, {a.csv}, a.force};
+    if (std::string why = Refusal(out); !why.empty())
+        return NotWritten(out, why);
     if (a.synthesize)
         Synthesize(&f, a.synthetic, a.seed);
     else if (!ixb::ReadCsv(a.csv, &f, &err))
         return Fail(err);
-    if (!ixb::WriteRows(a.out, f, &err))
-        return Fail(err);
+    if (!Write(out, [&f](int fd, std::string* why) { return ixb::WriteRows(fd, f, why); }))
+        return kExitFault;
     std::printf("%s: %u rows of %u bytes, %zu columns\n", a.out.c_str(), f.Rows(), f.rowLen, f.cols.size());
     return 0;
 }
@@ -120,6 +165,9 @@ bool ParseTable(const std::string& text, ixb::BuildSpec* spec, std::string* err)
 
 int CmdIndex(const Args& a)
 {
+    const Output out{"index", a.out, {a.rows}, a.force};
+    if (std::string why = Refusal(out); !why.empty())
+        return NotWritten(out, why);
     ixb::RowFile f;
     std::string err;
     if (!ixb::ReadRows(a.rows, &f, &err))
@@ -145,8 +193,11 @@ int CmdIndex(const Args& a)
         bool unique = std::find(a.unique.begin(), a.unique.end(), name) != a.unique.end();
         spec.indexes.push_back(ixb::IndexOver(f, name, cols, unique));
     }
-    if (!ixb::BuildIndexFile(spec, a.out, &err))
+    ixb::IndexImage image;
+    if (!ixb::BuildIndex(spec, &image, &err))
         return Fail(err);
+    if (!Write(out, [&image](int fd, std::string* why) { return ixb::WriteIndex(fd, image, why); }))
+        return kExitFault;
     std::printf("%s: %zu indexes over %u rows\n", a.out.c_str(), spec.indexes.size(), f.Rows());
     return 0;
 }
@@ -192,7 +243,9 @@ void AddCommands(CLI::App& app, Args& a, int* rc)
                                  ->excludes(csv);
     rows->add_option("--seed", a.seed, "Seed of the made-up values")
         ->check(CLI::Range(0u, std::numeric_limits<unsigned>::max()));
-    rows->add_option("-o,--out", a.out, "The row file to write")->required();
+    rows->add_option("-o,--out", a.out, "The row file to write (never the --csv file; an existing one only with --force)")
+        ->required();
+    rows->add_flag("--force", a.force, "Replace an existing file");
     rows->callback([&a, rc, csv, synthetic] {
         if (!csv->count() && !synthetic->count())
             throw CLI::RequiredError("rows needs --csv FILE or --synthetic N", CLI::ExitCodes::RequiredError);
@@ -202,7 +255,9 @@ void AddCommands(CLI::App& app, Args& a, int* rc)
 
     CLI::App* index = app.add_subcommand("index", "Build an index file over columns of a row file");
     VymInputFile(index->add_option("ROWFILE", a.rows, "The row file"))->required();
-    index->add_option("-o,--out", a.out, "The index file to write")->required();
+    index->add_option("-o,--out", a.out, "The index file to write (never ROWFILE; an existing one only with --force)")
+        ->required();
+    index->add_flag("--force", a.force, "Replace an existing file");
     index->add_option("--index", a.indexes, "NAME=COLUMN[,COLUMN...] (names or numbers from 1); repeatable")
         ->required();
     index->add_option("--unique", a.unique, "An index whose keys must be unique; repeatable");

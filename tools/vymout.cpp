@@ -364,17 +364,7 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
 
 bool VymWriteAll(int fd, const void* data, size_t n)
 {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+    return DalWriteAll(fd, data, n);
 }
 
 namespace {

@@ -1,14 +1,22 @@
 // ixbuild and `vym query` as a person runs them: a row file from text, an
-// index file over it, queries printing their plan and rows or RRNs, and the
-// messages of bad input.
+// index file over it, queries printing their plan and rows or RRNs, the
+// messages of bad input, and ixbuild's outputs, which never destroy what
+// the user has.
 #include "ixfix.h"
 
+#include "../../fileio/dalwrite.h"
+
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -18,11 +26,14 @@ struct Output {
     std::string text;
 };
 
-// Runs a command of the build's bin folder with the output and errors caught.
-Output Shell(const std::string& args)
+// Runs a command of the build's bin folder (in the folder `cwd` where one
+// is given) with the output and errors caught; one that hangs is ended
+// (status 124).
+Output Shell(const std::string& args, const std::string& cwd = "")
 {
     std::string home = ixfix::TempPath("home");
-    std::string cmd = "VYM_HOME='" + home + "' " + std::string(VYM_BIN_DIR) + "/" + args + " 2>&1";
+    std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "VYM_HOME='" + home + "' timeout -k 10 300 " +
+                      std::string(VYM_BIN_DIR) + "/" + args + " 2>&1";
     Output out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
@@ -38,6 +49,60 @@ Output Shell(const std::string& args)
 
 bool Has(const Output& o, const std::string& s) { return o.text.find(s) != std::string::npos; }
 
+// A file's bytes ("" when it cannot be read).
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// What stands at a name, as far as a write could change it: a link and
+// where it leads, a FIFO, a folder, or a regular file's mode, group and bytes.
+std::string FileState(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return "nothing";
+    if (S_ISLNK(st.st_mode))
+        return "a link to " + std::filesystem::read_symlink(path).string();
+    if (!S_ISREG(st.st_mode))
+        return S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISDIR(st.st_mode) ? "a folder" : "a special file";
+    char mode[32];
+    std::snprintf(mode, sizeof mode, "mode %o, group %u: ", static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<unsigned>(st.st_gid));
+    return mode + FileText(path);
+}
+
+// The temporaries of the output `out` in its folder ("OUT.XXXXXX.tmp").
+int TemporariesOf(const std::string& out)
+{
+    const std::filesystem::path p(out);
+    const std::string prefix = p.filename().string() + ".";
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        n += name.rfind(prefix, 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+    }
+    return n;
+}
+
+// A group a file of this user's may be given other than his own, where
+// there is one (the superuser may give any).
+gid_t OtherGroup()
+{
+    if (geteuid() == 0)
+        return getegid() == 4242 ? 4243 : 4242;
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != getegid())
+            return groups[i];
+    return getegid();
+}
+
 class ApsToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,11 +111,48 @@ protected:
         rows = ixfix::TempPath("people.rows");
         idx = ixfix::TempPath("people.idx");
         std::ofstream(csv) << "1,ALICE,30\n2,BOB,\n3,CAROL,25\n4,ANNA,41\n";
-        Output r = Shell("ixbuild rows --columns ID:I,NAME:C10,AGE:I? --csv '" + csv + "' -o '" + rows + "'");
+        // Made again for every test of the program: --force.
+        Output r = Shell("ixbuild rows --columns ID:I,NAME:C10,AGE:I? --csv '" + csv + "' -o '" + rows + "' --force");
         ASSERT_EQ(r.status, 0) << r.text;
         Output i = Shell("ixbuild index '" + rows + "' -o '" + idx + "' --index IXID=ID --index IXNAME=NAME "
-                       "--index IXAGE=AGE --unique IXID");
+                       "--index IXAGE=AGE --unique IXID --force");
         ASSERT_EQ(i.status, 0) << i.text;
+    }
+
+    // `ixbuild rows` of the fixture's text or `ixbuild index` over its rows
+    // (`command`) writing `out`, the input named as from `cwd` where one is
+    // given; neither input may change.
+    Output Ixbuild(const std::string& command, const std::string& out, const std::string& more = "",
+                   const std::string& cwd = "")
+    {
+        const std::string in = command == "rows" ? csv : rows;
+        const std::string given = cwd.empty() ? in : std::filesystem::path(in).filename().string();
+        const std::string reads = command == "rows" ? "rows --columns ID:I,NAME:C10,AGE:I? --csv '" + given + "'"
+                                                    : "index '" + given + "' --index IXID=ID";
+        const std::string before[] = {FileText(csv), FileText(rows)};
+        Output o = Shell("ixbuild " + reads + " -o '" + out + "'" + more, cwd);
+        EXPECT_EQ(FileText(csv), before[0]) << "the text read was changed";
+        EXPECT_EQ(FileText(rows), before[1]) << "the row file read was changed";
+        return o;
+    }
+
+    // That `out` holds what `command` makes: a row file of the fixture's
+    // four rows, or an index file whose header names `out` itself.
+    void ExpectMade(const std::string& command, const std::string& out)
+    {
+        struct stat st;
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "a link or special file was written through";
+        if (command == "rows") {
+            ixb::RowFile f;
+            std::string err;
+            EXPECT_TRUE(ixb::ReadRows(out, &f, &err)) << err;
+            EXPECT_EQ(f.Rows(), 4u);
+            return;
+        }
+        Output shown = Shell("ixbuild show '" + out + "'");
+        EXPECT_EQ(shown.status, 0) << shown.text;
+        EXPECT_TRUE(Has(shown, "index file " + out + "\n")) << shown.text;
     }
     std::string csv, rows, idx;
 };
@@ -201,4 +303,151 @@ TEST(ApsEarlierRowFile, AColumnNameStartingWithADigitIsReadAndAskedForByName)
     Output digits = Shell("vym query '" + rows + "'");
     EXPECT_EQ(digits.status, 1) << digits.text;
     EXPECT_TRUE(Has(digits, "damaged column 2")) << digits.text;
+}
+
+// An output that is the file the command reads is refused, --force or not,
+// by whatever name it is given: the same name, through "./", through a
+// symbolic link or a hard link. The input stays as it was, no temporary is
+// left.
+TEST_F(ApsToolsTest, AnOutputThatIsTheInputIsRefusedByAnyNameForceOrNot)
+{
+    const std::string dir = std::filesystem::path(csv).parent_path().string();
+    for (const char* input : {"people.csv", "people.rows"}) {
+        std::filesystem::create_symlink(input, dir + "/" + input + ".link");
+        std::filesystem::create_hard_link(dir + "/" + input, dir + "/" + input + ".hard");
+    }
+    const struct {
+        std::string Command, Out, Is;
+    } cases[] = {
+        {"rows", "people.csv", "a file"},
+        {"rows", "./people.csv", "people.csv"},
+        {"rows", "people.csv.link", "people.csv"},
+        {"rows", "people.csv.hard", "people.csv"},
+        {"index", "people.rows", "a file"},
+        {"index", "./people.rows", "people.rows"},
+        {"index", "people.rows.link", "people.rows"},
+        {"index", "people.rows.hard", "people.rows"},
+    };
+    for (const auto& c : cases)
+        for (const std::string force : {"", " --force"}) {
+            SCOPED_TRACE(c.Command + " -o " + c.Out + force);
+            const std::string at = FileState(dir + "/" + c.Out);
+            Output o = Ixbuild(c.Command, c.Out, force, dir);
+            EXPECT_EQ(o.status, 1) << o.text;
+            EXPECT_EQ(o.text, "ixbuild: " + c.Command + ": " + c.Out + " is " + c.Is +
+                                  " that the command reads: refused, nothing written\n");
+            EXPECT_EQ(FileState(dir + "/" + c.Out), at);
+            EXPECT_EQ(TemporariesOf(dir + "/" + c.Out), 0);
+        }
+}
+
+// What the output's name holds decides: a file of the user's is replaced
+// only with --force, and then keeps its mode and group; a FIFO or a folder
+// is refused at once (never waited on); a link is refused without --force
+// and replaced, not written through, with it; a folder not there yet is
+// made. A refused output is left as it was, and so is a link's target.
+TEST_F(ApsToolsTest, AnExistingOutputIsReplacedOnlyWithForce)
+{
+    const gid_t group = OtherGroup();
+    const std::string target = ixfix::TempPath("linked.target");
+    std::ofstream(target) << "a file a link leads to\n";
+    auto usersFile = [group](const std::string& out) {
+        std::ofstream(out) << "the user's own\n";
+        EXPECT_EQ(chmod(out.c_str(), 0640), 0);
+        EXPECT_EQ(chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
+        return out;
+    };
+    auto fifo = [](const std::string& out) {
+        EXPECT_EQ(mkfifo(out.c_str(), 0600), 0);
+        return out;
+    };
+    auto link = [&target](const std::string& out) {
+        std::filesystem::create_symlink(target, out);
+        return out;
+    };
+    auto folder = [](const std::string& out) {
+        std::filesystem::create_directory(out);
+        return out;
+    };
+    auto unmadeFolder = [](const std::string& out) { return out + ".folder/sub/out"; };
+    const std::string exists = "exists (--force replaces it): refused, nothing written\n";
+    const struct {
+        std::string What;
+        std::function<std::string(const std::string&)> Make;   // from a free name, the output
+        bool Force;
+        std::string Says;   // after "ixbuild: COMMAND: OUT "; "" when written
+        bool Kept;          // written with the replaced file's mode and group
+    } cases[] = {
+        {"the user's file", usersFile, false, exists, false},
+        {"the user's file", usersFile, true, "", true},
+        {"a FIFO", fifo, false, "is a FIFO: refused, nothing written\n", false},
+        {"a FIFO", fifo, true, "is a FIFO: refused, nothing written\n", false},
+        {"a link to another file", link, false, exists, false},
+        {"a link to another file", link, true, "", false},
+        {"a folder", folder, true, "is a directory: refused, nothing written\n", false},
+        {"a folder not made yet", unmadeFolder, false, "", false},
+    };
+    int n = 0;
+    for (const std::string command : {"rows", "index"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(command + ", the output " + c.What + (c.Force ? ", --force" : ""));
+            const std::string out = c.Make(ixfix::TempPath("exists" + std::to_string(++n)));
+            const std::string at = FileState(out), targetAt = FileState(target);
+            Output o = Ixbuild(command, out, c.Force ? " --force" : "");
+            EXPECT_NE(o.status, 124) << "it waited on the output";
+            EXPECT_EQ(FileState(target), targetAt) << "a link was written through";
+            EXPECT_EQ(TemporariesOf(out), 0);
+            if (!c.Says.empty()) {
+                EXPECT_EQ(o.status, 1) << o.text;
+                EXPECT_EQ(o.text, "ixbuild: " + command + ": " + out + " " + c.Says);
+                EXPECT_EQ(FileState(out), at);
+                continue;
+            }
+            EXPECT_EQ(o.status, 0) << o.text;
+            ExpectMade(command, out);
+            struct stat st {};
+            lstat(out.c_str(), &st);
+            EXPECT_EQ(st.st_mode & 07777, c.Kept ? 0640u : DalCreationMode());
+            if (c.Kept)
+                EXPECT_EQ(st.st_gid, group);
+        }
+}
+
+// A write of an output removes the temporaries a killed write of it left
+// (the user's own, no live writer's), and leaves one a live writer holds
+// (its lock, as the writer takes it) or another user's.
+TEST_F(ApsToolsTest, AWriteRemovesOnlyWhatKilledWritesOfItsOutputLeft)
+{
+    const struct {
+        std::string What, Name;
+        bool Held, Others, Removed;
+    } cases[] = {
+        {"the user's own, no writer's", "abcdef", false, false, true},
+        {"held by a live writer", "zzzzzz", true, false, false},
+        {"another user's", "zzzzzz", false, true, false},
+    };
+    int n = 0;
+    for (const std::string command : {"rows", "index"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(command + ", a temporary " + c.What);
+            if (c.Others && geteuid() != 0) {
+                std::printf("a temporary of another user's is not made by a user other than the superuser\n");
+                continue;
+            }
+            const std::string out = ixfix::TempPath("left" + std::to_string(++n) + ".out");
+            const std::string temp = out + "." + c.Name + ".tmp";
+            std::ofstream(temp) << "half an output";
+            int fd = open(temp.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            if (c.Held)
+                ASSERT_TRUE(DalWriterLock(fd, F_WRLCK));
+            if (c.Others)
+                ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+            Output o = Ixbuild(command, out);
+            close(fd);
+            EXPECT_EQ(o.status, 0) << o.text;
+            ExpectMade(command, out);
+            EXPECT_EQ(FileText(temp), c.Removed ? "" : "half an output");
+            EXPECT_EQ(TemporariesOf(out), c.Removed ? 0 : 1);
+        }
 }
