@@ -24,6 +24,7 @@
 #include "dalcommit.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 // What a commit may do to a file already at the output's name.
@@ -297,6 +298,25 @@ inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
     bool ok = DalRenameWhole(w->Fd, w->Made, w->Temp, w->Path, replace, why);
     DalWriteDiscard(w);   // a temporary renamed is no longer at its name
     return ok;
+}
+
+// Writes `path` whole: `fill` puts the bytes on the temporary's
+// descriptor (false with why); once they are whole `check` (when given)
+// says why the output may not be written after all ("" when it may); then
+// the temporary is renamed onto `path` as `replace` allows. False with why,
+// in words that follow the path, the output left as it was.
+inline bool DalWriteOutput(const std::string& path, DalReplace replace,
+                           const std::function<bool(int fd, std::string* why)>& fill, std::string* why,
+                           bool makeFolder = false, const std::function<std::string()>& check = nullptr)
+{
+    DalWrite w;
+    if (!DalWriteBegin(path, &w, why, makeFolder))
+        return false;
+    if (!fill(w.Fd, why) || !(*why = check ? check() : "").empty()) {
+        DalWriteDiscard(&w);
+        return false;
+    }
+    return DalWriteCommit(&w, replace, why);
 }
 
 // ---- files that are made empty or only marked --------------------------------------------

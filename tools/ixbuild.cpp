@@ -79,7 +79,7 @@ bool Write(const Output& o, const std::function<bool(int fd, std::string* why)>&
 {
     std::string why;
     auto check = [&o] { return Refusal(o); };
-    if (ixb::WriteOutput(o.Path, o.Force ? DalReplace::Named : DalReplace::Never, fill, check, &why))
+    if (DalWriteOutput(o.Path, o.Force ? DalReplace::Named : DalReplace::Never, fill, &why, true, check))
         return true;
     NotWritten(o, why);
     return false;

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -164,17 +165,13 @@ FILE* OpenCopy(const std::string& from)
 bool CopyAs(const std::string& from, const std::string& to, DalReplace replace)
 {
     FILE* in = OpenCopy(from);
-    DalWrite w;
     std::string why;
-    if (!in || !DalWriteBegin(to, &w, &why, true)) {
-        if (in)
-            std::fclose(in);
-        return false;
-    }
-    if (CopyInto(in, dup(w.Fd)) && DalWriteCommit(&w, replace, &why))
-        return true;
-    DalWriteDiscard(&w);
-    return false;
+    bool ok = in && DalWriteOutput(to, replace, [&in](int fd, std::string*) {
+        return CopyInto(std::exchange(in, nullptr), dup(fd));
+    }, &why, true);
+    if (in)
+        std::fclose(in);
+    return ok;
 }
 
 // A copy to a name anyone who may write its folder can take first (a CD

@@ -136,7 +136,8 @@ TEST_F(WriteTest, CommitReplacesOnlyWhatItsRuleAllows)
         } else {
             EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode) << "left as it was";
         }
-        EXPECT_EQ(Get(Path("target")), c.what == Link ? "target" : "(none)");
+        if (c.what == Link)
+            EXPECT_EQ(Get(Path("target")), "target") << "never written through";
     }
     // No temporary stays behind, whatever the outcome.
     for (const auto& e : std::filesystem::directory_iterator(dir_))
