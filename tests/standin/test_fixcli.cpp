@@ -2,6 +2,7 @@
 #include "mirclifix.h"
 #include "mirchk.h"
 #include "mirint.h"
+#include "../../fileio/dalwrite.h"
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,36 @@ TEST_F(FixtureCliTest, ForceReplacesAFixtureButNeverItsSource)
     sqlite3_close(db);
     EXPECT_TRUE(std::filesystem::is_directory(home_ + "/dir"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_ + "/dir"), {}), 0);
+}
+
+// A mirror is written as every output is: the temporary a killed mirror
+// of the same fixture left is removed (one a live writer holds, or
+// another output's, stays), nothing but the fixture is left beside it, and
+// a fixture of the user's replaced with --force keeps its mode.
+TEST_F(FixtureCliTest, AMirrorRemovesWhatAKilledOneLeftAndKeepsTheReplacedMode)
+{
+    const std::string out = home_ + "/ora.sqlite";
+    std::ofstream(out + ".k1ll3d.tmp") << "a killed mirror's";
+    std::ofstream(home_ + "/other.sqlite.k1ll3d.tmp") << "another output's";
+    std::ofstream(out + ".l1v1ng.tmp") << "a live mirror's";
+    const int live = open((out + ".l1v1ng.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(live >= 0 && DalWriterLock(live, F_WRLCK));
+    std::ofstream(out) << "the user's file";
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    CliRun r = vym_.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "' --force");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    close(live);
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(home_))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names.count("ora.sqlite.k1ll3d.tmp"), 0u);
+    EXPECT_EQ(names.count("ora.sqlite.l1v1ng.tmp"), 1u);
+    EXPECT_EQ(names.count("other.sqlite.k1ll3d.tmp"), 1u);
+    for (const std::string& n : names)
+        EXPECT_TRUE(n.rfind("ora.sqlite", 0) != 0 || n == "ora.sqlite" || n == "ora.sqlite.l1v1ng.tmp") << n;
 }
 
 TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)
