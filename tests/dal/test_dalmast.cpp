@@ -3,6 +3,7 @@
 // simulator, their close rules on a mastering thread.
 #include "rsmsim.h"
 #include "segfix.h"
+#include "dalwrite.h"
 
 #include <sys/stat.h>
 
@@ -499,37 +500,77 @@ TEST_F(MastTest, TapeOverridesOfTheTestKey)
 
 }  // namespace
 
-// A CD master goes to its own name, which anyone who may write the CD's
-// folder can take first: a link there is never written through (the file
-// it names keeps its bytes), and another user's file is never written
-// into; the write fails, leaving both as they were.
-TEST_F(MastTest, ACdMasterNeverWritesThroughALinkOrIntoAnotherUsersFile)
+// A CD master or a jukebox copy goes to its own name on the volume, which
+// anyone who may write the folder can take first: a link there is never
+// written through (the file it names keeps its bytes), and another user's
+// file is never written into or replaced, by root either; the write fails
+// naming it, leaving both as they were.
+TEST_F(MastTest, AVolumeCopyNeverWritesThroughALinkOrOverAnotherUsersFile)
 {
     ASSERT_EQ(dal->pDalSetTempDirName(Path("tmp").c_str()), 0);
     mkdir(Path("tmp").c_str(), 0700);
     SetCallbacks(false);
     const std::string secret = Path("secret");
-    for (bool link : {true, false}) {
-        if (!link && geteuid() != 0)
-            continue;   // only root makes a file another user's
-        SCOPED_TRACE(link ? "a link" : "another user's file");
-        VymRsmReset();
-        std::string folder = Path(link ? "cd1" : "cd2"), at = folder + "/arc_1.xf";
-        ASSERT_EQ(VymRsmAddFolder(folder.c_str(), '5', "", -1), 0);
-        mkdir(folder.c_str(), 01777);
-        std::ofstream(secret, std::ios::binary) << "secret";
-        if (link) {
-            ASSERT_EQ(symlink(secret.c_str(), at.c_str()), 0);
-        } else {
-            std::ofstream(at, std::ios::binary) << "his";
-            ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
-            ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+    int n = 0;
+    for (char device : {'5', 'B'})
+        for (bool link : {true, false}) {
+            if (!link && geteuid() != 0)
+                continue;   // only root makes a file another user's
+            SCOPED_TRACE(std::string(device == 'B' ? "jukebox: " : "CD: ") + (link ? "a link" : "another user's file"));
+            VymRsmReset();
+            std::string folder = Path("vol" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
+            ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
+            if (device == 'B')
+                VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
+            mkdir(folder.c_str(), 01777);
+            mkdir(volume.c_str(), 01777);
+            const std::string at = volume + "/arc_1.xf";
+            std::ofstream(secret, std::ios::binary) << "secret";
+            if (link) {
+                ASSERT_EQ(symlink(secret.c_str(), at.c_str()), 0);
+            } else {
+                std::ofstream(at, std::ios::binary) << "his";
+                ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(chmod(at.c_str(), 0666), 0);
+            }
+            SegSpec s{4096, 2, 16384, false, -1, 12};
+            OSIO_OpenExNewPB p = TwoTargets(volume + "/arc.xf", "", s);
+            EXPECT_NE(Write(p, s), 0u);
+            if (device == 'B')
+                EXPECT_NE(std::string(Last().Message).find(at), std::string::npos) << Last().Message;
+            EXPECT_TRUE(ReadAll(secret) == "secret");
+            EXPECT_TRUE(ReadAll(at) == (link ? "secret" : "his"));
         }
+}
+
+// Copies on volumes are outputs like any other: the creator's default mode
+// for a new name (not the mode of the private file they were copied from),
+// and the mode of the file of the user's own they replace.
+TEST_F(MastTest, VolumeCopiesTakeTheModeEveryOutputTakes)
+{
+    ASSERT_EQ(dal->pDalSetTempDirName(Path("tmp").c_str()), 0);
+    mkdir(Path("tmp").c_str(), 0700);
+    SetCallbacks(false);
+    int n = 0;
+    for (char device : {'5', 'B'}) {
+        SCOPED_TRACE(device == 'B' ? "jukebox" : "CD");
+        VymRsmReset();
+        std::string folder = Path("modes" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
+        ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
+        if (device == 'B')
+            VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
+        std::filesystem::create_directories(volume);
+        std::ofstream(volume + "/arc_1.xf", std::ios::binary) << "an older copy of mine";
+        ASSERT_EQ(chmod((volume + "/arc_1.xf").c_str(), 0640), 0);
         SegSpec s{4096, 2, 16384, false, -1, 12};
-        OSIO_OpenExNewPB p = TwoTargets(folder + "/arc.xf", "", s);
-        EXPECT_NE(Write(p, s), 0u);
-        EXPECT_TRUE(ReadAll(secret) == "secret");
-        EXPECT_TRUE(ReadAll(at) == (link ? "secret" : "his"));
+        OSIO_OpenExNewPB p = TwoTargets(volume + "/arc.xf", "", s);
+        ASSERT_EQ(Write(p, s), 0u) << Last().Message;
+        for (const std::string& f : FilesIn(volume)) {
+            struct stat st {};
+            ASSERT_EQ(stat((volume + "/" + f).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, f == "arc_1.xf" ? 0640u : DalCreationMode()) << f;
+        }
+        EXPECT_TRUE(ReadBack(volume + "/arc.xf", s) == SegData(s));
     }
 }
 
