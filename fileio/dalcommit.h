@@ -893,6 +893,9 @@ private:
 };
 
 // Why an output whose lock another process holds is not written.
+// The engine's message number for an output another writer holds.
+constexpr long DAL_OUTPUT_IN_USE = 9457;
+
 inline std::string DalLockHeldText(long holder)
 {
     return "is being written by " +

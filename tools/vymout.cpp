@@ -335,7 +335,12 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
     int got = lock.Take(o.Path, &holder, &why);
     if (got == 0 || got == -2) {
         VymOutputDiscard(temp);
-        return got == 0 ? Refuse(o, DalLockHeldText(holder)) : CannotWrite(o, why);
+        if (got == 0)   // said as the engine's own refusal of a segmented output is
+            std::fprintf(stderr, "vym: %s: %s\n", o.Command.c_str(),
+                         VymUserFailure(XfmShown(o.Path) + " " + DalLockHeldText(holder),
+                                        "wait for it to end, then run again", DAL_OUTPUT_IN_USE)
+                             .c_str());
+        return got == 0 ? false : CannotWrite(o, why);
     }
     if (!VymOutputAllowed(o)) {
         VymOutputDiscard(temp);

@@ -164,6 +164,8 @@ output_in_use)
     echo held >"$out.lock" || exit 2
     expect "vym: extract: " "$out is being written by process [0-9]* (one writer of an output at a time)" \
         ": wait for it to end, then run again" 9457 flock -x "$out.lock" "$vym" --home "$home" extract ORDERS customers "$out" --segmented
+    expect "vym: extract: " "$out is being written by process [0-9]* (one writer of an output at a time)" \
+        ": wait for it to end, then run again" 9457 flock -x "$out.lock" "$vym" --home "$home" extract ORDERS customers "$out"
     ;;
 directory_refused)
     # The whole reason, which the insert of the message (63 bytes) cut short.
