@@ -7,6 +7,8 @@
 // stay; one writer holds an output's lock at a time.
 #include "dalcommit.h"
 
+#include "tmpdirfix.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,20 +28,8 @@
 
 namespace {
 
-class CommitTest : public ::testing::Test {
+class CommitTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vymcommitXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static void Put(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
     // A segment file of the file whose identity is `id`: its header and
     // trailer carry the id, `what` lies between them.
     static std::string Seg(const std::string& id, const std::string& what)
@@ -102,7 +92,6 @@ protected:
         }
         return all;
     }
-    std::string dir_;
 };
 
 // Stopped after each step (the record, each rename, the removals, the

@@ -4,6 +4,8 @@
 // leftovers a later write removes.
 #include "dalwrite.h"
 
+#include "tmpdirfix.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,20 +19,8 @@
 
 namespace {
 
-class WriteTest : public ::testing::Test {
+class WriteTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vymwriteXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static void Put(const std::string& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    }
     static std::string Get(const std::string& path)
     {
         std::ifstream f(path, std::ios::binary);
@@ -63,7 +53,6 @@ protected:
                 return groups[i];
         return 0;
     }
-    std::string dir_;
 };
 
 mode_t ModeOf(const std::string& path)
