@@ -22,6 +22,9 @@ import subprocess
 import sys
 import threading
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
+import vymhelp  # noqa: E402
+
 VYM, IXBUILD, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 PROGRAMS = {"vym": VYM, "ixbuild": IXBUILD}
 HANG = 60
@@ -47,47 +50,12 @@ def run(argv, user=None, timeout=HANG, cwd=None):
 
 # ---- the help ------------------------------------------------------------------------------
 
-ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}(\S.*))?$")
 
-
-def help_entries(prog, path):
-    """{name: (type, description)} of a command's arguments and options, and its subcommands."""
-    status, text = run([PROGRAMS[prog]] + path + ["--help"])
-    if status != 0:
-        fail("%s %s --help exits %d" % (prog, " ".join(path), status))
-        return {}, []
-    entries, subs, section, last = {}, [], None, None
-    for line in text.splitlines():
-        if line.endswith(":") and not line.startswith(" "):
-            section, last = line[:-1], None
-            continue
-        if section == "Subcommands":
-            m = re.match(r"^  (\S+)", line)
-            if m:
-                subs.append(m.group(1))
-            continue
-        if section not in ("Positionals", "Options"):
-            continue
-        if line.startswith("    ") and last:   # a description on a line of its own
-            entries[last] = (entries[last][0], (entries[last][1] + " " + line.strip()).strip())
-            continue
-        m = ENTRY.match(line)
-        if not m:
-            continue
-        words = m.group(1).split()
-        name = words[0].split(",")[-1]
-        kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
-        entries[name] = (kind, m.group(2) or "")
-        last = name
-    return entries, subs
-
-
-def walk(prog, path=()):
+def walk(prog):
     """(command path, entry name, type, description) of every entry of every command."""
-    entries, subs = help_entries(prog, list(path))
-    found = [((prog,) + tuple(path), n, t, d) for n, (t, d) in entries.items()]
-    for s in subs:
-        found += walk(prog, tuple(path) + (s,))
+    found, errors = vymhelp.walk(PROGRAMS, prog)
+    for e in errors:
+        fail(e)
     return found
 
 
