@@ -646,6 +646,18 @@ inline bool DalSegmentNameOf(const std::string& name, const std::string& file)
     return std::atoi(digits.c_str()) <= 1000;
 }
 
+// The output a segment's path "<folder>/<stem>_<n><ext>" belongs to,
+// "<folder>/<stem><ext>"; `path` itself when its name is no segment name.
+inline std::string DalOutputOfSegment(const std::string& path)
+{
+    const std::string base = DalBaseOf(path);
+    const size_t dot = base.rfind('.'), cut = base.rfind('_', dot == std::string::npos ? std::string::npos : dot);
+    if (cut == std::string::npos || cut == 0)
+        return path;
+    const std::string file = base.substr(0, cut) + (dot == std::string::npos || dot < cut ? "" : base.substr(dot));
+    return DalSegmentNameOf(base, file) ? path.substr(0, path.size() - base.size()) + file : path;
+}
+
 // Whether `path` is the output `output` or one of its segments, in the
 // output's folder (as the record spells both).
 inline bool DalNameOfOutput(const std::string& path, const std::string& output)

@@ -277,46 +277,17 @@ uint32_t RuleDetermineDiskVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB
 
 // ---- CD and jukebox volumes ---------------------------------------------------------------
 
-uint32_t RuleDetermineCDVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
-{
-    auto cdVolume = RsmCall(pObj, pThd, &RSM_PubFunc::RSM_CD_VOLUME, "RSM_CD_VOLUME", t->SegFileName);
-    if (!cdVolume)
-        return OSIO_RC_RECORDED;
-    char volume[33];
-    Copy(volume, t->VolumeName, sizeof volume);
-    uint64_t request = static_cast<uint64_t>(std::max<int64_t>(32768, pMcb->FileSize));
-    RSM_CdRec rec{};
-    int16_t rc = cdVolume(t->SegFileName, static_cast<uint32_t>(request), static_cast<uint32_t>(request >> 32), 0,
-                          t->bCloseFullVolume, pMcb->SegmentNumber, t->VolumeName, volume, &rec, pObj->pArg,
-                          t->bSecondary);
-    if (rc != 0)
-        return RsmResult(rc);
-    Copy(t->VolumeName, volume, sizeof t->VolumeName);
-    VolumeToTarget(t);
-    int64_t sector = rec.Word[4];
-    int64_t first = static_cast<int64_t>(rec.Word[2]) * sector;
-    int64_t later = sector * (static_cast<int64_t>(rec.Word[3]) - kCdSectorsReserved);
-    if (pMcb->FileSize == 0)
-        OSIO_SetSegmentSizes(pObj, pThd, pMcb, t, first, later);
-    OsioCall c;
-    OSIO_Enter(c, pThd, kModule, "OSIO_RuleDetermineCDVolume");
-    if (KqtTrcLevelOn(&c.Frame, 17))
-        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "For CD, volume = %s, free space = %u, max segment size = %u",
-               t->VolumeName, static_cast<unsigned>(first), static_cast<unsigned>(pMcb->SegmentSizeLimit));
-    return OSIO_Leave(c, 0, __LINE__);
-}
-
-// Why the jukebox copy may not take `path` on its volume: only nothing or
-// a file of the user's own there (which the copy's rename replaces once
-// whole); another user's file, a link or a folder is refused, for the
-// superuser too.
+// Why a copy on a volume (a CD master, a jukebox copy) may not take `path`:
+// only nothing or a file of the user's own there (which the copy's rename
+// replaces once whole); another user's file, a link or a folder is
+// refused, for the superuser too.
 uint32_t RefuseVolumeName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func)
 {
     struct stat st;
     DalFound found = DalFoundAt(AT_FDCWD, path, &st);
     if (found == DalFound::None || found == DalFound::Own)
         return 0;
-    std::string why = std::string("Jukebox volume: ") + path + " is " + DalFoundText(found, st) +
+    std::string why = std::string("Volume: ") + path + " is " + DalFoundText(found, st) +
                       ", which this write may not replace (nothing written): remove it or write elsewhere";
     OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, path, why.c_str());
     return OSIO_RC_RECORDED;
@@ -338,6 +309,43 @@ uint32_t PathWithVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path,
     }
     Copy(out, full, size);
     return RefuseVolumeName(pObj, pThd, out, "OSIO_CreatePathWithVolumeForJukebox");
+}
+
+uint32_t RuleDetermineCDVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    auto cdVolume = RsmCall(pObj, pThd, &RSM_PubFunc::RSM_CD_VOLUME, "RSM_CD_VOLUME", t->SegFileName);
+    if (!cdVolume)
+        return OSIO_RC_RECORDED;
+    char volume[33];
+    Copy(volume, t->VolumeName, sizeof volume);
+    uint64_t request = static_cast<uint64_t>(std::max<int64_t>(32768, pMcb->FileSize));
+    RSM_CdRec rec{};
+    int16_t rc = cdVolume(t->SegFileName, static_cast<uint32_t>(request), static_cast<uint32_t>(request >> 32), 0,
+                          t->bCloseFullVolume, pMcb->SegmentNumber, t->VolumeName, volume, &rec, pObj->pArg,
+                          t->bSecondary);
+    if (rc != 0)
+        return RsmResult(rc);
+    Copy(t->VolumeName, volume, sizeof t->VolumeName);
+    VolumeToTarget(t);
+    // The master goes to the segment's name and, last, to the output's own:
+    // anything there but a file of the user's own refuses the write before
+    // a copy is made.
+    const char* func = "OSIO_RuleDetermineCDVolume";
+    if (uint32_t r = RefuseVolumeName(pObj, pThd, t->SegFileName, func); r != 0)
+        return r;
+    if (uint32_t r = RefuseVolumeName(pObj, pThd, t->PathName, func); r != 0)
+        return r;
+    int64_t sector = rec.Word[4];
+    int64_t first = static_cast<int64_t>(rec.Word[2]) * sector;
+    int64_t later = sector * (static_cast<int64_t>(rec.Word[3]) - kCdSectorsReserved);
+    if (pMcb->FileSize == 0)
+        OSIO_SetSegmentSizes(pObj, pThd, pMcb, t, first, later);
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_RuleDetermineCDVolume");
+    if (KqtTrcLevelOn(&c.Frame, 17))
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "For CD, volume = %s, free space = %u, max segment size = %u",
+               t->VolumeName, static_cast<unsigned>(first), static_cast<unsigned>(pMcb->SegmentSizeLimit));
+    return OSIO_Leave(c, 0, __LINE__);
 }
 
 struct JukeboxState {
@@ -428,8 +436,13 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                    s.Volume, static_cast<unsigned>(s.Free), static_cast<unsigned>(pMcb->SegmentSizeLimit));
         OSIO_Leave(c, 0, __LINE__);
     }
+    // The output's own name on the volume (its last segment's) is checked
+    // as the segment's is, before a copy is made.
+    char last[OSIO_PATH_MAX];
+    uint32_t r = PathWithVolume(pObj, pThd, t->PathName, s.Volume, last, sizeof last);
     Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);
-    uint32_t r = PathWithVolume(pObj, pThd, t->JukeboxPath, s.Volume, t->SegFileName, sizeof t->SegFileName);
+    if (r == 0)
+        r = PathWithVolume(pObj, pThd, t->JukeboxPath, s.Volume, t->SegFileName, sizeof t->SegFileName);
     if (r != 0)
         return r;
     if (OSIO_BuildDirectory(pObj, pThd, t->SegFileName, func) != 0)

@@ -2062,6 +2062,7 @@ int CopyTarget(const char* pTo, bool toJukebox, DalWrite* w)
         return SysOpen(pTo, O_WRONLY, SHARE_NONE, CREATE_ALWAYS);
     if (!DalWriteBegin(pTo, w, &why))
         return OSIO_INVALID_HANDLE;
+    w->ModeFrom = DalOutputOfSegment(pTo);   // a segment's copy takes what its output lends
     int fd = dup(w->Fd);
     if (fd < 0)
         DalWriteDiscard(w);

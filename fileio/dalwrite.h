@@ -185,6 +185,7 @@ struct DalWrite {
     struct stat Made {};
     int Dir = -1;                      // the output's folder
     DalHeldLockFile* Held = nullptr;   // the temporary, noted for an interrupt to remove
+    std::string ModeFrom;              // whose mode and group the file takes ("": the output's own name)
 };
 
 inline bool DalSameId(const struct stat& a, const struct stat& b)
@@ -258,17 +259,20 @@ inline std::string DalReplaceProblem(const std::string& path, DalReplace replace
 // Gives the whole temporary `temp` (its descriptor `fd`, its file as made
 // `made`) its final mode and renames it onto `path` as `replace` allows: a
 // name that was free at the check is taken only while it is still free.
-// False with why (words that follow the path); the temporary is then the
-// caller's to remove, where its name still holds the file made.
+// The mode and group are those `modeFrom` lends ("": `path`; a segment's
+// copy: its output's). False with why (words that follow the path); the
+// temporary is then the caller's to remove, where its name still holds the
+// file made.
 inline bool DalRenameWhole(int fd, const struct stat& made, const std::string& temp, const std::string& path,
-                           DalReplace replace, std::string* why)
+                           DalReplace replace, std::string* why, const std::string& modeFrom = "")
 {
-    struct stat old, now;
+    struct stat old, lender, now;
     const bool there = lstat(path.c_str(), &old) == 0;
     *why = DalReplaceProblem(path, replace, there);
     if (!why->empty())
         return false;
-    bool ok = DalTakeFinalMode(fd, there ? &old : nullptr) &&
+    const bool lends = modeFrom.empty() ? there : lstat(modeFrom.c_str(), &lender) == 0;
+    bool ok = DalTakeFinalMode(fd, !lends ? nullptr : modeFrom.empty() ? &old : &lender) &&
               (there ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())
                      : DalRenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())) == 0;
     if (!ok) {
@@ -295,7 +299,7 @@ inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
         DalWriteDiscard(w);
         return false;
     }
-    bool ok = DalRenameWhole(w->Fd, w->Made, w->Temp, w->Path, replace, why);
+    bool ok = DalRenameWhole(w->Fd, w->Made, w->Temp, w->Path, replace, why, w->ModeFrom);
     DalWriteDiscard(w);   // a temporary renamed is no longer at its name
     return ok;
 }
@@ -303,15 +307,18 @@ inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
 // Writes `path` whole: `fill` puts the bytes on the temporary's
 // descriptor (false with why); once they are whole `check` (when given)
 // says why the output may not be written after all ("" when it may); then
-// the temporary is renamed onto `path` as `replace` allows. False with why,
-// in words that follow the path, the output left as it was.
+// the temporary takes the mode `modeFrom` lends (see DalRenameWhole) and is
+// renamed onto `path` as `replace` allows. False with why, in words that
+// follow the path, the output left as it was.
 inline bool DalWriteOutput(const std::string& path, DalReplace replace,
                            const std::function<bool(int fd, std::string* why)>& fill, std::string* why,
-                           bool makeFolder = false, const std::function<std::string()>& check = nullptr)
+                           bool makeFolder = false, const std::function<std::string()>& check = nullptr,
+                           const std::string& modeFrom = "")
 {
     DalWrite w;
     if (!DalWriteBegin(path, &w, why, makeFolder))
         return false;
+    w.ModeFrom = modeFrom;
     if (!fill(w.Fd, why) || !(*why = check ? check() : "").empty()) {
         DalWriteDiscard(&w);
         return false;

@@ -166,9 +166,11 @@ bool CopyAs(const std::string& from, const std::string& to, DalReplace replace)
 {
     FILE* in = OpenCopy(from);
     std::string why;
+    // A segment's copy takes what its output's name lends, as every
+    // segment of a segmented output does.
     bool ok = in && DalWriteOutput(to, replace, [&in](int fd, std::string*) {
         return CopyInto(std::exchange(in, nullptr), dup(fd));
-    }, &why, true);
+    }, &why, true, nullptr, DalOutputOfSegment(to));
     if (in)
         std::fclose(in);
     return ok;

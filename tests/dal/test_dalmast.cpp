@@ -543,35 +543,42 @@ TEST_F(MastTest, AVolumeCopyNeverWritesThroughALinkOrOverAnotherUsersFile)
         }
 }
 
-// Copies on volumes are outputs like any other: the creator's default mode
-// for a new name (not the mode of the private file they were copied from),
-// and the mode of the file of the user's own they replace.
+// Copies on volumes are outputs like any other, and each segment's copy
+// takes what its output's name lends, as a segmented output's segments do:
+// the mode of the file of the user's own the output replaces (never the
+// private mode of the file they were copied from, nor that of an old
+// segment at the copy's own name), else the creator's default.
 TEST_F(MastTest, VolumeCopiesTakeTheModeEveryOutputTakes)
 {
     ASSERT_EQ(dal->pDalSetTempDirName(Path("tmp").c_str()), 0);
     mkdir(Path("tmp").c_str(), 0700);
     SetCallbacks(false);
     int n = 0;
-    for (char device : {'5', 'B'}) {
-        SCOPED_TRACE(device == 'B' ? "jukebox" : "CD");
-        VymRsmReset();
-        std::string folder = Path("modes" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
-        ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
-        if (device == 'B')
-            VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
-        std::filesystem::create_directories(volume);
-        std::ofstream(volume + "/arc_1.xf", std::ios::binary) << "an older copy of mine";
-        ASSERT_EQ(chmod((volume + "/arc_1.xf").c_str(), 0640), 0);
-        SegSpec s{4096, 2, 16384, false, -1, 12};
-        OSIO_OpenExNewPB p = TwoTargets(volume + "/arc.xf", "", s);
-        ASSERT_EQ(Write(p, s), 0u) << Last().Message;
-        for (const std::string& f : FilesIn(volume)) {
-            struct stat st {};
-            ASSERT_EQ(stat((volume + "/" + f).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, f == "arc_1.xf" ? 0640u : DalCreationMode()) << f;
+    for (char device : {'5', 'B'})
+        for (bool replacing : {false, true}) {
+            SCOPED_TRACE(std::string(device == 'B' ? "jukebox" : "CD") + (replacing ? ", replacing" : ", new"));
+            VymRsmReset();
+            std::string folder = Path("modes" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
+            ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
+            if (device == 'B')
+                VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
+            std::filesystem::create_directories(volume);
+            std::ofstream(volume + "/arc_1.xf", std::ios::binary) << "an older segment of mine";
+            ASSERT_EQ(chmod((volume + "/arc_1.xf").c_str(), 0604), 0);
+            if (replacing) {
+                std::ofstream(volume + "/arc.xf", std::ios::binary) << "an older output of mine";
+                ASSERT_EQ(chmod((volume + "/arc.xf").c_str(), 0640), 0);
+            }
+            SegSpec s{4096, 2, 16384, false, -1, 12};
+            OSIO_OpenExNewPB p = TwoTargets(volume + "/arc.xf", "", s);
+            ASSERT_EQ(Write(p, s), 0u) << Last().Message;
+            for (const std::string& f : FilesIn(volume)) {
+                struct stat st {};
+                ASSERT_EQ(stat((volume + "/" + f).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, replacing ? 0640u : DalCreationMode()) << f;
+            }
+            EXPECT_TRUE(ReadBack(volume + "/arc.xf", s) == SegData(s));
         }
-        EXPECT_TRUE(ReadBack(volume + "/arc.xf", s) == SegData(s));
-    }
 }
 
 // A restore writes only the file it makes: one put at the name after the

@@ -245,4 +245,20 @@ TEST_F(WriteTest, TemporaryReplacedDuringTheWriteIsNotRenamed)
     EXPECT_EQ(Get(temp), "planted");
 }
 
+// A segment's copy takes its mode from its output: the output of each
+// segment name the engine makes, and of nothing else.
+TEST(WriteNames, OutputOfASegmentName)
+{
+    const struct {
+        const char *path, *output;
+    } cases[] = {
+        {"d/arc_3.xf", "d/arc.xf"},       {"/v/V1/arc_1000.xf", "/v/V1/arc.xf"}, {"a.tar_2.gz", "a.tar.gz"},
+        {"noext_7", "noext"},             {"d/arc.xf", "d/arc.xf"},            {"d/arc_1001.xf", "d/arc_1001.xf"},
+        {"d/arc_03.xf", "d/arc_03.xf"},   {"d/arc_x.xf", "d/arc_x.xf"},        {"a_2.tar.gz", "a_2.tar.gz"},
+        {"d_1/arc.xf", "d_1/arc.xf"},     {"_5", "_5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DalOutputOfSegment(c.path), c.output) << c.path;
+}
+
 }  // namespace
