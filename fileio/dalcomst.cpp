@@ -21,6 +21,7 @@
 #include "dalint.h"
 #include "dalsteps.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -293,6 +294,23 @@ uint32_t RefuseVolumeName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pat
     return OSIO_RC_RECORDED;
 }
 
+// The same for every name the output `last` (its own name on the volume)
+// may take there: its name and each of its segments' that the folder
+// holds. Checked before a copy is made, so that a write refused by a name
+// its later segments take leaves no copy of its first ones.
+uint32_t RefuseVolumeNames(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const std::string& last, const char* func)
+{
+    uint32_t r = RefuseVolumeName(pObj, pThd, last.c_str(), func);
+    DIR* d = r == 0 ? opendir(DalDirOf(last).c_str()) : nullptr;
+    const std::string file = DalBaseOf(last), dir = last.substr(0, last.size() - file.size());
+    while (const dirent* e = d ? readdir(d) : nullptr)
+        if (DalSegmentNameOf(e->d_name, file) && (r = RefuseVolumeName(pObj, pThd, (dir + e->d_name).c_str(), func)) != 0)
+            break;
+    if (d)
+        closedir(d);
+    return r;
+}
+
 // The jukebox path with the volume put in; a file of the user's own of
 // that name on the volume is replaced by the segment's copy.
 uint32_t PathWithVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* volume, char* out,
@@ -331,9 +349,7 @@ uint32_t RuleDetermineCDVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* 
     // anything there but a file of the user's own refuses the write before
     // a copy is made.
     const char* func = "OSIO_RuleDetermineCDVolume";
-    if (uint32_t r = RefuseVolumeName(pObj, pThd, t->SegFileName, func); r != 0)
-        return r;
-    if (uint32_t r = RefuseVolumeName(pObj, pThd, t->PathName, func); r != 0)
+    if (uint32_t r = RefuseVolumeNames(pObj, pThd, t->PathName, func); r != 0)
         return r;
     int64_t sector = rec.Word[4];
     int64_t first = static_cast<int64_t>(rec.Word[2]) * sector;
@@ -440,6 +456,8 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     // as the segment's is, before a copy is made.
     char last[OSIO_PATH_MAX];
     uint32_t r = PathWithVolume(pObj, pThd, t->PathName, s.Volume, last, sizeof last);
+    if (r == 0)
+        r = RefuseVolumeNames(pObj, pThd, last, func);
     Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);
     if (r == 0)
         r = PathWithVolume(pObj, pThd, t->JukeboxPath, s.Volume, t->SegFileName, sizeof t->SegFileName);

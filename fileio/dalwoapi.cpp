@@ -198,6 +198,9 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         err = EINVAL;
     else if (noted && (st.st_dev != id.Dev || st.st_ino != id.Ino))
         err = ESTALE;   // another file put in the temporary's place
+    else if (temporary && output && !made && !noted &&
+             (st.st_uid != geteuid() || st.st_nlink != 1 || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0))
+        err = EACCES;   // a host's temporary is its user's private file with one name, not one put in its place
     else if (lock && flock(fd, lock | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         err = EBUSY;
     else if (creation == CREATE_ALWAYS && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)

@@ -23,6 +23,9 @@
 
 #include "dalcommit.h"
 
+#include <time.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -91,17 +94,19 @@ inline std::string DalOutputRefused(const std::string& path, const std::vector<s
 }
 
 // The file `fd`, its bytes whole, takes its final mode (DalFinalMode) and,
-// where it keeps the replaced file's bits, that file's group too when the
-// writer may give it (a group of his). `old`: the lstat of what the name
-// holds now, nullptr when nothing. False when the mode cannot be set.
+// where it keeps the replaced file's bits, that file's group too. When the
+// writer may not give that group (none of his), the new file keeps the one
+// it has without the group's bits: they were meant for the old group. `old`:
+// the lstat of what the name holds now, nullptr when nothing. False when
+// the mode cannot be set.
 inline bool DalTakeFinalMode(int fd, const struct stat* old)
 {
-    mode_t mode = 0;
+    mode_t mode = DalFinalMode(old), kept = 0;
     struct stat st;
-    if (old && DalModeToKeep(*old, &mode) && fstat(fd, &st) == 0 && st.st_gid != old->st_gid &&
+    if (old && DalModeToKeep(*old, &kept) && fstat(fd, &st) == 0 && st.st_gid != old->st_gid &&
         fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
-        errno = 0;   // not a group of the writer's: the new file keeps its own
-    return fchmod(fd, DalFinalMode(old)) == 0;
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    return fchmod(fd, mode) == 0;
 }
 
 // ---- temporaries and their writers -----------------------------------------------------
@@ -130,8 +135,9 @@ inline bool DalPlainTempOf(const std::string& name, const std::string& file)
 }
 
 // Removes the temporaries earlier writes of `path` left when they were
-// killed: the user's own regular files of its temporary names that no
-// writer holds, and the stale locks the engine left beside them.
+// killed: the user's own regular files of its temporary names, private as
+// a writer makes them (0600), with one name, that no writer holds; and the
+// stale locks the engine left beside them.
 inline void DalRemoveLeftovers(const std::string& path)
 {
     const std::string file = DalBaseOf(path);
@@ -152,7 +158,7 @@ inline void DalRemoveLeftovers(const std::string& path)
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
-            DalWriterLock(fd, F_RDLCK) && DalIsWritersFile(dirfd(d), e->d_name, {st.st_dev, st.st_ino}, geteuid()))
+            (st.st_mode & 07777) == DAL_PRIVATE_MODE && DalWriterLock(fd, F_RDLCK) && DalIsWritersFile(dirfd(d), e->d_name, {st.st_dev, st.st_ino}, geteuid()))
             unlinkat(dirfd(d), e->d_name, 0);
         if (fd >= 0)
             close(fd);
@@ -193,6 +199,49 @@ inline bool DalSameId(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Makes the temporary `*temp` (a name ending in "XXXXXX" and `suffix`
+// characters, the X's replaced) already carrying the writer's lock: made
+// unnamed, locked, then linked at a free name, so that no other writer
+// ever finds it there without its lock and takes it for a killed one's.
+// Where the file system makes no unnamed file, it is made at its name and
+// locked at once. The descriptor (read and write, 0600), -1 with errno.
+inline int DalMakeLockedTemp(std::string* temp, int suffix)
+{
+    auto named = [&] {   // the other way
+        int made = mkostemps(temp->data(), suffix, O_CLOEXEC);
+        if (made >= 0)
+            DalWriterLock(made, F_WRLCK);
+        return made;
+    };
+    const std::string dir = DalDirOf(*temp);
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, DAL_PRIVATE_MODE);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? named() : -1;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    const size_t at = temp->size() - static_cast<size_t>(suffix) - 6;
+    unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(temp));
+    for (int tries = 0; DalWriterLock(fd, F_WRLCK) && tries < 100; ++tries) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        seed = seed * 1103515245u + static_cast<unsigned>(now.tv_nsec) + static_cast<unsigned>(tries);
+        for (size_t i = 0; i < 6; ++i)
+            (*temp)[at + i] = kLetters[(seed >> (i * 5)) % (sizeof kLetters - 1)];
+        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    const int err = errno;
+    close(fd);
+    if (err == ENOENT) {   // no /proc to link from
+        temp->replace(at, 6, "XXXXXX");
+        return named();
+    }
+    errno = err;
+    return -1;
+}
+
 // Removes the temporary (when its name still holds the file made) and
 // closes it.
 inline void DalWriteDiscard(DalWrite* w)
@@ -225,7 +274,7 @@ inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why
     w->Dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     {
         DalFileStep step;   // made and noted before an interrupt looks
-        w->Fd = w->Dir >= 0 ? mkostemps(w->Temp.data(), 4, O_CLOEXEC) : -1;
+        w->Fd = w->Dir >= 0 ? DalMakeLockedTemp(&w->Temp, 4) : -1;
         if (w->Fd >= 0)
             w->Held = DalNoteLockFile(w->Dir, w->Fd, DalBaseOf(w->Temp).c_str());
     }
@@ -237,7 +286,6 @@ inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why
         DalWriteDiscard(w);
         return false;
     }
-    DalWriterLock(w->Fd, F_WRLCK);
     return true;
 }
 

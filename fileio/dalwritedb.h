@@ -1,6 +1,6 @@
 // dalwritedb.h - a new SQLite database written as every output is
-// (dalwrite.h): filled on a connection to its temporary, renamed onto its
-// name once whole.
+// (dalwrite.h): filled in memory, its bytes written under a temporary name
+// and renamed onto its name once whole.
 #pragma once
 
 #include "dalwrite.h"
@@ -9,25 +9,30 @@
 
 #include <functional>
 
-// Writes the database `path`: `fill` makes its content on a connection to
-// the temporary, which keeps no journal (a failure throws the temporary
-// away whole); then it is renamed onto `path` as `replace` allows. False
-// with why: `fill`'s words, or words that follow the path.
+// Writes the database `path`: `fill` makes its content on a database in
+// memory (no file of a name anyone could swap is opened by name); its
+// bytes are then written as every output's are (DalWriteOutput) and renamed
+// onto `path` as `replace` allows. False with why: `fill`'s words, or
+// words that follow the path.
 inline bool DalWriteDatabase(const std::string& path, DalReplace replace,
                              const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)
 {
-    DalWrite w;
-    if (!DalWriteBegin(path, &w, why))
-        return false;
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(w.Temp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr) == SQLITE_OK && fill(db, why);
-    if (!ok && why->empty())
+    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+              fill(db, why);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = ok ? sqlite3_serialize(db, "main", &size, 0) : nullptr;
+    if (why->empty() && !bytes)
         *why = std::string("cannot be written: ") + (db ? sqlite3_errmsg(db) : "no memory");
     sqlite3_close(db);
-    if (!ok) {
-        DalWriteDiscard(&w);
+    if (!bytes)
         return false;
-    }
-    return DalWriteCommit(&w, replace, why);
+    ok = DalWriteOutput(path, replace, [&](int fd, std::string* w) {
+        if (DalWriteAll(fd, bytes, static_cast<size_t>(size)))
+            return true;
+        *w = "cannot be written: " + std::string(std::strerror(errno));
+        return false;
+    }, why);
+    sqlite3_free(bytes);
+    return ok;
 }

@@ -290,7 +290,7 @@ std::string VymOutputTemp(const VymOutput& o)
     DalRemoveLeftovers(o.Path);
     // Made and noted as one step, so that an interrupt removes it.
     DalFileStep step;
-    int fd = slot ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;
+    int fd = slot ? DalMakeLockedTemp(&temp, 4) : -1;
     if (fd < 0) {
         CannotWrite(o, slot ? std::strerror(errno) : "too many outputs at once");
         return "";
@@ -298,8 +298,7 @@ std::string VymOutputTemp(const VymOutput& o)
     std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
     slot->Fd = fd;
     slot->Used = true;
-    DalWriterLock(fd, F_WRLCK);
-    // Private to its owner (as mkostemps makes it) until the commit.
+    // Private to its owner (0600) until the commit.
     return temp;
 }
 
@@ -313,8 +312,10 @@ void VymOutputDiscard(const std::string& temp)
 {
     LiveTemp* live = LiveOf(temp);
     struct stat st, named;
-    // Only the file made: a name that holds another now is not the command's.
-    if (!live || (fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && DalSameId(st, named)))
+    // Only the file made: a name that holds another now is not the
+    // command's, nor is one whose descriptor the command no longer holds
+    // (its commit gave it up).
+    if (live && fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && DalSameId(st, named))
         unlink(temp.c_str());
     Release(live);
 }

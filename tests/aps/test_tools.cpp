@@ -414,8 +414,9 @@ TEST_F(ApsToolsTest, AnExistingOutputIsReplacedOnlyWithForce)
 }
 
 // A write of an output removes the temporaries a killed write of it left
-// (the user's own, no live writer's), and leaves one a live writer holds
-// (its lock, as the writer takes it) or another user's.
+// (the user's own, private as a writer makes them, no live writer's), and
+// leaves one a live writer holds (its lock, as the writer takes it),
+// another user's, or a file of the user's that no writer made (not private).
 TEST_F(ApsToolsTest, AWriteRemovesOnlyWhatKilledWritesOfItsOutputLeft)
 {
     const struct {
@@ -425,6 +426,7 @@ TEST_F(ApsToolsTest, AWriteRemovesOnlyWhatKilledWritesOfItsOutputLeft)
         {"the user's own, no writer's", "abcdef", false, false, true},
         {"held by a live writer", "zzzzzz", true, false, false},
         {"another user's", "zzzzzz", false, true, false},
+        {"the user's own, readable by others", "public", false, false, false},
     };
     int n = 0;
     for (const std::string command : {"rows", "index"})
@@ -439,6 +441,7 @@ TEST_F(ApsToolsTest, AWriteRemovesOnlyWhatKilledWritesOfItsOutputLeft)
             std::ofstream(temp) << "half an output";
             int fd = open(temp.c_str(), O_RDWR | O_CLOEXEC);
             ASSERT_GE(fd, 0);
+            ASSERT_EQ(fchmod(fd, c.Name == "public" ? 0644 : 0600), 0);
             if (c.Held)
                 ASSERT_TRUE(DalWriterLock(fd, F_WRLCK));
             if (c.Others)

@@ -65,18 +65,21 @@ ls plain.bin.*.tmp.lock >/dev/null 2>&1 || fail "the killed write left no lock t
 echo "a killed write's temporary and lock removed by the next write"
 
 # A killed writer's leftovers: the user's own, of the output's temporary
-# names, go (a lock only when it is a stale lock of vym's); another
-# user's, another output's and other names stay.
+# names, private as a writer makes them, go (a lock only when it is a stale
+# lock of vym's); another user's, another output's, a file of the user's
+# that no writer made (readable by others) and other names stay.
 for f in plain.bin.AbC123.tmp plain.bin.XyZ789.tmp plain.bin.12345678.tmp other.bin.AbC123.tmp \
-         plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock; do
+         plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock plain.bin.Public.tmp; do
     echo leftover >$f
+    [ $f = plain.bin.Public.tmp ] || chmod 600 $f
 done
 echo "vym output lock, process 999999" >plain.bin.AbC123.tmp.lock
 [ "$(id -u)" -eq 0 ] && chown 65534 plain.bin.XyZ789.tmp && others=plain.bin.XyZ789.tmp
 "$vym" --home plain file write new.data plain.bin --force >/dev/null || fail "plain rewrite"
 [ ! -e plain.bin.AbC123.tmp ] || fail "a killed writer's temporary is left"
 [ ! -e plain.bin.AbC123.tmp.lock ] || fail "a killed writer's stale lock is left"
-for f in $others plain.bin.12345678.tmp other.bin.AbC123.tmp plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock; do
+for f in $others plain.bin.12345678.tmp other.bin.AbC123.tmp plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock \
+         plain.bin.Public.tmp; do
     [ -e $f ] || fail "$f, no leftover of this output's writers, was removed"
 done
 echo "leftovers of killed writes removed, nothing else"

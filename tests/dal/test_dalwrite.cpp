@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -154,6 +155,35 @@ TEST_F(WriteTest, ReplacedFileLendsItsModeAndGroup)
     EXPECT_EQ(ModeOf(Path("fresh")), DalCreationMode());
 }
 
+// A writer who may not give the replaced file's group (none of his) keeps
+// its bits without the group's: they were meant for the old group, not for
+// the one the new file has.
+TEST_F(WriteTest, AGroupThatCannotBeKeptLendsNoGroupBits)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of a group its owner is not in is made by root";
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const std::string out = Path("theirs");
+    Put(out, "old");
+    ASSERT_EQ(chown(out.c_str(), 1, 3), 0);   // uid 1, not a member of group 3 below
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        std::string why;
+        bool ok = setgroups(0, nullptr) == 0 && setgid(1) == 0 && setuid(1) == 0 &&
+                  Write(out, "new", DalReplace::Named, &why);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(Get(out), "new");
+    EXPECT_EQ(st.st_gid, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 // Refusals before anything is written: an input by any name, a folder or
 // special file, an existing output without --force.
 TEST_F(WriteTest, OutputRefusedBeforeWriting)
@@ -202,6 +232,9 @@ TEST_F(WriteTest, LaterWriteRemovesOnlyItsOwnDeadLeftovers)
     Put(out + ".dead01.tmp", "killed");
     Put(out + ".live01.tmp", "writing");
     Put(out + ".hard01.tmp", "linked");
+    Put(out + ".mine01.tmp", "a file of mine, not private as a writer's temporary is");
+    for (const char* t : {".dead01.tmp", ".live01.tmp", ".hard01.tmp"})
+        ASSERT_EQ(chmod((out + t).c_str(), 0600), 0);
     ASSERT_EQ(link((out + ".hard01.tmp").c_str(), Path("elsewhere").c_str()), 0);
     Put(Path("other.dead01.tmp"), "another output's");
     Put(out + ".dead0.tmp", "not a temporary's name");
@@ -219,6 +252,7 @@ TEST_F(WriteTest, LaterWriteRemovesOnlyItsOwnDeadLeftovers)
     EXPECT_EQ(Get(out + ".hard01.tmp"), "linked");
     EXPECT_EQ(Get(Path("other.dead01.tmp")), "another output's");
     EXPECT_EQ(Get(out + ".dead0.tmp"), "not a temporary's name");
+    EXPECT_EQ(Get(out + ".mine01.tmp"), "a file of mine, not private as a writer's temporary is");
     if (geteuid() == 0)
         EXPECT_EQ(Get(out + ".his001.tmp"), "his");
     close(live);

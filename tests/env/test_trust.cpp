@@ -387,4 +387,29 @@ TEST(EnvTrace, TraceFileThatCannotBeWrittenStopsTheStart)
     fs::remove_all(dir);
 }
 
+// A trace is never appended to another user's file, by name or through a
+// link planted at the name: his file keeps its bytes.
+TEST(EnvTrace, AnotherUsersFileIsNeverAppendedTo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of another user's is made by root";
+    std::string dir = TempDir();
+    const std::string his = dir + "/his", link = dir + "/link";
+    std::ofstream(his) << "his\n";
+    ASSERT_EQ(chown(his.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink(his.c_str(), link.c_str()), 0);
+    for (const std::string& file : {his, link}) {
+        setenv("VYM_TRACE", file.c_str(), 1);
+        EXPECT_NE(VymEnvStart(dir.c_str()), 0) << file;
+        unsetenv("VYM_TRACE");
+        EXPECT_NE(std::string(VymLastError()).find("it is a file of uid 65534, not yours"), std::string::npos)
+            << VymLastError();
+        VymEnvStop();
+    }
+    std::ifstream in(his);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "his\n");
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -83,6 +83,8 @@ TEST_F(FixtureCliTest, AMirrorRemovesWhatAKilledOneLeftAndKeepsTheReplacedMode)
     std::ofstream(out + ".k1ll3d.tmp") << "a killed mirror's";
     std::ofstream(home_ + "/other.sqlite.k1ll3d.tmp") << "another output's";
     std::ofstream(out + ".l1v1ng.tmp") << "a live mirror's";
+    for (const std::string& t : {out + ".k1ll3d.tmp", home_ + "/other.sqlite.k1ll3d.tmp", out + ".l1v1ng.tmp"})
+        ASSERT_EQ(chmod(t.c_str(), 0600), 0);   // private, as a writer makes its temporary
     const int live = open((out + ".l1v1ng.tmp").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_TRUE(live >= 0 && DalWriterLock(live, F_WRLCK));
     std::ofstream(out) << "the user's file";
