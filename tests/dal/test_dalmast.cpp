@@ -500,6 +500,22 @@ TEST_F(MastTest, TapeOverridesOfTheTestKey)
 
 }  // namespace
 
+// A CD ('5') or jukebox ('B') folder `folder` of the simulator alone, made
+// with `mode`; the folder its copies go to (a jukebox's volume V1).
+std::string NewVolume(char device, const std::string& folder, mode_t mode)
+{
+    VymRsmReset();
+    const std::string volume = folder + (device == 'B' ? "/V1" : "");
+    EXPECT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
+    if (device == 'B')
+        VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
+    for (const std::string& d : {folder, volume}) {
+        mkdir(d.c_str(), mode);
+        chmod(d.c_str(), mode);
+    }
+    return volume;
+}
+
 // A CD master or a jukebox copy goes to its own name on the volume, which
 // anyone who may write the folder can take first: a link there is never
 // written through (the file it names keeps its bytes), and another user's
@@ -517,13 +533,7 @@ TEST_F(MastTest, AVolumeCopyNeverWritesThroughALinkOrOverAnotherUsersFile)
             if (!link && geteuid() != 0)
                 continue;   // only root makes a file another user's
             SCOPED_TRACE(std::string(device == 'B' ? "jukebox: " : "CD: ") + (link ? "a link" : "another user's file"));
-            VymRsmReset();
-            std::string folder = Path("vol" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
-            ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
-            if (device == 'B')
-                VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
-            mkdir(folder.c_str(), 01777);
-            mkdir(volume.c_str(), 01777);
+            const std::string volume = NewVolume(device, Path("vol" + std::to_string(++n)), 01777);
             const std::string at = volume + "/arc_1.xf";
             std::ofstream(secret, std::ios::binary) << "secret";
             if (link) {
@@ -557,12 +567,7 @@ TEST_F(MastTest, VolumeCopiesTakeTheModeEveryOutputTakes)
     for (char device : {'5', 'B'})
         for (bool replacing : {false, true}) {
             SCOPED_TRACE(std::string(device == 'B' ? "jukebox" : "CD") + (replacing ? ", replacing" : ", new"));
-            VymRsmReset();
-            std::string folder = Path("modes" + std::to_string(++n)), volume = folder + (device == 'B' ? "/V1" : "");
-            ASSERT_EQ(VymRsmAddFolder(folder.c_str(), device, "", -1), 0);
-            if (device == 'B')
-                VymRsmSetFree(folder.c_str(), "V1", 1 << 24);
-            std::filesystem::create_directories(volume);
+            const std::string volume = NewVolume(device, Path("modes" + std::to_string(++n)), 0755);
             std::ofstream(volume + "/arc_1.xf", std::ios::binary) << "an older segment of mine";
             ASSERT_EQ(chmod((volume + "/arc_1.xf").c_str(), 0604), 0);
             if (replacing) {

@@ -45,7 +45,8 @@ its next run must remove, while another user's files named like
 temporaries stay.
 
 Usage: outputcheck.py VYM IXBUILD DALWATCH WORKDIR (as root: it acts as
-several users; exit 77 otherwise).
+several users; exit 77 otherwise). VYM_OUTPUTS_SAMPLE=1 (the
+ThreadSanitizer tree) runs the table in the set-group-id folder alone.
 """
 import hashlib
 import itertools
@@ -801,7 +802,10 @@ def main():
     inputs = inputs_state()
     # `vym file write` first: the other writers' failures say what it gives in their case.
     ordered = sorted(WRITERS, key=lambda w: w["name"] != "file write")
-    table = [[(table_case, w, kind, owner, output) for kind in FOLDERS for owner in OWNERS for output in outputs_of(w, kind)]
+    # The ThreadSanitizer tree looks for races, not modes: the shared
+    # set-group-id folder alone, where every kind of output is written.
+    kinds = ("sgid",) if os.environ.get("VYM_OUTPUTS_SAMPLE") == "1" else FOLDERS
+    table = [[(table_case, w, kind, owner, output) for kind in kinds for owner in OWNERS for output in outputs_of(w, kind)]
              for w in ordered]
     n, f = run_all(table[0])
     n2, f2 = run_all([j for jobs in table[1:] for j in jobs])
