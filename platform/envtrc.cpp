@@ -59,10 +59,12 @@ bool EnvTrcOpen(std::string* why)
         if ((fd = open(path, flags | O_CREAT | O_EXCL, 0600)) < 0 && errno == EEXIST)
             fd = open(path, flags);   // made meanwhile, or a link that leads nowhere (ENOENT again)
     int err = fd < 0 ? errno : 0;
-    // A file of another user's is never appended to (a link planted at the
-    // name would hand him what the trace says, or change his file).
+    // A file or FIFO of another user's is never written to (a link planted
+    // at the name would hand him what the trace says, or change his file);
+    // a device (a terminal, /dev/null) is the system's.
     struct stat st {};
-    const bool others = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid != geteuid();
+    const bool others = fd >= 0 && fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) &&
+                        st.st_uid != geteuid();
     if (others)
         err = EPERM;
     if (fd >= 0 && err == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
@@ -76,7 +78,7 @@ bool EnvTrcOpen(std::string* why)
     // The user asked for a trace: a run without one is not what was asked.
     const bool fifo = err == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
     *why = std::string("VYM_TRACE names ") + path + ", which cannot be written: " +
-           (others ? "it is a file of uid " + std::to_string(st.st_uid) + ", not yours"
+           (others ? std::string("it is ") + KqtKindText(st.st_mode) + " of uid " + std::to_string(st.st_uid) + ", not yours"
             : fifo ? std::string("it is a FIFO that no process reads")
                  : err == ENXIO || err == ENOENT ? KqtOpenFailure(path, err) : KqtSystemReason(err)) +
            "; name another file, or unset VYM_TRACE";

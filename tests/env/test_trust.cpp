@@ -394,18 +394,26 @@ TEST(EnvTrace, AnotherUsersFileIsNeverAppendedTo)
     if (geteuid() != 0)
         GTEST_SKIP() << "a file of another user's is made by root";
     std::string dir = TempDir();
-    const std::string his = dir + "/his", link = dir + "/link";
+    const std::string his = dir + "/his", link = dir + "/link", fifo = dir + "/hisfifo";
     std::ofstream(his) << "his\n";
     ASSERT_EQ(chown(his.c_str(), 65534, 65534), 0);
     ASSERT_EQ(symlink(his.c_str(), link.c_str()), 0);
-    for (const std::string& file : {his, link}) {
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), 65534, 65534), 0);
+    // His FIFO with a reader of his: the trace would reach him.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    for (const std::string& file : {his, link, fifo}) {
         setenv("VYM_TRACE", file.c_str(), 1);
         EXPECT_NE(VymEnvStart(dir.c_str()), 0) << file;
         unsetenv("VYM_TRACE");
-        EXPECT_NE(std::string(VymLastError()).find("it is a file of uid 65534, not yours"), std::string::npos)
-            << VymLastError();
+        const std::string says = file == fifo ? "it is a FIFO of uid 65534, not yours" : "it is a file of uid 65534, not yours";
+        EXPECT_NE(std::string(VymLastError()).find(says), std::string::npos) << VymLastError();
         VymEnvStop();
     }
+    char got[16];
+    EXPECT_LE(read(reader, got, sizeof got), 0) << "nothing reached his FIFO";
+    close(reader);
     std::ifstream in(his);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "his\n");
