@@ -284,12 +284,10 @@ uint32_t RuleDetermineDiskVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB
 // refused, for the superuser too.
 uint32_t RefuseVolumeName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func)
 {
-    struct stat st;
-    DalFound found = DalFoundAt(AT_FDCWD, path, &st);
-    if (found == DalFound::None || found == DalFound::Own)
+    std::string why = DalReplaceProblem(AT_FDCWD, path, DalReplace::Own);   // the copy's own commit rule
+    if (why.empty())
         return 0;
-    std::string why = std::string("Volume: ") + path + " is " + DalFoundText(found, st) +
-                      ", which this write may not replace (nothing written): remove it or write elsewhere";
+    why = std::string("Volume: ") + path + " " + why + " (nothing written): remove it or write elsewhere";
     OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, path, why.c_str());
     return OSIO_RC_RECORDED;
 }

@@ -52,10 +52,19 @@ inline bool DalSameFile(const std::string& out, const std::string& in)
 // Why the file or link at `path` cannot be replaced by this user ("" when
 // it can): another user's, in a folder whose sticky bit lets only its owner
 // remove it. Found before anything is written.
+inline std::string DalReplaceRefusedAt(int dir, const std::string& name)
+{
+    const std::string why = DalRenameOntoRefused(dir, name, true);
+    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
+}
+
 inline std::string DalReplaceRefused(const std::string& path)
 {
-    const std::string why = DalRenameOntoRefusedPath(path, true);
-    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
+    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string why = dir >= 0 ? DalReplaceRefusedAt(dir, DalBaseOf(path)) : "";
+    if (dir >= 0)
+        close(dir);
+    return why;
 }
 
 // Why the output's folder takes no file of this user's ("" when it does,
@@ -221,7 +230,7 @@ inline int DalMakeLockedTemp(std::string* temp, int suffix)
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     const size_t at = temp->size() - static_cast<size_t>(suffix) - 6;
     unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(temp));
-    for (int tries = 0; DalWriterLock(fd, F_WRLCK) && tries < 100; ++tries) {
+    for (int tries = 0; tries < 100 && (tries > 0 || DalWriterLock(fd, F_WRLCK)); ++tries) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         seed = seed * 1103515245u + static_cast<unsigned>(now.tv_nsec) + static_cast<unsigned>(tries);
@@ -242,13 +251,20 @@ inline int DalMakeLockedTemp(std::string* temp, int suffix)
     return -1;
 }
 
-// Removes the temporary (when its name still holds the file made) and
-// closes it.
-inline void DalWriteDiscard(DalWrite* w)
+// Whether `name` in the folder `dir` holds the file `made` (never through
+// a link).
+inline bool DalHolds(int dir, const std::string& name, const struct stat& made)
 {
     struct stat named;
-    if (!w->Temp.empty() && lstat(w->Temp.c_str(), &named) == 0 && DalSameId(named, w->Made))
-        unlink(w->Temp.c_str());
+    return fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && DalSameId(named, made);
+}
+
+// Removes the temporary (when its name in the output's folder still holds
+// the file made) and closes it.
+inline void DalWriteDiscard(DalWrite* w)
+{
+    if (!w->Temp.empty() && w->Dir >= 0 && DalHolds(w->Dir, DalBaseOf(w->Temp), w->Made))
+        unlinkat(w->Dir, DalBaseOf(w->Temp).c_str(), 0);
     w->Temp.clear();
     DalForgetLockFile(w->Held);
     w->Held = nullptr;
@@ -289,46 +305,48 @@ inline bool DalWriteBegin(const std::string& path, DalWrite* w, std::string* why
     return true;
 }
 
-// Why the commit may not rename onto what `path` holds now (`there`
-// false: nothing), "" when it may.
-inline std::string DalReplaceProblem(const std::string& path, DalReplace replace, bool there)
+// Why the commit may not rename onto what `name` in the folder `dir`
+// holds now ("" when it may, or when it holds nothing). `Named` looks at
+// the folder itself (its sticky bit): `dir` is then an open folder.
+inline std::string DalReplaceProblem(int dir, const std::string& name, DalReplace replace)
 {
-    if (!there)
+    struct stat st;
+    DalFound found = DalFoundAt(dir, name, &st);
+    if (found == DalFound::None)
         return "";
     if (replace == DalReplace::Never)
         return "exists (--force replaces it)";
     if (replace == DalReplace::Named)
-        return DalReplaceRefused(path);
-    struct stat st;
-    DalFound found = DalFoundAt(AT_FDCWD, path, &st);
+        return DalReplaceRefusedAt(dir, name);
     return found == DalFound::Own ? "" : "is " + DalFoundText(found, st) + ", which this write may not replace";
 }
 
 // Gives the whole temporary `temp` (its descriptor `fd`, its file as made
-// `made`) its final mode and renames it onto `path` as `replace` allows: a
-// name that was free at the check is taken only while it is still free.
-// The mode and group are those `modeFrom` lends ("": `path`; a segment's
-// copy: its output's). False with why (words that follow the path); the
+// `made`) its final mode and renames it onto `name`, both names in the
+// folder `dir`, as `replace` allows: a name that was free at the check is
+// taken only while it is still free. The mode and group are those
+// `modeFrom` lends ("": the file at `name`; a segment's copy: its
+// output's). False with why (words that follow the output's path); the
 // temporary is then the caller's to remove, where its name still holds the
 // file made.
-inline bool DalRenameWhole(int fd, const struct stat& made, const std::string& temp, const std::string& path,
+inline bool DalRenameWhole(int dir, int fd, const struct stat& made, const std::string& temp, const std::string& name,
                            DalReplace replace, std::string* why, const std::string& modeFrom = "")
 {
-    struct stat old, lender, now;
-    const bool there = lstat(path.c_str(), &old) == 0;
-    *why = DalReplaceProblem(path, replace, there);
+    *why = DalReplaceProblem(dir, name, replace);
     if (!why->empty())
         return false;
+    struct stat old, lender;
+    const bool there = fstatat(dir, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     const bool lends = modeFrom.empty() ? there : lstat(modeFrom.c_str(), &lender) == 0;
     bool ok = DalTakeFinalMode(fd, !lends ? nullptr : modeFrom.empty() ? &old : &lender) &&
-              (there ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())
-                     : DalRenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str())) == 0;
+              (there ? renameat(dir, temp.c_str(), dir, name.c_str())
+                     : DalRenameNoReplace(dir, temp.c_str(), dir, name.c_str())) == 0;
     if (!ok) {
         *why = errno == EEXIST ? "was made by another writer meanwhile (kept; nothing renamed)"
                                : "cannot be written: " + std::string(std::strerror(errno));
         return false;
     }
-    if (lstat(path.c_str(), &now) != 0 || !DalSameId(now, made)) {
+    if (!DalHolds(dir, name, made)) {
         *why = "was replaced just after its rename";
         return false;
     }
@@ -341,13 +359,12 @@ inline bool DalRenameWhole(int fd, const struct stat& made, const std::string& t
 // was.
 inline bool DalWriteCommit(DalWrite* w, DalReplace replace, std::string* why)
 {
-    struct stat named;
-    if (lstat(w->Temp.c_str(), &named) != 0 || !DalSameId(named, w->Made)) {
+    if (!DalHolds(w->Dir, DalBaseOf(w->Temp), w->Made)) {
         *why = "cannot be written: its temporary " + w->Temp + " was replaced during the write (nothing renamed)";
         DalWriteDiscard(w);
         return false;
     }
-    bool ok = DalRenameWhole(w->Fd, w->Made, w->Temp, w->Path, replace, why, w->ModeFrom);
+    bool ok = DalRenameWhole(w->Dir, w->Fd, w->Made, DalBaseOf(w->Temp), DalBaseOf(w->Path), replace, why, w->ModeFrom);
     DalWriteDiscard(w);   // a temporary renamed is no longer at its name
     return ok;
 }
@@ -390,11 +407,11 @@ inline bool DalMakeEmptyFile(const std::string& path)
 }
 
 // A test's pause point: makes the marker file `marker` holding `text`
-// (never through a link, never waiting at a FIFO) and waits until the test
-// removes it.
+// (only where nothing is: never through a link, never into a file already
+// there) and waits until the test removes it.
 inline void DalPauseAtMarker(const std::string& marker, const std::string& text)
 {
-    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     bool named = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

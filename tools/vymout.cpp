@@ -354,14 +354,20 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
         Release(live);
         return false;
     }
-    // Without --force an output made since the check is kept.
-    bool ok = DalRenameWhole(fd, st, temp, o.Path, o.Force ? DalReplace::Named : DalReplace::Never, &why);
-    struct stat named;
+    // Without --force an output made since the check is kept. The
+    // temporary lies beside the output: both named in its folder.
+    const int dir = open(DalDirOf(o.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = dir >= 0 && DalRenameWhole(dir, fd, st, DalBaseOf(temp), DalBaseOf(o.Path),
+                                         o.Force ? DalReplace::Named : DalReplace::Never, &why);
+    if (dir < 0)
+        why = "cannot be written: " + std::string(std::strerror(errno));
     if (!ok) {
         std::fprintf(stderr, "vym: %s: %s %s\n", o.Command.c_str(), XfmShown(o.Path).c_str(), why.c_str());
-        if (lstat(temp.c_str(), &named) == 0 && DalSameId(named, st))
-            unlink(temp.c_str());
+        if (dir >= 0 && DalHolds(dir, DalBaseOf(temp), st))
+            unlinkat(dir, DalBaseOf(temp).c_str(), 0);
     }
+    if (dir >= 0)
+        close(dir);
     if (!live)
         close(fd);
     Release(live);
