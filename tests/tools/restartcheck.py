@@ -1,0 +1,697 @@
+#!/usr/bin/env python3
+"""`vym apply --restart` after a killed run, with each option of the help the same, changed, dropped and added.
+
+The options come from `vym apply --help` (vymhelp.py): an option ROUNDS
+has no variation for fails the test, so a new option is tried as soon as it
+is added. Each round kills a run of an extract file (kill -9 once its nth
+commit is made, by the preloaded aplkillat library), then restarts it
+with one option varied, on SQLite and, with VYM_PG, PostgreSQL:
+- the options that change what a row does (--mode, --deletes,
+  --delete-all, --conflicts, --rule, --exit, --commit-every, --compiled)
+  the same: the restart goes on, and the target ends as one uninterrupted
+  run of the killed run's options leaves a fresh one (its status too);
+- one of them changed, dropped or added, or --creator choosing another
+  table: refused by name before anything is applied (a line saying
+  "refused" that names the option or the tables), every table of the
+  target and the journal's rows of the test's files unchanged;
+- --error-limit and --truncate changed, dropped or added: goes on (the
+  limit counts the restart's own error rows: the killed run's would reach
+  the changed limit);
+- --validate-only: a trial, nothing changed, exiting as the restart would
+  (a real restart then goes on), or refused by name as it would be;
+- --compile and --force: a usage error naming the options;
+- through another alias of the same database: goes on.
+Every command a command proposes ("... with: vym apply ...", to the end of
+its line) is run as printed (sh -c, vym's folder first on PATH, the same
+environment) on the state it was proposed in: it goes on or is refused by
+name. Every command that fails says why on standard error (a "vym:" line).
+
+Usage: restartcheck.py VYM KILLAT_LIB. One PASS or FAIL line a round,
+"restart rounds: N passed" at the end when none failed (exit 1 otherwise).
+The conflict resolution exit used for --exit is aplcrexit.so beside
+KILLAT_LIB.
+"""
+import os
+import re
+import shlex
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
+import vymhelp  # noqa: E402
+
+VYM, KILLAT = (os.path.abspath(a) for a in sys.argv[1:3])
+CREXIT = os.path.join(os.path.dirname(KILLAT), "aplcrexit.so")
+HANG = 180
+ROWS = 300                        # of each source table
+SEEDED = list(range(1, 11)) + list(range(151, 161))   # parent keys already in a target
+SCHEMA = ("CREATE TABLE {s}parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
+          "CREATE TABLE {s}child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES {s}parent (id),"
+          " note VARCHAR(30));")
+SEED = "".join("INSERT INTO {s}parent VALUES (%d, 'old%d');" % (k, k) for k in SEEDED)
+DATA_TABLES = ("parent", "child")
+WITH = re.compile(r"with: (.*\S)")
+
+# ---- the rounds --------------------------------------------------------------------------------------------------
+
+M = ["--commit-every", "50"]
+C = ["--conflicts", "cr.xf"]
+DA = ["--delete-all"]
+INS = ["--mode", "insert"] + M
+
+
+def rnd(what, base, restart, expect="go", names=(), file="run.xf", alias=0, creator=None, backends=None,
+        stop="kill"):
+    """A round: the killed run's options, the restart's (both without file, alias, --creator and --restart).
+
+    `stop`: how the run is stopped: kill (-9 after a commit), SIGINT or
+    SIGTERM (once a commit is made), fail (a commit fails). A restart of
+    None is the command the stopped run proposes."""
+    return dict(what=what, base=base, restart=restart, expect=expect, names=list(names), file=file, alias=alias,
+                creator=creator, backends=backends, stop=stop)
+
+
+def refused(what, base, restart, *names, **more):
+    return rnd(what, base, restart, "refuse", names, **more)
+
+
+# Each option of `vym apply --help` and its rounds. expect: go (the final
+# target and status those of one uninterrupted run of the killed run's
+# options), refuse (by a "refused" line naming `names`, nothing changed),
+# usage (a "vym:" line naming `names`, nothing changed), trial (nothing
+# changed, the status of the restart; a real restart then goes on), fresh
+# (not a restart: the final target and status of one uninterrupted run).
+ROUNDS = {
+    "--restart": [rnd("same", M, M), rnd("dropped", M, M, "fresh"),
+                  rnd("proposed after SIGINT", M, None, stop="SIGINT"),
+                  rnd("proposed after SIGTERM", M, None, stop="SIGTERM"),
+                  rnd("after a commit that failed", M, M, stop="fail")],
+    "--mode": [rnd("same", INS, INS), refused("changed", INS, ["--mode", "update"] + M, "--mode"),
+               refused("dropped", INS, M, "--mode"), refused("added", M, INS, "--mode"),
+               rnd("added as its default", M, ["--mode", "both"] + M)],
+    "--deletes": [rnd("same", M + ["--deletes"], M + ["--deletes"]),
+                  refused("dropped", M + ["--deletes"], M, "--deletes"),
+                  refused("added", M, M + ["--deletes"], "--deletes")],
+    "--creator": [
+        refused("added", M, M, "--creator", creator=["--creator", "main"], backends=("sqlite",)),
+        rnd("same", M, M, backends=("postgresql",)),
+        refused("changed", M, M, "{s2}.", "{s1}.", creator=["--creator", "{s2}"], backends=("postgresql",)),
+        refused("dropped", M, M, "{s1}.", creator=[], backends=("postgresql",))],
+    "--commit-every": [rnd("same", M, M), refused("changed", M, ["--commit-every", "100"], "--commit-every"),
+                       refused("dropped", M, [], "--commit-every"), refused("added", [], M, "--commit-every")],
+    # the killed run commits 10 of the 20 error rows; the restart's own 10
+    # stay under 15, all 20 do not
+    "--error-limit": [rnd("same", INS + ["--error-limit", "25"], INS + ["--error-limit", "25"]),
+                      rnd("changed", INS + ["--error-limit", "25"], INS + ["--error-limit", "15"]),
+                      rnd("dropped", INS + ["--error-limit", "25"], INS),
+                      rnd("added", INS, INS + ["--error-limit", "15"])],
+    "--delete-all": [rnd("same", M + DA, M + DA, file="dall.xf"),
+                     refused("dropped", M + DA, M, "--delete-all", file="dall.xf"),
+                     refused("added", M, M + DA, "--delete-all", file="dall.xf")],
+    "--truncate": [rnd("same", M + DA + ["--truncate"], M + DA + ["--truncate"], file="dall.xf"),
+                   rnd("dropped", M + DA + ["--truncate"], M + DA, file="dall.xf"),
+                   rnd("added", M + DA, M + DA + ["--truncate"], file="dall.xf")],
+    "--conflicts": [rnd("same", M + C, M + C), refused("changed", M + C, M + ["--conflicts", "cr2.xf"], "--conflicts"),
+                    refused("dropped", M + C, M, "--conflicts"), refused("added", M, M + C, "--conflicts")],
+    "--rule": [rnd("same", M + C + ["--rule", "A"], M + C + ["--rule", "A"]),
+               refused("changed", M + C + ["--rule", "A"], M + C + ["--rule", "R"], "--rule"),
+               refused("dropped", M + C + ["--rule", "A"], M + C, "--rule"),
+               refused("added", M + C, M + C + ["--rule", "A"], "--rule")],
+    # --exit goes with --rule X alone, which needs it: never added alone
+    "--exit": [rnd("same", M + C + ["--rule", "X", "--exit", "crx"], M + C + ["--rule", "X", "--exit", "crx"]),
+               refused("changed", M + C + ["--rule", "X", "--exit", "crx"], M + C + ["--rule", "X", "--exit", "crx2"],
+                       "--exit"),
+               refused("dropped", M + C + ["--rule", "X", "--exit", "crx"], M + C + ["--rule", "X"], "--exit")],
+    "--validate-only": [rnd("a trial", M, M + ["--validate-only"], "trial"),
+                        refused("a trial, --mode changed", M, INS + ["--validate-only"], "--mode")],
+    "--compile": [rnd("given", M, ["--compile", "new.apo"], "usage", ["--compile", "--restart"])],
+    "--force": [rnd("given with --compile", M, ["--compile", "new.apo", "--force"], "usage", ["--restart", "--compile"]),
+                rnd("given alone", M, ["--force"], "usage", ["--force"])],
+    "--compiled": [rnd("same", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj.apo"]),
+                   refused("changed", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj2.apo"], "--compiled"),
+                   refused("dropped", M + ["--compiled", "obj.apo"], M, "--compiled"),
+                   refused("added", M, M + ["--compiled", "obj.apo"], "--compiled")],
+}
+# The positional alias: a restart through another alias of the same database.
+ALIAS_ROUNDS = [rnd("another alias of the database", M, M, alias=1),
+                rnd("a third alias of the database", M, M, alias=2, backends=("sqlite",))]
+NOT_VARIED = {"--help"}   # not an option of a run
+
+
+def kill_point(base):
+    """The commit the killed run is killed after: inside the parent table (100 rows in with --commit-every 50)."""
+    return (3 if "--commit-every" in base else 2) + (2 if "--delete-all" in base else 0)
+
+
+# ---- running -----------------------------------------------------------------------------------------------------
+
+class Result:
+    def __init__(self, text, status, out, err):
+        self.text, self.status, self.out, self.err = text, status, out, err
+
+    def lines(self):
+        return (self.out + "\n" + self.err).splitlines()
+
+    def says(self):
+        first = [l for l in self.err.splitlines() if l.startswith("vym:")]
+        return first[0] if first else (self.err.strip().splitlines() or ["(nothing on stderr)"])[0]
+
+    def brief(self):
+        return "`%s` -> %s" % (self.text, self.status)
+
+
+class Runner:
+    """Commands of one backend: its home, its folder as the working directory."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.env = dict(os.environ)
+        self.env["VYM_HOME"] = os.path.join(folder, "home")
+        self.env["PATH"] = os.path.dirname(VYM) + os.pathsep + self.env.get("PATH", "")
+        self.env.setdefault("TZ", "UTC")
+        self.env.pop("LD_PRELOAD", None)
+
+    def run(self, argv, text, extra=None, signal_after=None):
+        """`signal_after`: (signal, commit log, n): the signal sent once the log has n commits."""
+        env = dict(self.env, **(extra or {}))
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            p = subprocess.Popen(argv, cwd=self.folder, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                 start_new_session=True)
+            try:
+                if signal_after:
+                    sig, log, n = signal_after
+                    while p.poll() is None and commits(log) < n:
+                        time.sleep(0.002)
+                    if p.poll() is None:
+                        p.send_signal(sig)
+                status = p.wait(timeout=HANG)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+                status = "hang"
+            out.seek(0)
+            err.seek(0)
+            return Result(text, status, out.read().decode(errors="replace"), err.read().decode(errors="replace"))
+
+    def vym(self, args, preload=None, signal_after=None):
+        """vym with `args`; `preload`: aplkillat preloaded and told these variables."""
+        text = "vym " + shlex.join(args)
+        extra = None
+        if preload:
+            asan = (os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+            extra = dict(preload, LD_PRELOAD=KILLAT, ASAN_OPTIONS=asan)
+            text = "%s LD_PRELOAD=aplkillat.so %s" % (" ".join("%s=%s" % kv for kv in preload.items()), text)
+            if signal_after:
+                text = "%s, %s once commit %d is made" % (text, signal_after[0].name, signal_after[2])
+        return self.run([VYM] + args, text, extra, signal_after)
+
+    def shell(self, line):
+        return self.run(["sh", "-c", line], line)
+
+
+def commits(log):
+    try:
+        with open(log) as f:
+            return sum(1 for _ in f)
+    except FileNotFoundError:
+        return 0
+
+
+def check_says_why(r):
+    """Rule: a command that fails (not killed) says why on standard error."""
+    if r.status == 0 or r.status == -signal.SIGKILL:
+        return []
+    if not any(l.startswith("vym:") for l in r.err.splitlines()):
+        return ["%s failed without a \"vym:\" line on stderr (stderr: %r)" % (r.brief(), r.err[-300:])]
+    return []
+
+
+def proposals(r):
+    return [m.group(1) for m in (WITH.search(l) for l in r.lines()) if m]
+
+
+def refusal(r, names):
+    """The line of r's stderr saying "refused" and naming every name, or None."""
+    for l in r.err.splitlines():
+        if "refused" in l and all(n in l for n in names):
+            return l
+    return None
+
+
+def named_refusal(r):
+    """A "refused" line naming an option or a qualified table."""
+    for l in r.err.splitlines():
+        if "refused" in l and re.search(r"--[a-z]|\w\.\w", l):
+            return l
+    return None
+
+
+def differences(before, after):
+    out = []
+    for t in sorted(set(before) | set(after)):
+        b, a = before.get(t), after.get(t)
+        if b != a:
+            out.append("%s: %s rows -> %s rows%s" % (t, "no table" if b is None else len(b),
+                                                      "no table" if a is None else len(a),
+                                                      "" if b is None or a is None or len(a) != len(b) else
+                                                      " (changed)"))
+    return "; ".join(out)
+
+
+# ---- backends ----------------------------------------------------------------------------------------------------
+
+class Lite:
+    label = "sqlite"
+
+    def __init__(self, folder):
+        self.folder, self.db = folder, os.path.join(folder, "target.db")
+        self.runner = Runner(folder)
+        self.aliases = ["T1", "T2", "T3"]
+
+    def setup(self):
+        conns = ["Driver=SQLite3;Database=" + self.db,
+                 "Driver=SQLite3;  Database=" + self.db,                       # spaced otherwise
+                 "Driver=SQLite3;Database=" + os.path.join(self.folder, ".", "target.db")]
+        return [self.runner.vym(["alias", "add", a, "--odbc", c]) for a, c in zip(self.aliases, conns)]
+
+    def creator(self):
+        return []
+
+    def names(self, text):
+        return text
+
+    def reset(self):
+        for end in ("", "-journal", "-wal", "-shm"):
+            if os.path.exists(self.db + end):
+                os.unlink(self.db + end)
+        with sqlite3.connect(self.db) as c:
+            c.executescript(SCHEMA.format(s="") + SEED.format(s=""))
+        c.close()
+
+    def full(self):
+        c = sqlite3.connect(self.db)
+        try:
+            c.execute("PRAGMA busy_timeout = 5000")
+            names = [n for (n,) in c.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+            return {n: sorted(c.execute('SELECT * FROM "%s"' % n.replace('"', '""')).fetchall(), key=repr)
+                    for n in names}
+        finally:
+            c.close()
+
+    def data(self):
+        f = self.full()
+        return {t: f.get(t) for t in DATA_TABLES}
+
+    def cleanup(self):
+        pass
+
+
+def odbc_fields(conn):
+    out = {}
+    for part in conn.split(";"):
+        if "=" in part:
+            k, v = part.split("=", 1)
+            out[k.strip().lower()] = v.strip()
+    return out
+
+
+class Pg:
+    label = "postgresql"
+
+    def __init__(self, folder, conn):
+        self.folder, self.conn = folder, conn
+        self.runner = Runner(folder)
+        self.aliases = ["P1", "P2"]
+        tag = "rs%d" % os.getpid()
+        self.s1, self.s2 = tag + "a", tag + "b"
+        f = odbc_fields(conn)
+        self.psql_env = dict(os.environ)
+        for key, var in (("servername", "PGHOST"), ("server", "PGHOST"), ("host", "PGHOST"), ("port", "PGPORT"),
+                         ("database", "PGDATABASE"), ("uid", "PGUSER"), ("username", "PGUSER"),
+                         ("pwd", "PGPASSWORD"), ("password", "PGPASSWORD")):
+            if key in f:
+                self.psql_env[var] = f[key]
+        self.host = self.psql_env.get("PGHOST", "")
+        self.files = os.path.realpath(folder) + "/"
+
+    def psql(self, sql, env=None):
+        p = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-1", "-f", "-"],
+                           input=sql.encode(), env=env or self.psql_env, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=HANG)
+        if p.returncode != 0:
+            raise RuntimeError("psql: %s" % p.stderr.decode(errors="replace").strip())
+        return p.stdout.decode(errors="replace")
+
+    def other_conn(self):
+        """The same database spelled otherwise: over TCP when it is reached by its socket, else spaced."""
+        if self.host.startswith("/"):
+            try:
+                self.psql("SELECT 1", dict(self.psql_env, PGHOST="127.0.0.1"))
+                return ";".join("Servername=127.0.0.1" if p.strip().lower().startswith(("servername=", "server="))
+                                else p for p in self.conn.split(";"))
+            except (RuntimeError, subprocess.TimeoutExpired):
+                pass
+        return "; ".join(self.conn.split(";"))
+
+    def setup(self):
+        return [self.runner.vym(["alias", "add", a, "--odbc", c])
+                for a, c in zip(self.aliases, [self.conn, self.other_conn()])]
+
+    def creator(self):
+        return ["--creator", self.s1]
+
+    def names(self, text):
+        return text.format(s1=self.s1, s2=self.s2)
+
+    def lit(self, text):
+        return "'" + text.replace("'", "''") + "'"
+
+    def journal_loop(self, body):
+        """SQL running `body` (a format() of schema %1$I, table %2$I) on each journal table of the database."""
+        return ("DO $$ DECLARE r record; BEGIN FOR r IN SELECT table_schema s, table_name t"
+                " FROM information_schema.columns WHERE column_name = 'file_name' AND table_name LIKE 'vym%%'"
+                " LOOP EXECUTE format(%s, r.s, r.t); END LOOP; END $$;\n" % self.lit(body))
+
+    def reset(self):
+        sql = ""
+        for s in (self.s1, self.s2):
+            sql += "DROP SCHEMA IF EXISTS %s CASCADE; CREATE SCHEMA %s;" % (s, s)
+            sql += SCHEMA.format(s=s + ".") + SEED.format(s=s + ".")
+        sql += self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE left(file_name, %d) = %s"
+                                 % (len(self.files), self.lit(self.files)))
+        self.psql(sql)
+
+    def full(self):
+        tables = self.psql(
+            "SELECT table_schema || '.' || table_name FROM information_schema.tables WHERE table_schema IN (%s, %s)"
+            " UNION SELECT ':' || table_schema || '.' || table_name FROM information_schema.columns"
+            " WHERE column_name = 'file_name' AND table_name LIKE 'vym%%' ORDER BY 1"
+            % (self.lit(self.s1), self.lit(self.s2))).split()
+        sql = ""
+        for t in tables:
+            journal = t.startswith(":")
+            name = t.lstrip(":")
+            s, n = name.split(".", 1)
+            sql += "\\echo == %s\n" % name
+            sql += 'SELECT t::text FROM "%s"."%s" t%s ORDER BY 1;\n' % (
+                s, n, " WHERE left(file_name, %d) = %s" % (len(self.files), self.lit(self.files)) if journal else "")
+        out, name = {}, None
+        for line in self.psql(sql).splitlines():
+            if line.startswith("== "):
+                name = line[3:]
+                out[name] = []
+            elif line:
+                out[name].append(line)
+        return out
+
+    def data(self):
+        f = self.full()
+        return {"%s.%s" % (s, t): f.get("%s.%s" % (s, t)) for s in (self.s1, self.s2) for t in DATA_TABLES}
+
+    def cleanup(self):
+        self.psql("DROP SCHEMA IF EXISTS %s CASCADE; DROP SCHEMA IF EXISTS %s CASCADE;" % (self.s1, self.s2)
+                  + self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE left(file_name, %d) = %s"
+                                      % (len(self.files), self.lit(self.files))))
+
+
+# ---- fixtures ----------------------------------------------------------------------------------------------------
+
+def must(r, what):
+    if r.status != 0:
+        raise RuntimeError("%s: %s: %s" % (what, r.brief(), r.says()))
+
+
+def make_extracts(work):
+    """The source database and its extracts in `work` (run.xf, dall.xf, cr.xf, cr2.xf)."""
+    runner = Runner(work)
+    src = os.path.join(work, "source.db")
+    with sqlite3.connect(src) as c:
+        c.executescript(SCHEMA.format(s=""))
+        c.executemany("INSERT INTO parent VALUES (?, ?)", [(i, "p%d" % i) for i in range(1, ROWS + 1)])
+        c.executemany("INSERT INTO child VALUES (?, ?, ?)", [(i, ROWS + 1 - i, "c%d" % i) for i in range(1, ROWS + 1)])
+    c.close()
+    must(runner.vym(["alias", "add", "SRC", "--odbc", "Driver=SQLite3;Database=" + src]), "the source's alias")
+    for out, more in (("run.xf", []), ("cr.xf", []), ("dall.xf", ["--delete-all"])):
+        must(runner.vym(["extract", "SRC", "parent", "child", out] + more), "extract " + out)
+    with sqlite3.connect(src) as c:
+        c.execute("UPDATE parent SET name = name || 'x' WHERE id <= 5")
+    c.close()
+    must(runner.vym(["extract", "SRC", "parent", "child", "cr2.xf"]), "extract cr2.xf")
+
+
+def prepare(backend, work):
+    """The backend's folder: the extracts, its home's aliases and exits, its compiled objects."""
+    os.makedirs(os.path.join(backend.folder, "home", "exits"))
+    for n in ("run.xf", "cr.xf", "dall.xf", "cr2.xf"):
+        shutil.copyfile(os.path.join(work, n), os.path.join(backend.folder, n))
+    if os.path.exists(CREXIT):
+        for n in ("crx", "crx2"):
+            shutil.copyfile(CREXIT, os.path.join(backend.folder, "home", "exits", n + ".so"))
+    backend.reset()
+    for r in backend.setup():
+        must(r, "alias")
+    a = backend.aliases[0]
+    must(backend.runner.vym(["apply", "run.xf", a] + backend.creator() + ["--compile", "obj.apo"]), "compile obj.apo")
+    must(backend.runner.vym(["apply", "run.xf", a] + backend.creator() + ["--mode", "insert", "--compile", "obj2.apo"]),
+         "compile obj2.apo")
+
+
+# ---- a round -----------------------------------------------------------------------------------------------------
+
+class Round:
+    def __init__(self, backend, option, spec, refs):
+        self.b, self.option, self.spec, self.refs = backend, option, spec, refs
+        self.cmds, self.faults = [], []
+
+    def run(self, args, preload=None, signal_after=None):
+        r = self.b.runner.vym(args, preload, signal_after)
+        self.cmds.append(r)
+        self.faults += check_says_why(r)
+        return r
+
+    def reference(self, file, base):
+        """(status, data) of one uninterrupted run of the killed run's options into a fresh target."""
+        key = (file, tuple(base))
+        if key not in self.refs:
+            self.b.reset()
+            r = self.b.runner.vym(["apply", file, self.b.aliases[0]] + base + self.b.creator())
+            self.refs[key] = (r.status, self.b.data(), r)
+        status, data, r = self.refs[key]
+        if r.status not in (0, 1):
+            raise RuntimeError("the uninterrupted run %s: %s" % (r.brief(), r.says()))
+        return status, data
+
+    def goes_on(self, r, status, data, what="the restart"):
+        if r.status != status:
+            self.faults.append("%s exits %s, an uninterrupted run %s: %s" % (what, r.status, status, r.says()))
+        got = self.b.data()
+        if got != data:
+            self.faults.append("%s leaves the target unlike an uninterrupted run (%s): %s"
+                               % (what, differences(data, got), r.says()))
+
+    def unchanged(self, before, what):
+        after = self.b.full()
+        if after != before:
+            self.faults.append("%s changed the target: %s" % (what, differences(before, after)))
+
+    def check(self, r, args, before, status, data):
+        s = self.spec
+        names = [self.b.names(n) for n in s["names"]]
+        if s["expect"] in ("go", "fresh"):
+            self.goes_on(r, status, data)
+        elif s["expect"] == "refuse":
+            if r.status == 0 or not refusal(r, names):
+                self.faults.append("not refused by name (status %s, wanted a \"refused\" line naming %s): %s"
+                                   % (r.status, " and ".join(names), r.says()))
+            self.unchanged(before, "the refused restart")
+        elif s["expect"] == "usage":
+            if r.status == 0 or not any(l.startswith("vym:") and all(n in l for n in names)
+                                        for l in r.err.splitlines()):
+                self.faults.append("no usage error naming %s (status %s): %s" % (" and ".join(names), r.status,
+                                                                                 r.says()))
+            self.unchanged(before, "the usage error")
+            if os.path.exists(os.path.join(self.b.folder, "new.apo")):
+                self.faults.append("new.apo written")
+                os.unlink(os.path.join(self.b.folder, "new.apo"))
+        elif s["expect"] == "trial":
+            if r.status != status:
+                self.faults.append("the trial exits %s, the restart would %s: %s" % (r.status, status, r.says()))
+            self.unchanged(before, "the trial")
+            again = self.run([a for a in args if a != "--validate-only"])
+            self.goes_on(again, status, data, "the restart after the trial")
+
+    def follow(self, found, status, data, depth=0, must_go=False):
+        """Each command proposed, run as printed on the state it was proposed in: it goes on, or (unless
+        `must_go`) is refused by name, changing nothing."""
+        for line in found:
+            before = self.b.full()
+            p = self.b.runner.shell(line)
+            self.cmds.append(p)
+            self.faults += check_says_why(p)
+            got = self.b.data()
+            if p.status in (0, status) and got == data:
+                pass
+            elif not must_go and p.status != 0 and named_refusal(p) and self.b.full() == before:
+                pass
+            else:
+                self.faults.append("the proposed `%s` %s (status %s; %s): %s"
+                                   % (line, "did not go on" if must_go else
+                                      "neither went on nor was refused by name leaving the target unchanged",
+                                      p.status, differences(data, got) or "the target as it should be", p.says()))
+            if depth < 1:
+                self.follow(proposals(p), status, data, depth + 1)
+
+    def stop(self, args):
+        """The run of `args` stopped as the round says; true when it stopped where it should."""
+        how, log = self.spec["stop"], os.path.join(self.b.folder, "commits.log")
+        k = kill_point(self.spec["base"])
+        if how == "kill":
+            r = self.run(args, {"APLKILL_AFTER": str(k)})
+            if r.status != -signal.SIGKILL:
+                self.faults.append("the run was not killed at commit %d (status %s): %s" % (k, r.status, r.says()))
+            return r.status == -signal.SIGKILL
+        if how == "fail":
+            r = self.run(args, {"APLFAIL_AT": str(k)})
+            if r.status in (0, -signal.SIGKILL, "hang"):
+                self.faults.append("the run whose commit %d failed: status %s: %s" % (k, r.status, r.says()))
+            return r.status not in (0, -signal.SIGKILL, "hang")
+        if os.path.exists(log):
+            os.unlink(log)
+        sig = signal.Signals[how]
+        r = self.run(args, {"APLKILL_LOG": log}, (sig, log, k))
+        if r.status == 0:
+            self.faults.append("the run ended before the %s sent once commit %d was made reached it" % (how, k))
+        elif not proposals(r):
+            self.faults.append("the run stopped by %s (status %s) proposes no command to go on with "
+                               "(\"with: ...\"): %s" % (how, r.status, r.says()))
+        return r.status != 0
+
+    def play(self):
+        s, b = self.spec, self.b
+        file, alias = s["file"], b.aliases[0]
+        status, data = self.reference(file, s["base"])
+        b.reset()
+        if not self.stop(["apply", file, alias] + s["base"] + b.creator()):
+            return
+        # what the stopped run proposes first, in the state it proposed it in
+        proposed = proposals(self.cmds[-1])
+        self.follow(proposed, status, data, must_go=True)
+        restart = s["restart"]
+        if restart is None:
+            if proposed:
+                return
+            restart = s["base"]   # nothing proposed (a fault already): the restart a user would write
+        creator = b.creator() if s["creator"] is None else [b.names(a) for a in s["creator"]]
+        again = restart + ([] if s["expect"] == "fresh" else ["--restart"])
+        before = b.full()
+        args = ["apply", file, b.aliases[s["alias"]]] + again + creator
+        at = len(self.cmds)
+        r = self.run(args)
+        self.check(r, args, before, status, data)
+        found = []
+        for c in self.cmds[at:]:
+            found += [p for p in proposals(c) if p not in found]
+        self.follow(found, status, data)
+
+    def line(self):
+        head = "%s %s %s" % (self.b.label, self.option, self.spec["what"])
+        cmds = "; ".join(c.brief() for c in self.cmds)
+        if self.faults:
+            return "FAIL %s: %s [%s]" % (head, " | ".join(self.faults), cmds)
+        return "PASS %s [%s]" % (head, cmds)
+
+
+# ---- main --------------------------------------------------------------------------------------------------------
+
+LOCK = threading.Lock()
+TALLY = {"pass": 0, "fail": 0}
+
+
+def say(ok, text):
+    with LOCK:
+        TALLY["pass" if ok else "fail"] += 1
+        print(text, flush=True)
+
+
+def rounds_of(options, label):
+    out = []
+    for opt in options:
+        for spec in ROUNDS.get(opt, []):
+            if spec["backends"] is None or label in spec["backends"]:
+                out.append((opt, spec))
+    for spec in ALIAS_ROUNDS:
+        if spec["backends"] is None or label in spec["backends"]:
+            out.append(("alias", spec))
+    return out
+
+
+def play_backend(backend, work, options):
+    try:
+        prepare(backend, work)
+    except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
+        say(False, "FAIL %s fixtures: %s" % (backend.label, e))
+        return
+    refs = {}
+    try:
+        for opt, spec in rounds_of(options, backend.label):
+            if opt == "--exit" and not os.path.exists(CREXIT):
+                say(False, "FAIL %s --exit %s: no exit library %s" % (backend.label, spec["what"], CREXIT))
+                continue
+            r = Round(backend, opt, spec, refs)
+            try:
+                r.play()
+            except (RuntimeError, OSError, subprocess.TimeoutExpired, sqlite3.Error) as e:
+                r.faults.append("setup: %s" % e)
+            say(not r.faults, r.line())
+    finally:
+        try:
+            backend.cleanup()
+        except (RuntimeError, subprocess.TimeoutExpired) as e:
+            print("note: %s cleanup: %s" % (backend.label, e), flush=True)
+
+
+def main():
+    entries, _, error = vymhelp.help_entries(VYM, ["apply"])
+    if error:
+        print("FAIL vym apply --help: %s" % error)
+        return 1
+    options = [n for n in entries if n.startswith("--") and n not in NOT_VARIED]
+    for n in options:
+        if n not in ROUNDS:
+            say(False, "FAIL %s: no variation for %s" % (n, n))
+    work = tempfile.mkdtemp(prefix="restartcheck-")
+    try:
+        os.makedirs(os.path.join(work, "home"))
+        try:
+            make_extracts(work)
+        except (RuntimeError, OSError) as e:
+            print("FAIL fixtures: %s" % e)
+            return 1
+        backends = [Lite(os.path.join(work, "sqlite"))]
+        pg = os.environ.get("VYM_PG", "")
+        if pg and shutil.which("psql"):
+            backends.append(Pg(os.path.join(work, "pg"), pg))
+        else:
+            print("PostgreSQL rounds skipped: %s" % ("no psql" if pg else "VYM_PG is not set"), flush=True)
+        threads = [threading.Thread(target=play_backend, args=(b, work, options)) for b in backends]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if TALLY["fail"]:
+        print("restart rounds: %d passed, %d FAILED" % (TALLY["pass"], TALLY["fail"]))
+        return 1
+    print("restart rounds: %d passed" % TALLY["pass"])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
