@@ -723,8 +723,8 @@ bool CreatorUsable(const std::string& creator, const std::string& alias)
     if (rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed)
         return true;   // a connection that fails is said by the run
     std::fprintf(stderr, "vym: --creator %s: the database of %s keeps no creators, its tables are named alone: "
-                         "refused, nothing applied (leave --creator out)\n",
-                 creator.c_str(), alias.c_str());
+                         "refused, nothing applied; leave --creator out, as with: %s\n",
+                 creator.c_str(), alias.c_str(), VymCommandWith({VymEdit::Drop("--creator")}).c_str());
     return false;
 }
 
@@ -1052,16 +1052,17 @@ void SayReferringTables(CSS_PubFunc* css, const std::string& alias, const s_RDBP
         for (const std::string& child : ReferringTables(css, alias, e.pCreatorID ? e.pCreatorID : "", found[k]))
             if (!among(found, child))
                 found.push_back(child);
-    std::string named, words;
+    std::string named;
+    std::vector<VymEdit> more;
     for (size_t k = 1; k < found.size(); ++k)
         if (!among(emptied, found[k])) {
             named += (named.empty() ? "" : ", ") + found[k];
-            words += " " + found[k];
+            more.push_back(VymEdit::Append(found[k]));
         }
     if (!named.empty())
-        std::fprintf(stderr, "vym: rows of %s refer to %s (directly or through each other): empty them with it "
-                             "(vym delete-all %s %s%s)\n",
-                     named.c_str(), e.pTableName, alias.c_str(), e.pTableName, words.c_str());
+        std::fprintf(stderr, "vym: rows of %s refer to %s (directly or through each other): empty them with it, "
+                             "with: %s\n",
+                     named.c_str(), e.pTableName, VymCommandWith(more).c_str());
 }
 int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
 {

@@ -2,6 +2,7 @@
 #include "vympropose.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace {
@@ -33,6 +34,13 @@ size_t Remove(std::vector<std::string>* words, const std::string& option, bool t
         words->erase(words->begin() + static_cast<std::ptrdiff_t>(i), words->begin() + static_cast<std::ptrdiff_t>(i + n));
     }
     return first;
+}
+
+bool SameWord(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace
@@ -81,6 +89,14 @@ std::string VymCommandWith(const std::vector<VymEdit>& edits)
             break;
         case VymEdit::Kind::Drop: Remove(&words, e.Option, true); break;
         case VymEdit::Kind::DropFlag: Remove(&words, e.Option, false); break;
+        case VymEdit::Kind::Append: words.push_back(e.Option); break;
+        case VymEdit::Kind::Swap: {
+            auto a = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Option); });
+            auto b = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Value); });
+            if (a != words.end() && b != words.end())
+                std::iter_swap(a, b);
+            break;
+        }
         }
     }
     return VymCommandOf(words);

@@ -11,7 +11,7 @@
 // One change of the command line: an option set to a value (added, or its
 // value replaced), a flag added, or an option dropped with its value.
 struct VymEdit {
-    enum class Kind { Set, Flag, Drop, DropFlag } What;
+    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap } What;
     std::string Option;   // "--creator"
     std::string Value;    // for Set
 
@@ -20,6 +20,11 @@ struct VymEdit {
     // An option that takes a value, dropped with it.
     static VymEdit Drop(std::string option) { return {Kind::Drop, std::move(option), {}}; }
     static VymEdit DropFlag(std::string option) { return {Kind::DropFlag, std::move(option), {}}; }
+    // A word added at the end (a further argument).
+    static VymEdit Append(std::string word) { return {Kind::Append, std::move(word), {}}; }
+    // The first word that is `a` and the first that is `b` (either in any
+    // case) change places: arguments given the wrong way round.
+    static VymEdit Swap(std::string a, std::string b) { return {Kind::Swap, std::move(a), std::move(b)}; }
 };
 
 // The words of the command line being run (what follows the program's
