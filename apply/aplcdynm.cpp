@@ -36,6 +36,8 @@ static const s_KQT_CompErrMsg APLErrMsg[] = {
     {16531, "APLERR_APEXIT_ABORT", "Apply Exit indicated to Abort the Apply process"},
     {16532, "APLERR_APEXIT_ABEND", "Apply Exit Abended"},
     {16533, "APLERR_APEXIT_INVALID_RC", "Apply Exit returned an unexpected return code"},
+    {16534, "APLERR_RESTART_DIFFERS",
+     "The restart would apply a table into another table, or its rows otherwise, than the run it goes on from"},
     {16529, "APLERR_COMT_UPD_PT_FAILED", "Process Table Update failed"},
     {16530, "APLERR_LOG_EXIT_ABORT", "Log exit indicated Abort"},
     {16600, "APLERR_INVALID_XF", "Open:Extract file not built"},
@@ -90,7 +92,7 @@ static const s_KQT_CompErrMsg APLErrMsg[] = {
     {16728, "APLERR_RDB_GET_EXPR_SEMANTICS_FAILED", "Val:RDB_GetExprSemantics failed"},
     {0, nullptr, nullptr},
 };
-static_assert(sizeof APLErrMsg / sizeof APLErrMsg[0] == 82, "81 rows and the end row");
+static_assert(sizeof APLErrMsg / sizeof APLErrMsg[0] == 83, "82 rows and the end row");
 
 // The table for tests that check its rows.
 const s_KQT_CompErrMsg* AplMessageTable() { return APLErrMsg; }

@@ -78,6 +78,7 @@ void CopyOptions(uint8_t func, const APLParms* p, s_AplCB* cb)
     cb->ProcessDelsFirst = p->ProcessDelsFirst;
     cb->ErrRowLimit = p->ErrRowLimit;
     cb->RestartFlag = p->RestartFlag;
+    cb->pRunWords = p->pRunWords;
     CopyText(cb->ApplyDDName, sizeof cb->ApplyDDName, p->ApplyDDName);
     CopyText(cb->ControlFileDDName, sizeof cb->ControlFileDDName, p->ControlFileDDName);
     if (p->CheckForConflicts && p->ConflictResDDName[0]) {
@@ -199,6 +200,62 @@ int16_t RefuseOtherCreator(s_Env_Frame* f, s_AplCB* cb, const APLInputTbl* in)
         KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Compiled object table %s is not of creator %s",
                in->pTableName, in->pCreatorID);
         return APL_VALIDATION_ERROR;
+    }
+    return 0;
+}
+
+// How the request treats a table's rows, as the status journal keeps it
+// with the table's target: the kinds of row it applies, a duplicate
+// insert's update, the conflict rule and exit, the commits and the
+// delete-all. A restart must treat them alike.
+std::string RowsText(const s_AplCB* cb, const s_APLTable* t)
+{
+    std::string out;
+    for (const auto& [on, kind] : {std::pair{t->AllowInserts || cb->OnRemote, "inserts"},
+                                   {t->AllowUpdates || cb->OnRemote, "updates"},
+                                   {t->AllowDeletes || cb->OnRemote, "deletes"}})
+        if (on)
+            out += (out.empty() ? "" : "+") + std::string(kind);
+    out = out.empty() ? "no rows" : out;
+    if (cb->OnRemote || cb->UpdateDupInserts)
+        out += ", a duplicate insert updates";
+    if (t->CheckForConflicts) {
+        out += ", conflicts rule " + std::string(1, static_cast<char>(t->ConflictsRule ? t->ConflictsRule : 'R'));
+        if (t->ConflictsRule == 'X')
+            out += " exit " + std::string(t->ConflictResExitDLLName);
+    }
+    if (cb->CommitEveryN)
+        out += ", commit every " + std::to_string(cb->CommitEveryN);
+    if (cb->PermitDeleteAll && t->pXFTable && (t->pXFTable->DeltaFlags & XF_DELTA_DELETE_ALL))
+        out += ", delete-all";
+    return out;
+}
+
+// Each table's target given to the extract file manager before anything is
+// applied: a run records it, a restart is refused where its table or its
+// way with rows differs from the run's (APLERR_RESTART_DIFFERS).
+int16_t SetTargets(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb)
+{
+    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext) {
+        if (!t->pXFTable)
+            continue;
+        // The table as the catalog found it, whatever creator was asked.
+        const char* creator = t->TblDef.pCIDName ? t->TblDef.pCIDName : t->pCreatorID;
+        const char* name = t->TblDef.pObjName ? t->TblDef.pObjName : t->pTableName;
+        const std::string rows = RowsText(cb, t);
+        const sXFTarget target{creator, name, rows.c_str(), cb->pRunWords};
+        const int16_t rc = AplXfm()->XFMSetTarget(cb->hXFMApply, t->pXFTable, t->hConn, &target);
+        if (rc == XFM_RUN_DIFFERS) {
+            char tok[APL_TOKEN_LEN];
+            BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
+            cb->ErrCode = APLERR_RESTART_DIFFERS;
+            AplSetTok(cb->ErrTok1, tok);
+            AplSetTok(cb->ErrTok2, td ? td->Edata.ErrMsg : "");
+            KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Restart refused for Table %s: %s", tok, cb->ErrTok2);
+            return APL_VALIDATION_ERROR;
+        }
+        if (rc)
+            return KqtUnexpected(f, Site("APLApply"), rc, "XFMSetTarget", __LINE__);
     }
     return 0;
 }
@@ -725,6 +782,8 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
     StartCounters(cb);
     if (KqtTrcLevelOn(f, 30))
         TraceStructs(f, r.td, cb);
+    if (int16_t rc = SetTargets(f, r.td, cb))
+        return EndRequest(r, rc, "XFMSetTarget");
     bool deleteAll = cb->PermitDeleteAll && AnyDeleteAll(cb), earlier = false;
     if (deleteAll) {
         if (int16_t rc = EarlierRunApplied(f, cb, &earlier))

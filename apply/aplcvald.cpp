@@ -167,6 +167,18 @@ std::vector<sXFTable*> NamedTables(sXFTable* list, const char* name)
     return out;
 }
 
+// "CREATOR.NAME, NAME, ..." of a file's tables.
+std::string FileTableNames(const std::vector<sXFTable*>& tables)
+{
+    std::string out;
+    for (const sXFTable* x : tables) {
+        const char* creator = x->pSCreatorID ? x->pSCreatorID : "";
+        out += (out.empty() ? "" : ", ") + std::string(creator) + (*creator ? "." : "") +
+               (x->pSTableName ? x->pSTableName : "");
+    }
+    return out;
+}
+
 bool SameCreator(const sXFTable* a, const sXFTable* b) { return NameCmp(a->pSCreatorID, b->pSCreatorID, false) == 0; }
 
 // Whether a table of `others` has the creator of `x`.
@@ -199,19 +211,27 @@ std::vector<sXFTable*> OfCreator(const std::vector<sXFTable*>& named, const char
 // one of the target's creator (an apply file of no creator, or of another,
 // applied under --creator); else the one no other apply file table of the
 // name claims by its creator, when x is the one table left unpaired too.
-// NB: null with `*ambiguous` set when the file holds tables of the name but
-// which of them holds x's before images cannot be told: pairing one by
-// guess would check the rows against another table's.
-sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, const char* target, bool* ambiguous)
+// NB: null with `*ambiguous` saying why when the file holds tables of the
+// name but which of them holds x's before images cannot be told: pairing
+// one by guess would check the rows against another table's.
+struct Ambiguity {
+    std::string why;     // "" when the pairing is sure
+    std::string names;   // the tables in question, of both files
+};
+
+sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, const char* target,
+                      Ambiguity* ambiguous)
 {
-    *ambiguous = false;
+    *ambiguous = Ambiguity{};
     const std::vector<sXFTable*> named = NamedTables(crList, x->pSTableName);
     for (const char* creator : {x->pSCreatorID, target}) {
         const std::vector<sXFTable*> ofCreator = OfCreator(named, creator, x->pSDBAliasName);
-        if (!ofCreator.empty()) {
-            *ambiguous = ofCreator.size() > 1;
-            return *ambiguous ? nullptr : ofCreator.front();
-        }
+        if (ofCreator.size() > 1)
+            *ambiguous = {"the conflict resolution file holds several tables of its name and creator, none of its "
+                          "alias: which of them holds its before images cannot be told",
+                          "conflict resolution file: " + FileTableNames(ofCreator)};
+        if (!ofCreator.empty())
+            return ofCreator.size() > 1 ? nullptr : ofCreator.front();
     }
     const std::vector<sXFTable*> applyNamed = NamedTables(applyList, x->pSTableName);
     size_t crLeft = 0, applyLeft = 0;
@@ -223,8 +243,17 @@ sXFTable* FindCRTable(sXFTable* crList, sXFTable* applyList, const sXFTable* x, 
         }
     for (sXFTable* a : applyNamed)
         applyLeft += CreatorAmong(a, named) ? 0 : 1;
-    *ambiguous = crLeft > 1 || (crLeft == 1 && applyLeft > 1);
-    return *ambiguous ? nullptr : left;
+    const std::string names = "conflict resolution file: " + FileTableNames(named) + "; extract file: " +
+                              FileTableNames(applyNamed);
+    if (crLeft > 1)
+        *ambiguous = {"the conflict resolution file holds several tables of its name, none of its creator: which of "
+                      "them holds its before images cannot be told",
+                      names};
+    else if (crLeft == 1 && applyLeft > 1)
+        *ambiguous = {"the conflict resolution file's one table of its name is of none of the creators of the file's "
+                      "tables of that name: whose it is cannot be told",
+                      names};
+    return ambiguous->why.empty() ? left : nullptr;
 }
 
 sXFCol* FindSourceCol(sXFTable* x, const char* name)
@@ -516,15 +545,15 @@ int16_t PairedTwice(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t)
 }
 
 // A conflict resolution file holding tables of the table's name none of
-// which can be told to hold its before images.
-int16_t CRTableAmbiguous(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t)
+// which can be told to hold its before images: why, and the tables in
+// question (ErrTok3).
+int16_t CRTableAmbiguous(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t, const Ambiguity& a)
 {
     char tok[APL_TOKEN_LEN];
     TableToken(t, tok);
-    return Refuse(f, cb, APL_ERROR, tok,
-                  "the conflict resolution file holds several tables of its name, none of its creator: which of them "
-                  "holds its before images cannot be told",
-                  __LINE__, "Validation Error = Conflict Resolution File Table Ambiguous, Tbl=%s", tok);
+    AplSetTok(cb->ErrTok3, a.names.c_str());
+    return Refuse(f, cb, APL_ERROR, tok, a.why.c_str(), __LINE__,
+                  "Validation Error = Conflict Resolution File Table Ambiguous, Tbl=%s", tok);
 }
 
 // Step 3 for one input table.
@@ -539,10 +568,10 @@ int16_t PairTable(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, 
     t->pXFTable = x;
     Link(t, x);
     if (cb->hXFMCR) {
-        bool ambiguous = false;
+        Ambiguity ambiguous;
         sXFTable* crx = FindCRTable(cb->pXFTableListCR, cb->pXFTableListApply, x, t->pCreatorID, &ambiguous);
-        if (ambiguous)
-            return CRTableAmbiguous(f, cb, t);
+        if (!ambiguous.why.empty())
+            return CRTableAmbiguous(f, cb, t, ambiguous);
         if (crx && crx->pUser)
             return PairedTwice(f, cb, t);
         if (crx) {

@@ -186,6 +186,7 @@ struct s_AplCB {
     s_APLTable* pNotifyTable;
     int32_t NotifyLimit;
     int32_t TotalErrors;
+    const char* pRunWords;   // the caller's words for the run's options (APLParms)
     uint8_t FirstNotifySent;
     KQT_HHEAP hHeap;
     KQT_HHEAP hHeapExitAreas;

@@ -41,6 +41,9 @@ constexpr int16_t APLERR_LOG_EXIT_ABORT = 16530;
 constexpr int16_t APLERR_APEXIT_ABORT = 16531;
 constexpr int16_t APLERR_APEXIT_ABEND = 16532;
 constexpr int16_t APLERR_APEXIT_INVALID_RC = 16533;
+// Of our own: a restart would apply a table into another table, or its rows
+// otherwise, than the run it goes on from (ErrTok1 the table, ErrTok2 how).
+constexpr int16_t APLERR_RESTART_DIFFERS = 16534;
 // Extract file open results 11323, 11324 and 11350..11366 map to these.
 constexpr int16_t APLERR_INVALID_XF = 16600;
 constexpr int16_t APLERR_INUSE_DS = 16609;   // the file in use by another run (11359)
@@ -144,6 +147,9 @@ struct APLParms {
     int32_t NumErrRows;
     int32_t NumUnprocessed;
     int16_t LogExitRC;
+    // In (of our own): the caller's words for the run's options, kept with
+    // each table's target in the status journal to be shown by a restart.
+    const char* pRunWords;
 };
 
 // The communication area: the apply message and its insert texts.

@@ -19,6 +19,9 @@ constexpr int16_t XFM_NO_INDEX = 11366;
 constexpr int16_t XFM_VALIDATION_FIRST = 11500;   // 11500..11528 table validation errors
 constexpr int16_t XFM_PROCESS_TABLE_FAILED = 11700;
 constexpr int16_t XFM_COMMIT_DBERR = 11701;
+// A restart that would apply a table into another table, or treat its rows
+// otherwise, than the run it goes on from (Token1 says how).
+constexpr int16_t XFM_RUN_DIFFERS = 11702;
 
 // Why an extract file was refused (ExtCode with 11350, or the reader's own
 // result): the first check that failed.
@@ -181,6 +184,30 @@ struct sXFRestartPoint {
                                 // another file under its path: the file was replaced since
 };
 
+// Where a run applies a table, and how: the table as the target database
+// names it, the run's way with rows in the caller's own canonical text
+// (what makes a row inserted, updated, deleted or refused), and the caller's
+// words for the run's options, kept to be shown. A first run records it with
+// the table's first journal records; a restart must give the same table
+// and rows text.
+struct sXFTarget {
+    const char* pCreatorID;     // null or "": none
+    const char* pTableName;
+    const char* pRows;
+    const char* pWords;
+};
+
+// A table's target as the run a restart goes on from recorded it.
+struct sXFRecordedTarget {
+    uint8_t Found;              // 0: none recorded (no run to go on from, or a journal of an earlier release)
+    char RunAt[20];
+    char Database[512];         // what the database is, whatever alias reached it
+    char Creator[256];
+    char Name[256];
+    char Rows[256];
+    char Words[4096];
+};
+
 struct XFM_PubFunc {
     FRM_FootPrint Header;
     int16_t (*XFMProcessInit)(void);
@@ -204,6 +231,13 @@ struct XFM_PubFunc {
     // The restart point of an open file in the database of `conn`; reads
     // inside the connection's unit of work and writes nothing.
     int16_t (*XFMRestartPoint)(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out);
+    // The table's target for this run, on the connection it is applied
+    // over, given before its first activation. A restart that goes on from
+    // a run on that connection checks it against the run's (XFM_RUN_DIFFERS).
+    int16_t (*XFMSetTarget)(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarget* target);
+    // The target the run a restart would go on from recorded for the table
+    // in the database of `conn`; reads and writes nothing else.
+    int16_t (*XFMRecordedTarget)(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out);
 };
 
 }  // extern "C"

@@ -82,6 +82,9 @@ inline std::string DalFolderNotWritable(const std::string& path)
            ": write the output to a folder you may write";
 }
 
+// An output that exists, not to be replaced without --force.
+inline constexpr const char* kDalExists = "exists (--force replaces it)";
+
 // Why a command that reads `inputs` may not write `path`, in words that
 // follow the path ("is a directory", "exists (--force replaces it)"); ""
 // when it may.
@@ -96,7 +99,7 @@ inline std::string DalOutputRefused(const std::string& path, const std::vector<s
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return std::string("is ") + (S_ISDIR(st.st_mode) ? "a directory" : DalKindText(st));
     if (!force && lstat(path.c_str(), &st) == 0)
-        return "exists (--force replaces it)";
+        return kDalExists;
     if (std::string why = DalReplaceRefused(path); !why.empty())
         return why;
     return DalFolderNotWritable(path);
@@ -315,7 +318,7 @@ inline std::string DalReplaceProblem(int dir, const std::string& name, DalReplac
     if (found == DalFound::None)
         return "";
     if (replace == DalReplace::Never)
-        return "exists (--force replaces it)";
+        return kDalExists;
     if (replace == DalReplace::Named)
         return DalReplaceRefusedAt(dir, name);
     return found == DalFound::Own ? "" : "is " + DalFoundText(found, st) + ", which this write may not replace";

@@ -8,6 +8,7 @@
 #include "rdbvec.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vympropose.h"
 #include "../fileio/dalwrite.h"
 
 #include <CLI/CLI.hpp>
@@ -430,6 +431,8 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
     VymCliContext ctx;
     ctx.home = home;
     VymOutputSetHome(&ctx.home);
+    // What the command proposes keeps the words it was given.
+    std::vector<std::string> outer = VymProposeFrom({argv + std::min(argc, 1), argv + argc});
     int code = 0;
     try {
         AddCommandLine(app, ctx, argc, argv);
@@ -446,6 +449,7 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
             VymEnvStop();
     }
     VymOutputSetHome(nullptr);
+    VymProposeFrom(std::move(outer));
     return code;
 }
 

@@ -6,7 +6,9 @@
 #include "vymcss.h"
 #include "vymout.h"
 #include "vymprogress.h"
+#include "vympropose.h"
 #include "vymreason.h"
+#include "vymrestart.h"
 #include "vymxfm.h"
 
 #include "aplexit.h"
@@ -155,23 +157,32 @@ int PrintOrder(const ProcOrderOpts& o)
 }
 
 // ---- vym apply ------------------------------------------------------------------
-struct ApplyOpts {
-    std::string File, Alias, Mode = "both", Creator, Conflicts, Rule, ExitLib, Compile, Compiled;
-    bool Force = false;   // --compile may replace an existing file
-    bool Deletes = false, Restart = false, DeleteAll = false, Truncate = false, ValidateOnly = false;
-    int32_t CommitEvery = 0, ErrorLimit = 0;
-};
-
 struct FileTable {
     std::string Alias, Creator, Name;
     std::vector<std::string> Cols;
     uint8_t DeltaFlags = 0;
 };
 
-// The file's restart point in the database of `alias`, read in a unit of
-// work of its own that is rolled back; false after the reason.
-bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, const std::string& alias,
-                      sXFRestartPoint* rp)
+// Where and how the run a restart goes on from applied each table of the
+// file, as the journal of `conn` recorded it.
+int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBConnCB* conn, std::vector<RunTable>* run)
+{
+    auto recorded = std::make_unique<sXFRecordedTarget>();
+    for (sXFTable* t = tables; t; t = t->pNext) {
+        if (int16_t rc = xfm->XFMRecordedTarget(h, t, conn, recorded.get()))
+            return rc;
+        const sXFRecordedTarget& r = *recorded;
+        run->push_back({t->pSTableName ? t->pSTableName : "", r.Found != 0, r.RunAt, r.Database, r.Creator, r.Name,
+                        r.Words});
+    }
+    return 0;
+}
+
+// The file's restart point in the database of `alias` and, with one, where
+// its run applied the tables, read in a unit of work of its own that is
+// rolled back; false after the reason.
+bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const std::string& path,
+                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run)
 {
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
@@ -179,6 +190,8 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
     int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn);
     if (!rc) {
         rc = xfm->XFMRestartPoint(h, conn, rp);
+        if (!rc && rp->Found && run)
+            rc = ReadRunTables(xfm, h, tables, conn, run);
         rdb->RDBRollbackConn(td, conn);
     }
     // A connection that failed in the user's words; else the database's
@@ -197,7 +210,8 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
 // with `rp`, its restart point in the database of `alias`; `role` names the
 // file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
-                    sXFRestartPoint* rp = nullptr, const char* role = "the extract file")
+                    sXFRestartPoint* rp = nullptr, const char* role = "the extract file",
+                    std::vector<RunTable>* run = nullptr)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -225,7 +239,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
-    const bool ok = !rp || ReadRestartPoint(xfm, h, path, alias, rp);
+    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run);
     xfm->XFMClose(h);
     return ok;
 }
@@ -551,6 +565,17 @@ void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td, const std::str
         show(own);
 }
 
+// The compile that makes a compiled object of the file again: this command
+// line with --compile in the place of --compiled, without the options a
+// compile refuses (they are the run's).
+std::string CompileAgainCommand(const ApplyOpts& o)
+{
+    return VymCommandWith({VymEdit::Drop("--compiled"), VymEdit::Drop("--commit-every"), VymEdit::Drop("--error-limit"),
+                           VymEdit::DropFlag("--restart"), VymEdit::DropFlag("--delete-all"),
+                           VymEdit::DropFlag("--truncate"), VymEdit::DropFlag("--validate-only"),
+                           VymEdit::Set("--compile", o.Compiled), VymEdit::Flag("--force")});
+}
+
 // A compiled apply object the restore refused, in its own words; false for another failure.
 bool SayRefusedObject(const std::string& path, int16_t rc)
 {
@@ -578,14 +603,58 @@ int32_t DoneRows(const APLParms& p)
     return p.NumRowsIns + p.NumRowsUpd + p.NumRowsDel + p.NumDelRowsNotFound + p.NumErrRows + p.NumExitErr;
 }
 
-// A restart says what it applied itself and what the earlier runs had;
-// the rows it applied.
+// Rows applied (inserted, updated or deleted) and rows in error over the
+// tables of a request's results: the request's own, or with the rows
+// earlier runs of the file left.
+struct Tally {
+    int64_t Applied = 0, Errors = 0;
+};
+
+Tally TallyOf(const APLParms& p, bool own)
+{
+    Tally n;
+    for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
+        const s_APLRunCounts& r = o->Run;
+        n.Applied += own ? r.NumRowsIns + r.NumRowsUpd + r.NumRowsDel : o->NumRowsIns + o->NumRowsUpd + o->NumRowsDel;
+        n.Errors += own ? r.NumErrorRows + r.NumExitErr : o->NumErrorRows + o->NumExitErr;
+    }
+    return n;
+}
+
+// A restart says what it applied itself and what the earlier runs had (rows
+// in error are neither, and are said apart); the rows it gave a final
+// status.
 int32_t ReportRestart(const APLParms& p, const sXFRestartPoint& rp)
 {
-    const int32_t applied = DoneRows(p) - rp.NumDone;
-    std::printf("apply: %ld applied, %ld already applied by the run of %s\n", static_cast<long>(applied),
-                static_cast<long>(rp.NumDone), rp.RunAt);
-    return applied;
+    const Tally own = TallyOf(p, true), all = TallyOf(p, false);
+    const int64_t earlierErrors = all.Errors - own.Errors;
+    std::printf("apply: %lld applied, %lld already applied by the run of %s%s\n", static_cast<long long>(own.Applied),
+                static_cast<long long>(all.Applied - own.Applied), rp.RunAt,
+                earlierErrors ? (", which left " + VymCount(static_cast<unsigned long long>(earlierErrors), "row") +
+                                 " in error")
+                                    .c_str()
+                              : "");
+    return DoneRows(p) - rp.NumDone;
+}
+
+// Why a request that ended well exits 1: rows of the file left in error
+// (those earlier runs left too: a restart never tries them again) or not
+// processed.
+void SayNotWhole(const APLParms& p, const std::string& file)
+{
+    const Tally own = TallyOf(p, true), all = TallyOf(p, false);
+    std::string why;
+    if (all.Errors)
+        why = VymCount(static_cast<unsigned long long>(all.Errors), "row") + " in error";
+    if (all.Errors > own.Errors)
+        why += " (" + std::to_string(all.Errors - own.Errors) + " of them left by earlier runs of the file, which a "
+               "restart does not try again)";
+    if (p.NumUnprocessed)
+        why += (why.empty() ? "" : ", ") + VymCount(static_cast<unsigned long long>(p.NumUnprocessed), "row") +
+               " not processed";
+    if (why.empty())
+        why = "rows in error";   // the apply exit's
+    std::fprintf(stderr, "vym: %s is not wholly applied (exit 1): %s\n", file.c_str(), why.c_str());
 }
 
 // Each table's counts of this run (an insert that updated the row of its
@@ -618,9 +687,9 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
     if (file.empty())
         return;
     if (locked)
-        std::fprintf(stderr, "vym: another program holds the database file %s of %s locked: apply again once it is "
-                             "done (the rows committed so far stay; --restart goes on from them)\n",
-                     file.c_str(), alias.c_str());
+        std::fprintf(stderr, "vym: another program holds the database file %s of %s locked: once it is done, go on "
+                             "from the rows committed so far with: %s\n",
+                     file.c_str(), alias.c_str(), GoOnCommand().c_str());
     else if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         std::fprintf(stderr, "vym: the database file %s of %s cannot be written%s: make it writable, or apply into "
                              "another alias\n",
@@ -654,8 +723,8 @@ bool CreatorUsable(const std::string& creator, const std::string& alias)
     if (rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed)
         return true;   // a connection that fails is said by the run
     std::fprintf(stderr, "vym: --creator %s: the database of %s keeps no creators, its tables are named alone: "
-                         "refused, nothing applied (leave --creator out)\n",
-                 creator.c_str(), alias.c_str());
+                         "refused, nothing applied; leave --creator out, as with: %s\n",
+                 creator.c_str(), alias.c_str(), VymCommandWith({VymEdit::Drop("--creator")}).c_str());
     return false;
 }
 
@@ -724,7 +793,8 @@ int RunApply(const ApplyOpts& o)
     // A restart of a run (or its trial) learns first how far the earlier runs went.
     const bool restart = o.Restart && o.Compile.empty();
     sXFRestartPoint rp{};
-    if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr))
+    std::vector<RunTable> run;
+    if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr, "the extract file", &run))
         return kExitFault;
     // A file put in the place of one whose run was interrupted is another
     // file: its rows go on top of what that run committed.
@@ -739,6 +809,9 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: %s has no interrupted run in %s to go on from (its last run ended, none ran, or "
                              "the status journal lost its records): --restart starts over from its first row%s\n",
                      o.File.c_str(), alias.c_str(), o.DeleteAll ? ", the delete-all of its tables included" : "");
+    // A restart treats the rows as the run it goes on from did, or not at all.
+    if (restart && rp.Found && !RestartOptionsMatch(o, alias, run))
+        return kExitFault;
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {
         if (f.Alias != alias)
@@ -772,6 +845,8 @@ int RunApply(const ApplyOpts& o)
     p.UseTruncateTbl = o.Truncate;
     p.CommitEveryN = o.CommitEvery;
     p.ErrRowLimit = o.ErrorLimit;
+    const std::string words = ApplyRunWords(o);
+    p.pRunWords = words.c_str();
     std::deque<APLInputTbl> tables;
     std::deque<APLInputCol> cols;
     for (const FileTable& f : ftables) {
@@ -822,12 +897,15 @@ int RunApply(const ApplyOpts& o)
         p.pObjBlk = obj.data();
         p.ObjBlkLen = static_cast<int32_t>(obj.size());
     }
-    if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
+    if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0) {
+        std::fprintf(stderr, "vym: apply of %s into %s cannot start: no memory for its results\n", o.File.c_str(),
+                     alias.c_str());
         return kExitFault;
+    }
     if ((func == 'A' || func == 'X') && !trial)
         VymInterruptKept("vym: apply of " + o.File + " into " + alias +
-                         ": the tables and rows committed before the interrupt stay; apply --restart goes on "
-                         "after the last commit");
+                         ": the tables and rows committed before the interrupt stay; go on after the last commit "
+                         "with: " + GoOnCommand());
     ApplyAnchor anchor;
     ApplyMeter& meter = anchor.Meter;
     p.pProdAnchor = &anchor;
@@ -844,10 +922,12 @@ int RunApply(const ApplyOpts& o)
     if (rc != 0 && func == 'X' && SayRefusedObject(o.Compiled, rc)) {
         exitCode = kExitFault;
     } else if (rc != 0 && !anchor.Mismatch.empty()) {
-        std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied (compile it again from the "
-                             "file: vym apply %s %s --compile %s --force)\n",
-                     o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), o.File.c_str(), alias.c_str(),
-                     o.Compiled.c_str());
+        std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied: compile it again from the "
+                             "file with: %s\n",
+                     o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), CompileAgainCommand(o).c_str());
+        exitCode = kExitFault;
+    } else if (rc != 0 && ca.ErrMsgNum == APLERR_RESTART_DIFFERS) {
+        SayRestartDiffers(o, alias, run, ca.ErrTok1, ca.ErrTok2);
         exitCode = kExitFault;
     } else if (rc != 0 && !anchor.Unchecked.empty()) {
         std::fprintf(stderr, "vym: table %s of %s is not on the conflict file %s: its rows could not be checked for "
@@ -857,8 +937,8 @@ int RunApply(const ApplyOpts& o)
     } else if (rc != 0 && ServerWentAway(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS())) {
         std::fprintf(stderr, "vym: apply of %s into %s stopped: the connection to the database server was lost (the "
                              "server stopped or went away; code %d). The rows committed before stay: when the server "
-                             "is back, vym apply %s %s --restart goes on from the last commit\n",
-                     o.File.c_str(), alias.c_str(), ca.ErrMsgNum ? ca.ErrMsgNum : rc, o.File.c_str(), alias.c_str());
+                             "is back, go on from the last commit with: %s\n",
+                     o.File.c_str(), alias.c_str(), ca.ErrMsgNum ? ca.ErrMsgNum : rc, GoOnCommand().c_str());
         exitCode = kExitFault;
     } else if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
@@ -871,6 +951,9 @@ int RunApply(const ApplyOpts& o)
             PrintFailureTexts(ca, td, reason);
             SayTargetNotWritable(alias, td && std::strstr(td->Edata.ErrMsg, "database is locked"));
         }
+        // A restart whose creator or alias finds none of the run's tables.
+        if (ca.ErrMsgNum == APLERR_TBL_NOT_FOUND && restart && rp.Found)
+            SayRunTables(o, alias, run);
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);
@@ -899,6 +982,8 @@ int RunApply(const ApplyOpts& o)
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
+        if (rc == 0 && countsExit != kExitOk)
+            SayNotWhole(p, o.File);
         if (rc == 0 && o.DeleteAll)
             SayDeleteAll(ftables, trial, restart && rp.NumDone > 0);
         if (trial && exitCode == kExitOk)
@@ -967,16 +1052,17 @@ void SayReferringTables(CSS_PubFunc* css, const std::string& alias, const s_RDBP
         for (const std::string& child : ReferringTables(css, alias, e.pCreatorID ? e.pCreatorID : "", found[k]))
             if (!among(found, child))
                 found.push_back(child);
-    std::string named, words;
+    std::string named;
+    std::vector<VymEdit> more;
     for (size_t k = 1; k < found.size(); ++k)
         if (!among(emptied, found[k])) {
             named += (named.empty() ? "" : ", ") + found[k];
-            words += " " + found[k];
+            more.push_back(VymEdit::Append(found[k]));
         }
     if (!named.empty())
-        std::fprintf(stderr, "vym: rows of %s refer to %s (directly or through each other): empty them with it "
-                             "(vym delete-all %s %s%s)\n",
-                     named.c_str(), e.pTableName, alias.c_str(), e.pTableName, words.c_str());
+        std::fprintf(stderr, "vym: rows of %s refer to %s (directly or through each other): empty them with it, "
+                             "with: %s\n",
+                     named.c_str(), e.pTableName, VymCommandWith(more).c_str());
 }
 int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
 {
@@ -1062,8 +1148,14 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     CLI::Option* every =
         a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
     CLI::Option* limit =
-        a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::Range(0, INT32_MAX));
-    CLI::Option* restart = a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
+        a->add_option("--error-limit", g_apply.ErrorLimit,
+                      "stop after N error rows of this run (a restart counts its own, not the rows in error the run "
+                      "it goes on from left)")
+            ->check(CLI::Range(0, INT32_MAX));
+    CLI::Option* restart = a->add_flag("--restart", g_apply.Restart,
+                                       "go on after the last commit of an earlier run: into the same tables, with the "
+                                       "same --mode, --deletes, --delete-all, --conflicts, --rule, --exit, "
+                                       "--commit-every and --compiled (refused otherwise)");
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");

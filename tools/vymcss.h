@@ -7,6 +7,7 @@
 #include "vymcli.h"
 #include "vymconn.h"
 #include "vymhost.h"
+#include "vympropose.h"
 
 #include "../catalog/core/cssint.h"
 #include "../catalog/core/cssnotice.h"
@@ -126,8 +127,9 @@ inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias, const std::st
     std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
     const std::string other = Upper(file);
     if (!file.empty() && AliasInCache(css, other))
-        std::fprintf(stderr, "vym: %s is an alias and %s no alias: the arguments go the other way round: %s\n",
-                     other.c_str(), alias.c_str(), usage);
+        std::fprintf(stderr, "vym: %s is an alias and %s no alias: the arguments go the other way round (%s), as "
+                             "with: %s\n",
+                     other.c_str(), alias.c_str(), usage, VymCommandWith({VymEdit::Swap(file, alias)}).c_str());
     return false;
 }
 

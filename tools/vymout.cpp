@@ -1,6 +1,7 @@
 // vymout - the outputs of vym commands: refused where they would destroy
 // what the user has, written under a temporary name and renamed when whole.
 #include "vymout.h"
+#include "vympropose.h"
 
 #include "../fileio/dalwrite.h"
 #include "../fileio/dalosio.h"
@@ -58,8 +59,12 @@ namespace {
 
 bool Refuse(const VymOutput& o, const std::string& why)
 {
-    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), XfmShown(o.Path).c_str(),
-                 why.c_str());
+    // A file the user has is replaced only when asked: the command that asks.
+    const std::string replace = why == kDalExists ? "; to replace it, run again with: " +
+                                                        VymCommandWith({VymEdit::Flag("--force")})
+                                                  : "";
+    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written%s\n", o.Command.c_str(), XfmShown(o.Path).c_str(),
+                 why.c_str(), replace.c_str());
     return false;
 }
 

@@ -36,6 +36,13 @@ namespace {
 
 constexpr int16_t kNone = INT16_MIN;   // no status yet
 constexpr const char* kJournal = "vym_xfm_journal";
+// Where a run applied each table of a file, and how it treated its rows
+// (sXFTarget): written with the forgetting of earlier runs, before any row,
+// and checked by a restart before anything is applied.
+constexpr const char* kTargets = "vym_xfm_target";
+constexpr size_t kMaxTargetName = 255;    // bytes of a creator or table name
+constexpr size_t kMaxTargetRows = 255;    // of the rows text
+constexpr size_t kMaxTargetWords = 4000;  // of the caller's words
 // The journal of earlier releases keyed a file by its stamp and rows only,
 // so two files alike in both shared one restart point there. A restart
 // finding only such a point is refused: it may be another file's.
@@ -113,6 +120,10 @@ struct TableState {
     bool validated = false;
     bool attached = false;             // its restart point taken up (once a run)
     s_RDBConnCB* journalConn = nullptr;
+    // Where this run applies the table (XFMSetTarget), over `targetConn`.
+    bool targetSet = false;
+    std::string creator, name, rows, words;
+    s_RDBConnCB* targetConn = nullptr;
     // the scan
     uint8_t step = 0;
     uint32_t next = 0;
@@ -137,6 +148,11 @@ struct File {
     // The connections whose journal a first run has emptied of the file's
     // earlier runs.
     std::vector<s_RDBConnCB*> forgotten;
+    // What each connection's database is, as a target record shows it.
+    std::map<s_RDBConnCB*, std::string> databases;
+    // Error rows earlier runs left in the tables taken up so far: the
+    // error limit counts this run's own.
+    int32_t earlierErrors = 0;
     std::vector<std::unique_ptr<TableState>> tables;
     TableState* active = nullptr;
 };
@@ -234,19 +250,25 @@ void SetStatus(TableState& ts, uint32_t r, int16_t st, uint8_t action)
 
 // The file's error rows, as apply counts them against the error limit: a
 // row not found or passed over by the apply exit is a processed row.
+int32_t ErrorsOf(const sXFTable& t)
+{
+    return t.NumDBErr + t.NumDupPK + t.NumConvErr + t.NumMismatched;
+}
+
 int32_t Errors(const File& f)
 {
     int32_t n = 0;
-    for (const auto& ts : f.tables) {
-        const sXFTable& t = ts->rec;
-        n += t.NumDBErr + t.NumDupPK + t.NumConvErr + t.NumMismatched;
-    }
+    for (const auto& ts : f.tables)
+        n += ErrorsOf(ts->rec);
     return n;
 }
 
+// A restart takes up the statuses of earlier runs, their error rows among
+// them: those are final and never tried again, so the limit counts this
+// run's.
 bool AtLimit(const File& f)
 {
-    return f.opt.ErrorLimit > 0 && Errors(f) >= f.opt.ErrorLimit;
+    return f.opt.ErrorLimit > 0 && Errors(f) - f.earlierErrors >= f.opt.ErrorLimit;
 }
 
 // ---- the journal -------------------------------------------------------------
@@ -273,8 +295,8 @@ int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initia
     lens.reserve(texts.size());
     for (const std::string* text : texts) {
         lens.push_back(static_cast<SQLLEN>(text->size()));
-        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kMaxJournalName, 0,
-                         const_cast<char*>(text->data()), lens.back(), &lens.back());
+        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::max(kMaxJournalName, text->size()),
+                         0, const_cast<char*>(text->data()), lens.back(), &lens.back());
     }
     std::vector<int64_t> vals(ints);
     for (int64_t& v : vals)
@@ -338,19 +360,14 @@ bool StateIs(SQLHSTMT h, std::initializer_list<const char*> states)
     return false;
 }
 
-// Makes the journal table when it is missing. Two first runs into one
+// Makes a table of the journal when it is missing. Two first runs into one
 // PostgreSQL database may make it at the same moment: the later CREATE waits
 // for the earlier's transaction and then fails on the catalog's unique index
 // (23505), or finds the table (42P07). Either means the table is there. The
 // DDL runs under a savepoint so that its failure does not doom the caller's
 // transaction.
-int16_t MakeJournal(s_RDBConnCB* conn)
+int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl)
 {
-    const std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
-                            " (file_hash VARCHAR(8) NOT NULL, file_name VARCHAR(" + std::to_string(kMaxJournalName) +
-                            ") NOT NULL, tbl INTEGER NOT NULL, seq INTEGER NOT NULL, row_no INTEGER NOT NULL,"
-                            " row_end INTEGER NOT NULL, status INTEGER NOT NULL, action INTEGER NOT NULL,"
-                            " run_at VARCHAR(19) NOT NULL, PRIMARY KEY (file_hash, file_name, tbl, seq, row_no))";
     OdbcStmt st;
     if (RdbProductOf(conn) != RdbProduct::PostgreSQL)
         return Run(conn, st, ddl, {}, {});
@@ -368,6 +385,23 @@ int16_t MakeJournal(s_RDBConnCB* conn)
     }
     int16_t released = Run(conn, end, "RELEASE SAVEPOINT vym_xfm_journal", {}, {});
     return rc ? rc : released;
+}
+
+// The journal's tables: the statuses, and the targets of the runs.
+int16_t MakeJournal(s_RDBConnCB* conn)
+{
+    const std::string name = "file_hash VARCHAR(8) NOT NULL, file_name VARCHAR(" + std::to_string(kMaxJournalName) +
+                             ") NOT NULL, tbl INTEGER NOT NULL, ";
+    const std::string text = " VARCHAR(" + std::to_string(kMaxTargetName) + ") NOT NULL, ";
+    if (int16_t rc = MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kJournal + " (" + name +
+                                         "seq INTEGER NOT NULL, row_no INTEGER NOT NULL, row_end INTEGER NOT NULL,"
+                                         " status INTEGER NOT NULL, action INTEGER NOT NULL, run_at VARCHAR(19) NOT "
+                                         "NULL, PRIMARY KEY (file_hash, file_name, tbl, seq, row_no))"))
+        return rc;
+    return MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kTargets + " (" + name +
+                               "run_at VARCHAR(19) NOT NULL, db VARCHAR(512) NOT NULL, creator" + text + "tbl_name" +
+                               text + "rows_text" + text + "words VARCHAR(" + std::to_string(kMaxTargetWords) +
+                               ") NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))");
 }
 
 // Whether the journal of earlier releases holds records of table `tbl`
@@ -391,10 +425,12 @@ int16_t OldPointHeld(s_RDBConnCB* conn, const File& f, int tbl, bool* held)
 // later restart meets them.
 int16_t ForgetPoint(s_RDBConnCB* conn, const File& f)
 {
-    OdbcStmt st;
-    if (int16_t rc = Run(conn, st, std::string("DELETE FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ?",
-                         {&f.fileHash, &f.fileName}, {}))
-        return rc;
+    for (const char* table : {kJournal, kTargets}) {
+        OdbcStmt del;
+        if (int16_t rc = Run(conn, del, std::string("DELETE FROM ") + table + " WHERE file_hash = ? AND file_name = ?",
+                             {&f.fileHash, &f.fileName}, {}))
+            return rc;
+    }
     bool has = false;
     if (int16_t rc = HasTable(conn, kOldJournal, false, &has); rc || !has)
         return rc;
@@ -493,6 +529,164 @@ const char* AliasOf(const TableState& ts)
     return ts.rec.pDDBAliasName && *ts.rec.pDDBAliasName ? ts.rec.pDDBAliasName : ts.rec.pSDBAliasName;
 }
 
+// ---- targets -----------------------------------------------------------------------
+
+// A text column of the current row of `st`, read whole.
+std::string TextColumn(SQLHSTMT st, SQLUSMALLINT col)
+{
+    std::string out;
+    char part[1024];
+    SQLLEN len = 0;
+    for (;;) {
+        SQLRETURN r = SQLGetData(st, col, SQL_C_CHAR, part, sizeof part, &len);
+        if (!Ok(r) || len == SQL_NULL_DATA)
+            return out;
+        const size_t got = len == SQL_NO_TOTAL || len >= static_cast<SQLLEN>(sizeof part) ? sizeof part - 1
+                                                                                          : static_cast<size_t>(len);
+        out.append(part, got);
+        if (r == SQL_SUCCESS)
+            return out;
+    }
+}
+
+// The first row's text of a query of one column, or "" (none, or failed).
+std::string TextOf(s_RDBConnCB* conn, const std::string& sql)
+{
+    OdbcStmt st;
+    if (Run(conn, st, sql, {}, {}) || !Ok(SQLFetch(st.h)))
+        return "";
+    return TextColumn(st.h, 1);
+}
+
+// What the database of `conn` is, whatever alias reached it: SQLite's main
+// file; PostgreSQL's database and cluster (its system identifier, where
+// this user may read it); else the driver's name of it.
+std::string DatabaseOf(File& f, s_RDBConnCB* conn)
+{
+    auto known = f.databases.find(conn);
+    if (known != f.databases.end())
+        return known->second;
+    std::string db;
+    switch (RdbProductOf(conn)) {
+    case RdbProduct::SQLite:
+        db = TextOf(conn, "SELECT file FROM pragma_database_list WHERE name = 'main'");
+        break;
+    case RdbProduct::PostgreSQL:
+        db = TextOf(conn, "SELECT current_database()");
+        // Asked first: a refused call would doom the caller's transaction.
+        if (TextOf(conn, "SELECT has_function_privilege('pg_catalog.pg_control_system()', 'EXECUTE')") == "1")
+            db += " of cluster " + TextOf(conn, "SELECT system_identifier FROM pg_catalog.pg_control_system()");
+        break;
+    default: {
+        char name[256] = {};
+        SQLSMALLINT len = 0;
+        SQLGetInfo(RdbOdbcHandle(conn), SQL_DATABASE_NAME, name, sizeof name, &len);
+        db = name;
+    }
+    }
+    db.resize(std::min<size_t>(db.size(), 511));
+    return f.databases[conn] = db;
+}
+
+// The targets of the file's tables applied over `conn`, as this run set them.
+int16_t WriteTargets(File& f, s_RDBConnCB* conn)
+{
+    for (const auto& ts : f.tables) {
+        if (!ts->targetSet || ts->targetConn != conn)
+            continue;
+        const std::string db = DatabaseOf(f, conn);
+        OdbcStmt st;
+        if (Run(conn, st,
+                std::string("INSERT INTO ") + kTargets +
+                    " (file_hash, file_name, run_at, db, creator, tbl_name, rows_text, words, tbl)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {&f.fileHash, &f.fileName, &f.runAt, &db, &ts->creator, &ts->name, &ts->rows, &ts->words},
+                {ts->index}))
+            return XFM_PROCESS_TABLE_FAILED;
+    }
+    return 0;
+}
+
+// Whether the journal of `conn` holds records of any table of the file: a
+// run of it to go on from there.
+int16_t PointHeldOn(s_RDBConnCB* conn, const File& f, bool* held)
+{
+    int64_t n = 0;
+    if (CountOf(conn, std::string("SELECT COUNT(*) FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ? AND tbl >= 0",
+                {&f.fileHash, &f.fileName}, {}, &n))
+        return XFM_PROCESS_TABLE_FAILED;
+    *held = n > 0;
+    return 0;
+}
+
+// The target the run to go on from on `conn` recorded for table `ts`: none
+// when the journal holds no run of the file there that did not end, or
+// was written by an earlier release (which recorded none).
+int16_t ReadTarget(s_RDBConnCB* conn, const File& f, const TableState& ts, sXFRecordedTarget* out)
+{
+    *out = sXFRecordedTarget{};
+    bool has = false, ended = false, held = false;
+    if (HasTable(conn, kJournal, true, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!has)
+        return 0;
+    if (EndedOn(conn, f, &ended) || (!ended && PointHeldOn(conn, f, &held)))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (ended || !held)
+        return 0;
+    if (HasTable(conn, kTargets, true, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!has)
+        return 0;
+    OdbcStmt st;
+    if (Run(conn, st,
+            std::string("SELECT run_at, db, creator, tbl_name, rows_text, words FROM ") + kTargets +
+                " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+            {&f.fileHash, &f.fileName}, {ts.index}))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!Ok(SQLFetch(st.h)))
+        return 0;
+    auto put = [&](char* dst, size_t size, SQLUSMALLINT col) {
+        std::snprintf(dst, size, "%s", TextColumn(st.h, col).c_str());
+    };
+    put(out->RunAt, sizeof out->RunAt, 1);
+    put(out->Database, sizeof out->Database, 2);
+    put(out->Creator, sizeof out->Creator, 3);
+    put(out->Name, sizeof out->Name, 4);
+    put(out->Rows, sizeof out->Rows, 5);
+    put(out->Words, sizeof out->Words, 6);
+    out->Found = 1;
+    return 0;
+}
+
+// A table "CREATOR.NAME", or "NAME".
+std::string Qualified(const std::string& creator, const std::string& name)
+{
+    return creator.empty() ? name : creator + "." + name;
+}
+
+// A restart goes on from the run on `conn` only where it applies the table
+// into the table that run did, and treats its rows as that run did: else
+// the table's rows would be split between two tables, or applied under
+// two rules.
+int16_t CheckTarget(s_RDBConnCB* conn, const File& f, const TableState& ts)
+{
+    sXFRecordedTarget r{};
+    if (int16_t rc = ReadTarget(conn, f, ts, &r))
+        return rc;
+    if (!r.Found)
+        return 0;
+    const std::string run = std::string("the run of ") + r.RunAt;
+    if (ts.creator != r.Creator || ts.name != r.Name)
+        return Report(XFM_RUN_DIFFERS, 0,
+                      run + " applied it into " + Qualified(r.Creator, r.Name) + ", this restart into " +
+                          Qualified(ts.creator, ts.name));
+    if (ts.rows != r.Rows)
+        return Report(XFM_RUN_DIFFERS, 0,
+                      run + " treated its rows as \"" + r.Rows + "\", this restart as \"" + ts.rows + "\"");
+    return 0;
+}
+
 // The journal of `conn` without the file's records of earlier runs,
 // committed at once (once a connection in a run): a restart continues only
 // the run that was interrupted, and skips only what that run committed,
@@ -504,7 +698,7 @@ int16_t ForgetOn(File& f, s_RDBConnCB* conn)
         return 0;
     auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
     ENV_ThrdDesc* td = EnvCurTD();
-    if (MakeJournal(conn) || ForgetPoint(conn, f))
+    if (MakeJournal(conn) || ForgetPoint(conn, f) || WriteTargets(f, conn))
         return XFM_PROCESS_TABLE_FAILED;
     if (rdb->RDBCommitConn(td, conn)) {
         rdb->RDBRollbackConn(td, conn);
@@ -575,12 +769,21 @@ int16_t Resume(File& f, TableState& ts, s_RDBConnCB* conn)
         return XFM_PROCESS_TABLE_FAILED;
     if (old)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
+    // No run of the file to go on from on the connection (none ran, or it
+    // was killed before its first commit): this one starts afresh there, as
+    // a first run, and records where it applies the tables.
+    bool held = false;
+    if (!p.found && has && PointHeldOn(conn, f, &held))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!p.found && !held && !f.trial && ForgetOn(f, conn))
+        return XFM_PROCESS_TABLE_FAILED;
     if (!p.found)
         return 0;
     ts.status = ts.committed = p.status;
     ts.statusAction = ts.committedAction = p.action;
     ts.seq = p.nextSeq;
     Recount(ts);
+    f.earlierErrors += ErrorsOf(ts.rec);
     return 0;
 }
 
@@ -1280,6 +1483,37 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     return 0;
 }
 
+int16_t XFMSetTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarget* target)
+{
+    std::shared_ptr<File> f = Find(h);
+    TableState* ts = f ? StateOf(*f, t) : nullptr;
+    if (!ts || !target || !target->pTableName || !RdbIsLiveConn(conn))
+        return ts ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    if (f->mode != XFM_MODE_FIRST && f->mode != XFM_MODE_RESTART)
+        return 0;
+    if (!RdbOdbcHandle(conn))
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
+    ts->creator = target->pCreatorID ? target->pCreatorID : "";
+    ts->name = target->pTableName;
+    ts->rows = target->pRows ? target->pRows : "";
+    ts->words = target->pWords ? target->pWords : "";
+    if (ts->creator.size() > kMaxTargetName || ts->name.size() > kMaxTargetName || ts->rows.size() > kMaxTargetRows ||
+        ts->words.size() > kMaxTargetWords)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, "the run's target is too long for the status journal");
+    ts->targetConn = conn;
+    ts->targetSet = true;
+    return f->mode == XFM_MODE_RESTART ? CheckTarget(conn, *f, *ts) : 0;
+}
+
+int16_t XFMRecordedTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out)
+{
+    std::shared_ptr<File> f = Find(h);
+    TableState* ts = f ? StateOf(*f, t) : nullptr;
+    if (!ts || !out || !RdbIsLiveConn(conn) || !RdbOdbcHandle(conn))
+        return ts ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    return ReadTarget(conn, *f, *ts, out);
+}
+
 void XFMProcessTerm()
 {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -1320,6 +1554,8 @@ const s_KQT_CompErrMsg kXfmMsgs[] = {
     {XFM_VALIDATION_FIRST + 3, "XFM_NO_ROW_FORM", "A destination column has no row form"},
     {XFM_PROCESS_TABLE_FAILED, "XFM_PROCESS_TABLE_FAILED", "The status journal cannot be written"},
     {XFM_COMMIT_DBERR, "XFM_COMMIT_DBERR", "DBMS error at commit"},
+    {XFM_RUN_DIFFERS, "XFM_RUN_DIFFERS",
+     "The restart would apply a table into another table, or its rows otherwise, than the run it goes on from"},
     {0, nullptr, nullptr},
 };
 
@@ -1352,5 +1588,7 @@ void* XfmVector()
     v.XFMCloseX = XFMCloseX;
     v.XFMClose = XFMClose;
     v.XFMRestartPoint = XFMRestartPoint;
+    v.XFMSetTarget = XFMSetTarget;
+    v.XFMRecordedTarget = XFMRecordedTarget;
     return &v;
 }

@@ -7,12 +7,12 @@ namespace {
 
 using AplInit = AplIntTest;
 
-TEST_F(AplInit, MessageTableHas81RowsAndIsRegistered)
+TEST_F(AplInit, MessageTableHas82RowsAndIsRegistered)
 {
     int n = 0;
     for (const s_KQT_CompErrMsg* m = AplMessageTable(); m->ErrCode; ++m)
         ++n;
-    EXPECT_EQ(n, 81);
+    EXPECT_EQ(n, 82);
     const char* id = nullptr;
     const char* text = nullptr;
     ASSERT_EQ(err->ErrGetMsgText(KQT_COMP_APL, 16524, &id, &text), 0);

@@ -394,7 +394,24 @@ TEST_P(AplInvar, TablesOfOneNameUnderTwoCreatorsPairWithTheirOwnBeforeImages)
                             "of its creator: which of them holds its before images cannot be told)"),
               std::string::npos)
         << x.Output;
+    EXPECT_NE(x.Output.find("conflict resolution file: " + cpy_ + ".t, " + cpy2_ + ".t; extract file: " + src_ + ".t, " +
+                            tgt_ + ".t"),
+              std::string::npos)
+        << x.Output;
     EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1 central c1 | a2 b2 c2") << x.Output;
+    // A conflict file of one table of the name, of neither creator: whose
+    // before images it holds cannot be told either, and it is said so.
+    ASSERT_EQ(vym_.Run("extract pgb " + cpy_ + ".t " + home_ + "/before-one.xf").Exit, 0);
+    CliRun lone = vym_.Run(apply + "one.xf --rule R");
+    EXPECT_EQ(lone.Exit, 1) << lone.Output;
+    EXPECT_NE(lone.Output.find("(the conflict resolution file's one table of its name is of none of the creators of "
+                               "the file's tables of that name: whose it is cannot be told)"),
+              std::string::npos)
+        << lone.Output;
+    EXPECT_NE(lone.Output.find("conflict resolution file: " + cpy_ + ".t; extract file: " + src_ + ".t, " + tgt_ + ".t"),
+              std::string::npos)
+        << lone.Output;
+    EXPECT_EQ(rows(src_) + " | " + rows(tgt_), "a1 central c1 | a2 b2 c2") << lone.Output;
     // A file of no creator (SQLite's) applied under --creator: the before
     // images of the target's creator are its own.
     HomeSql("target.db", "DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(20));"

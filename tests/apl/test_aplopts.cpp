@@ -73,14 +73,17 @@ struct OptCase {
     const char* args;
     const char* rows;    // the target afterwards
     int ins, upd, del, notFound, errors, exit;
+    int unprocessed = 0;   // left by a stop at the error limit
 };
 
 // Delete rows only with --deletes, in every mode (refused: error rows); a
 // duplicate insert updates the row of its key under the default mode and
 // is counted as updated; a delete-all empties the table first, unless the
 // run could then apply none of its rows (no inserts allowed); a restart
-// counts its own rows only and never runs the earlier run's delete-all
-// again. The earlier runs stop at their first error row (--error-limit 1).
+// counts its own rows only, never runs the earlier run's delete-all again
+// and is refused when it would treat the rows otherwise than the run; its
+// error limit counts its own error rows. The earlier runs stop at their
+// first error row (--error-limit 1).
 TEST_F(AplOpts, OptionCombinations)
 {
     const char* stopAtDup = "--mode insert --error-limit 1 --commit-every 1";
@@ -98,10 +101,18 @@ TEST_F(AplOpts, OptionCombinations)
         // once emptied, the table could take none of the rows: refused, nothing deleted, no counts
         {"", "--mode update --delete-all", "1:10 2:20 3:30 4:40", -1, -1, -1, -1, -1, 1},
         // the earlier run inserted 5 and refused 1; the file stays in error
-        {stopAtDup, "--restart", "1:10 2:20 3:33 4:40 5:50", 0, 2, 0, 1, 2, 1},
-        {stopAtDup, "--restart --deletes", "1:10 2:20 3:33 5:50", 0, 2, 1, 2, 0, 1},
+        {stopAtDup, "--restart --mode insert --commit-every 1", "1:10 2:20 3:30 4:40 5:50", 0, 0, 0, 0, 5, 1},
+        // the limit counts the restart's own error rows, not the one the run left
+        {stopAtDup, "--restart --mode insert --commit-every 1 --error-limit 1", "1:10 2:20 3:30 4:40 5:50", 0, 0, 0, 0, 1,
+         1, 4},
+        {stopAtDup, "--restart --mode insert --commit-every 1 --error-limit 2", "1:10 2:20 3:30 4:40 5:50", 0, 0, 0, 0, 2,
+         1, 3},
+        // rows treated otherwise than by the run: refused, nothing applied
+        {stopAtDup, "--restart", "1:10 2:20 3:30 4:40 5:50", -1, -1, -1, -1, -1, 1},
+        {stopAtDup, "--restart --mode insert --commit-every 1 --deletes", "1:10 2:20 3:30 4:40 5:50", -1, -1, -1, -1,
+         -1, 1},
         // the earlier run emptied the table, inserted 5, 1 and 2 and refused the update of 3
-        {stopAtUpdate, "--restart --delete-all --deletes", "1:11 2:20 5:50", 0, 0, 0, 3, 0, 1},
+        {stopAtUpdate, "--restart --mode insert --delete-all --commit-every 1", "1:11 2:20 5:50", 0, 0, 0, 0, 3, 1},
     };
     for (const OptCase& c : cases) {
         const std::string what = std::string(c.first) + (c.first[0] ? " then " : "") + c.args;
@@ -119,7 +130,10 @@ TEST_F(AplOpts, OptionCombinations)
         EXPECT_EQ(n.Del, c.del) << what << "\n" << r.Output;
         EXPECT_EQ(n.NotFound, c.notFound) << what << "\n" << r.Output;
         EXPECT_EQ(n.Errors, c.errors) << what << "\n" << r.Output;
-        EXPECT_EQ(n.Unprocessed, c.ins < 0 ? -1 : 0) << what << "\n" << r.Output;
+        EXPECT_EQ(n.Unprocessed, c.ins < 0 ? -1 : c.unprocessed) << what << "\n" << r.Output;
+        // A refused restart names what differs and the command that goes on.
+        if (c.first[0] && c.ins < 0)
+            EXPECT_NE(r.Output.find("refused, nothing applied: the run of"), std::string::npos) << r.Output;
     }
 }
 
