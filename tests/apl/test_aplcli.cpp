@@ -374,7 +374,9 @@ TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
         int Exit;
         std::vector<std::string> Says;
     } cases[] = {
-        {"apply tgt " + h + "/out.xf", 1, {"the arguments go the other way round", "vym apply FILE ALIAS"}},
+        {"apply tgt " + h + "/out.xf", 1,
+         {"the arguments go the other way round", "vym apply FILE ALIAS",
+          "with: vym --home " + h + " apply " + h + "/out.xf tgt\n"}},
         {"--force extract db parent " + h + "/x.xf", 109,
          {"vym: The following argument was not expected: --force", "options go after the command"}},
         {"file read " + h + "/out.xf", 106, {"OUT is missing", "expected FILE OUT"}},
@@ -387,7 +389,8 @@ TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
         {"file write " + h + "/out.xf " + h + "/t.xf --target2 " + h + "/t2.xf", 107, {"need --segmented"}},
         {"file read --staged " + h + "/out.xf " + h + "/st.out", 107, {"--staged needs --archive-id"}},
         {"file verify " + h + "/arc_1.xf", 1, {"not its last one: name the file itself", h + "/arc.xf"}},
-        {"delete-all db parent", 1, {"code 16521", "rows of child refer to parent", "vym delete-all DB parent child"}},
+        {"delete-all db parent", 1,
+         {"code 16521", "rows of child refer to parent", "with: vym --home " + h + " delete-all db parent child\n"}},
         {"catalog tables gone", 1,
          {"its database file " + h + "/gone.db cannot be opened: there is no such file", "vym alias remove GONE",
           "(code 7500)\n"}},
