@@ -423,8 +423,10 @@ static void AddCommandLine(CLI::App& app, VymCliContext& ctx, int argc, char** a
 }
 
 // Parses and runs one command line, `home` being the home unless it gives
-// --home; its exit code.
-static int RunCommandLine(int argc, char** argv, const std::string& home)
+// --home; its exit code. `shown`: the words its proposals start from, when
+// not the line's own.
+static int RunCommandLine(int argc, char** argv, const std::string& home,
+                          const std::vector<std::string>* shown = nullptr)
 {
     CLI::App app{"vym - host of the VYM environment and its components"};
     app.fallthrough();
@@ -432,7 +434,8 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
     ctx.home = home;
     VymOutputSetHome(&ctx.home);
     // What the command proposes keeps the words it was given.
-    std::vector<std::string> outer = VymProposeFrom({argv + std::min(argc, 1), argv + argc});
+    std::vector<std::string> outer =
+        VymProposeFrom(shown ? *shown : std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     int code = 0;
     try {
         AddCommandLine(app, ctx, argc, argv);
@@ -464,7 +467,13 @@ int VymRunWords(const std::vector<std::string>& words, const std::string& home)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    return RunCommandLine(static_cast<int>(args.size()), argv.data(), home);
+    // A command a batch line proposes is run on its own: with the batch's home.
+    std::vector<std::string> shown = words;
+    const bool homeGiven = std::any_of(words.begin(), words.end(),
+                                       [](const std::string& w) { return w == "--home" || w.rfind("--home=", 0) == 0; });
+    if (!homeGiven)
+        shown.insert(shown.begin(), {"--home", home});
+    return RunCommandLine(static_cast<int>(args.size()), argv.data(), home, &shown);
 }
 
 int main(int argc, char** argv)

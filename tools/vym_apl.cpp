@@ -954,6 +954,11 @@ int RunApply(const ApplyOpts& o)
         // A restart whose creator or alias finds none of the run's tables.
         if (ca.ErrMsgNum == APLERR_TBL_NOT_FOUND && restart && rp.Found)
             SayRunTables(o, alias, run);
+        // A stop at the error limit commits what came before it.
+        if (ca.ErrMsgNum == APLERR_ERR_ROW_LIMIT_EXCEEDED && !trial)
+            std::fprintf(stderr, "vym: the rows committed before the stop stay; once the rows in error are seen to, "
+                                 "go on after them with: %s\n",
+                         GoOnCommand().c_str());
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);

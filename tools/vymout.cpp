@@ -60,9 +60,9 @@ namespace {
 bool Refuse(const VymOutput& o, const std::string& why)
 {
     // A file the user has is replaced only when asked: the command that asks.
-    const std::string replace = why == kDalExists ? "; to replace it, run again with: " +
-                                                        VymCommandWith({VymEdit::Flag("--force")})
-                                                  : "";
+    const bool forced = why == kDalExists && DalOutputRefused(o.Path, o.Inputs, true).empty();
+    const std::string replace =
+        forced ? "; to replace it, run again with: " + VymCommandWith({VymEdit::Flag("--force")}) : "";
     std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written%s\n", o.Command.c_str(), XfmShown(o.Path).c_str(),
                  why.c_str(), replace.c_str());
     return false;

@@ -574,7 +574,8 @@ std::string DatabaseOf(File& f, s_RDBConnCB* conn)
     case RdbProduct::PostgreSQL:
         db = TextOf(conn, "SELECT current_database()");
         // Asked first: a refused call would doom the caller's transaction.
-        if (TextOf(conn, "SELECT has_function_privilege('pg_catalog.pg_control_system()', 'EXECUTE')") == "1")
+        if (TextOf(conn, "SELECT CASE WHEN has_function_privilege('pg_catalog.pg_control_system()', 'EXECUTE') "
+                         "THEN 'yes' END") == "yes")
             db += " of cluster " + TextOf(conn, "SELECT system_identifier FROM pg_catalog.pg_control_system()");
         break;
     default: {

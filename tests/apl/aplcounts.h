@@ -38,3 +38,15 @@ inline Restarted RestartedOf(const std::string& output)
         std::sscanf(output.c_str() + at, "apply: %d applied, %d already applied by the run of", &r.Applied, &r.Before);
     return r;
 }
+
+// The words after "vym" of the command a refused restart says goes on
+// ("restart it with: vym ..."), to the end of its line; "" when it says none.
+inline std::string GoOnArgs(const std::string& output)
+{
+    const std::string with = "restart it with: vym ";
+    const size_t at = output.find(with);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + with.size();
+    return output.substr(from, output.find('\n', from) - from);
+}

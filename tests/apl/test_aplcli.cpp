@@ -149,7 +149,9 @@ TEST_F(AplCmd, ValidateOnlyAndBadFile)
 }
 
 // Killed after a commit in the middle of a table, then restarted: the target
-// equals the source, nothing doubled or missing.
+// equals the source, nothing doubled or missing. A restart without the
+// run's --commit-every would commit its rows otherwise: refused by name,
+// nothing applied; the command it gives (the run's options again) goes on.
 TEST_F(AplCmd, KilledRunRestarts)
 {
     Rows(400);
@@ -158,8 +160,18 @@ TEST_F(AplCmd, KilledRunRestarts)
     KillAfterTwentyRows(home_, "apply " + ShellWord(home_ + "/out.xf") + " tgt --commit-every 1");
     const std::string partial = Dump("target.db", "parent");
     const auto committed = std::count(partial.begin(), partial.end(), '\n');
-    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
-    EXPECT_EQ(r.Exit, 0) << r.Output;
+    CliRun refused = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
+    EXPECT_EQ(refused.Exit, 1) << refused.Output;
+    EXPECT_NE(refused.Output.find("vym: --restart of " + home_ + "/out.xf into TGT refused, nothing applied: "),
+              std::string::npos)
+        << refused.Output;
+    EXPECT_NE(refused.Output.find("--commit-every dropped (the run's: 1)"), std::string::npos) << refused.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), partial) << refused.Output;
+    const std::string goOn = GoOnArgs(refused.Output);
+    ASSERT_NE(goOn.find(" --commit-every 1"), std::string::npos) << refused.Output;
+    ASSERT_NE(goOn.find(" --restart"), std::string::npos) << refused.Output;
+    CliRun r = RunCommand(ShellWord(VYM_CLI_PATH) + " " + goOn);
+    EXPECT_EQ(r.Exit, 0) << goOn << "\n" << r.Output;
     EXPECT_TRUE(Dump("target.db", "parent") == Dump("lite.db", "parent")) << "killed after " << committed << " rows";
     ExpectRestartedRun(r, "parent");
 }
@@ -374,7 +386,9 @@ TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
         int Exit;
         std::vector<std::string> Says;
     } cases[] = {
-        {"apply tgt " + h + "/out.xf", 1, {"the arguments go the other way round", "vym apply FILE ALIAS"}},
+        {"apply tgt " + h + "/out.xf", 1,
+         {"the arguments go the other way round", "vym apply FILE ALIAS",
+          "with: vym --home " + h + " apply " + h + "/out.xf tgt\n"}},
         {"--force extract db parent " + h + "/x.xf", 109,
          {"vym: The following argument was not expected: --force", "options go after the command"}},
         {"file read " + h + "/out.xf", 106, {"OUT is missing", "expected FILE OUT"}},
@@ -387,7 +401,8 @@ TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
         {"file write " + h + "/out.xf " + h + "/t.xf --target2 " + h + "/t2.xf", 107, {"need --segmented"}},
         {"file read --staged " + h + "/out.xf " + h + "/st.out", 107, {"--staged needs --archive-id"}},
         {"file verify " + h + "/arc_1.xf", 1, {"not its last one: name the file itself", h + "/arc.xf"}},
-        {"delete-all db parent", 1, {"code 16521", "rows of child refer to parent", "vym delete-all DB parent child"}},
+        {"delete-all db parent", 1,
+         {"code 16521", "rows of child refer to parent", "with: vym --home " + h + " delete-all db parent child\n"}},
         {"catalog tables gone", 1,
          {"its database file " + h + "/gone.db cannot be opened: there is no such file", "vym alias remove GONE",
           "(code 7500)\n"}},
@@ -542,9 +557,9 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
         << Edata().ErrMsg;
 }
 
-// Killed after a commit in the middle of a table, then restarted: the status
-// journal committed with the rows on PostgreSQL lets the run go on with
-// nothing doubled or missing.
+// Killed after a commit in the middle of a table, then restarted with the
+// run's --commit-every: the status journal committed with the rows on
+// PostgreSQL lets the run go on with nothing doubled or missing.
 TEST_F(AplCmdPg, KilledRunRestarts)
 {
     ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent SELECT i, 'p' || i, i * 1.25, DATE '2026-01-01' + i "
@@ -555,7 +570,7 @@ TEST_F(AplCmdPg, KilledRunRestarts)
     // Each run in a process of its own: the case is a run killed and another started after it.
     ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/out.xf").Exit, 0);
     KillAfterTwentyRows(home_, "apply " + ShellWord(home_ + "/out.xf") + " pg --creator " + tgt_ + " --commit-every 1");
-    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --restart");
+    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --commit-every 1 --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     ExpectRestartedRun(r, tgt_ + ".parent");
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);

@@ -1,8 +1,9 @@
 // `vym apply` into targets whose constraints refuse some rows, on SQLite and
 // PostgreSQL (VYM_PG): a refused row (check, not null, too long, foreign
 // key) is that row's error and the rest arrive; the error limit stops where
-// it says; a restart applies what is left; and after every ending the counts
-// printed are the rows the target holds.
+// it says (a restart's at its own error rows); a restart with the run's
+// options applies what is left; and after every ending the counts printed
+// are the rows the target holds.
 #include "aplcounts.h"
 #include "apldbfix.h"
 #include "clirun.h"
@@ -109,12 +110,27 @@ protected:
         EXPECT_EQ(n.Unprocessed, unprocessed) << r.Output;
         EXPECT_EQ(RowsOf(table), held < 0 ? ins : held);
     }
-    // A restart `r` says it applied `applied` rows after the earlier runs' `before`.
-    static void ExpectRestart(const CliRun& r, int applied, int before)
+    // A restart `r` says it applied (inserted, updated or deleted) `applied`
+    // rows after the `before` the earlier runs applied, and that those runs
+    // left `inError` rows in error: rows in error are neither, said apart.
+    static void ExpectRestart(const CliRun& r, int applied, int before, int inError)
     {
         const std::string line = "apply: " + std::to_string(applied) + " applied, " + std::to_string(before) +
-                                 " already applied by the run of";
-        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+                                 " already applied by the run of ";
+        const size_t at = r.Output.find(line);
+        ASSERT_NE(at, std::string::npos) << r.Output;
+        const size_t from = at + line.size() + 19;   // after the run's time
+        const std::string left =
+            inError ? ", which left " + std::to_string(inError) + (inError == 1 ? " row" : " rows") + " in error" : "";
+        EXPECT_EQ(r.Output.substr(from, r.Output.find('\n', from) - from), left) << r.Output;
+    }
+    // A run `r` that ended with rows in error says why it exits 1.
+    void ExpectNotWhole(const CliRun& r, const std::string& why) const
+    {
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("vym: " + home_ + "/checked.xf is not wholly applied (exit 1): " + why + "\n"),
+                  std::string::npos)
+            << r.Output;
     }
     std::string schema_;
     bool apart_ = false;
@@ -138,11 +154,15 @@ TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
     ExpectHeld(a, "checked", 990, 10, 0);
 
     // The errors are the rows' final statuses: a restart of the run (killed
-    // after its last commit, its end not recorded) finds nothing left.
+    // after its last commit, its end not recorded) finds nothing left. It
+    // counts as applied the 990 rows inserted, not the 10 in error, which
+    // it names apart and which keep the file not wholly applied.
     ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/checked.xf")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
-    CliRun r = Apply("checked", " --restart");
-    ExpectRestart(r, 0, 1000);
+    CliRun r = Apply("checked", " --commit-every 100 --restart");
+    ExpectRestart(r, 0, 990, 10);
+    ExpectNotWhole(r, "10 rows in error (10 of them left by earlier runs of the file, which a restart does not try "
+                      "again)");
     EXPECT_EQ(RowsOf("checked"), 990);
 }
 
@@ -198,7 +218,10 @@ TEST_P(AplCons, EachKindOfRefusalIsItsRowsError)
 }
 
 // The error limit stops at the row that reaches it, the rows before it kept
-// and counted; a restart applies the rest.
+// and counted; a restart with the run's options goes on. A restart's limit
+// counts its own error rows, not those the runs before it left: given the
+// same limit of 3 it stops at its own third (row 507), not at its first; a
+// restart without a limit then applies the rest.
 TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
 {
     Thousand();
@@ -208,11 +231,19 @@ TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
     EXPECT_NE(a.Output.find("code 16503"), std::string::npos) << a.Output;
     ExpectHeld(a, "checked", 204, 3, 793);
 
-    CliRun r = Apply("checked", " --restart");
-    EXPECT_EQ(r.Exit, 1) << r.Output;
-    ExpectRestart(r, 793, 207);
-    // its own rows: 990 - 204 inserted, 10 - 3 in error
-    ExpectHeld(r, "checked", 786, 7, 0, 990);
+    CliRun l = Apply("checked", " --error-limit 3 --commit-every 50 --restart");
+    EXPECT_EQ(l.Exit, 1) << l.Output;
+    EXPECT_NE(l.Output.find("code 16503"), std::string::npos) << l.Output;
+    // its own rows 208 to 507: 297 inserted, 307, 407 and 507 in error
+    ExpectHeld(l, "checked", 297, 3, 493, 501);
+
+    CliRun r = Apply("checked", " --commit-every 50 --restart");
+    // applied rows only: the 501 the runs before inserted, their 6 errors apart
+    ExpectRestart(r, 489, 501, 6);
+    ExpectNotWhole(r, "10 rows in error (6 of them left by earlier runs of the file, which a restart does not try "
+                      "again)");
+    // its own rows: 990 - 501 inserted, 10 - 6 in error
+    ExpectHeld(r, "checked", 489, 4, 0, 990);
 }
 
 // Deletes of rows that are not there are counted as not found, not as
@@ -268,9 +299,11 @@ TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
 
     ASSERT_EQ(Exec("DROP TRIGGER boom" + std::string(pg_ ? " ON " + Name("checked") : "")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
-    CliRun r = Apply("checked", " --restart");
-    EXPECT_EQ(r.Exit, 1) << r.Output;
-    ExpectRestart(r, 798, 202);
+    CliRun r = Apply("checked", " --commit-every 100 --restart");
+    // applied rows only: 790 of its own, 200 before; the 2 errors of the run apart
+    ExpectRestart(r, 790, 200, 2);
+    ExpectNotWhole(r, "10 rows in error (2 of them left by earlier runs of the file, which a restart does not try "
+                      "again)");
     // its own rows: 990 - 200 inserted, 10 - 2 in error
     ExpectHeld(r, "checked", 790, 8, 0, 990);
 }
@@ -360,9 +393,9 @@ TEST_F(AplConsDisk, AFullDiskSaysSoAndCountsWhatWasCommitted)
     EXPECT_EQ(n.Ins, held) << a.Output;
     EXPECT_EQ(n.Unprocessed, 2000 - held) << a.Output;
 
-    // Room made: a restart applies the rest.
+    // Room made: a restart with the run's --commit-every applies the rest.
     ASSERT_EQ(std::system(("mount -o remount,size=4m " + mnt_).c_str()), 0);
-    CliRun r = RunVym(home_, "apply " + home_ + "/wide.xf tgt --restart");
+    CliRun r = RunVym(home_, "apply " + home_ + "/wide.xf tgt --commit-every 100 --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("apply: " + std::to_string(2000 - held) + " applied, " + std::to_string(held) +
                             " already applied by the run of"),

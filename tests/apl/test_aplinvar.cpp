@@ -272,18 +272,37 @@ TEST_P(AplInvar, ATrialChangesNoTable)
         ASSERT_TRUE(Unchanged(before)) << c.File << c.Options << ": " << x.Output << (pg_ ? "" : Snapshot());
     }
     unsetenv("APLCR_SCRIPT");
-    // After a run stopped part way, a restart does not run the delete-all
-    // again (it comes before a run's first row): its trial says so, never
-    // that the tables would be emptied.
+    // After a run stopped part way, a restart that adds --delete-all would
+    // treat the rows otherwise than the run: its trial is refused by name,
+    // and neither empties the tables nor says it would.
     CliRun stopped = vym_.Run(Apply("insert.xf") + " --mode insert --error-limit 1");
     ASSERT_EQ(stopped.Exit, 1) << stopped.Output;
     const std::string after = Snapshot();
-    CliRun x = vym_.Run(Apply("insert.xf") + " --mode insert --delete-all --restart --validate-only");
+    CliRun added = vym_.Run(Apply("insert.xf") + " --mode insert --delete-all --restart --validate-only");
+    EXPECT_EQ(added.Exit, 1) << added.Output;
+    EXPECT_NE(added.Output.find("/insert.xf into " + std::string(pg_ ? "PG" : "TGT") + " refused, nothing applied: "),
+              std::string::npos)
+        << added.Output;
+    EXPECT_NE(added.Output.find("--delete-all added (the run had none)"), std::string::npos) << added.Output;
+    EXPECT_EQ(added.Output.find("would empty"), std::string::npos) << added.Output;
+    EXPECT_TRUE(Unchanged(after)) << added.Output;
+    // After a run with --delete-all stopped part way (killed once rows of
+    // its own are committed: with its tables emptied first, no row stops it
+    // at an error), a restart with the run's options does not run the
+    // delete-all again (it comes before a run's first row): its trial says
+    // so, never that the tables would be emptied.
+    const std::string run = Apply("insert.xf") + " --mode insert --delete-all --commit-every 1";
+    CliRun killed =
+        RunCommand(Killat("APLKILL_AFTER=4") + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + run);
+    ASSERT_EQ(killed.Exit, 137) << killed.Output;
+    const std::string emptied = Snapshot();
+    CliRun x = vym_.Run(run + " --restart --validate-only");
+    EXPECT_EQ(x.Exit, 0) << x.Output;
     EXPECT_NE(x.Output.find("apply: parent, child would not be emptied: a delete-all comes before a run's first row"),
               std::string::npos)
         << x.Output;
     EXPECT_EQ(x.Output.find("would empty"), std::string::npos) << x.Output;
-    EXPECT_TRUE(Unchanged(after)) << x.Output;
+    EXPECT_TRUE(Unchanged(emptied)) << x.Output;
 }
 
 // A conflict file gives the same answer whether it was extracted through
@@ -524,8 +543,12 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
          [](const CliRun&, const CliRun& b, const Counts& a, const Counts& p) {
              return a.Ins == 1 && p.Ins == -1 && b.Output.find("apply: compiled object ") != std::string::npos;
          }},
+        // With the run's options: row 1, the stopped run's error, not tried again; the restart's
+        // limit counts its own error rows and stops it at row 2, one row further on.
         {" --restart", "insert.xf", " --mode insert --error-limit 1", "the rows before the stop not applied again",
-         [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors < a.Errors + 3; }},
+         [](auto&, auto&, const Counts& a, const Counts& b) {
+             return a.Errors == 1 && b.Errors == 1 && b.Unprocessed == a.Unprocessed - 1;
+         }},
         // The exit (scripted in APLCR_SCRIPT) answers 1: apply the conflict.
         {" --rule X --exit crx", "update.xf", " --conflicts BEFORE", "the exit decides: row 2 applied",
          [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},

@@ -639,9 +639,26 @@ def refusal_case(w, owner, how, force):
     before = snapshot(c.root)
     status, text = c.run(c.argv(force=force, out=out), cwd=cwd)
     faults = command_faults(status, text) + refused_faults(w, "sticky", owner, status, text, before, snapshot(c.root))
+    if how == "exists" and not faults and w["cmd"].startswith("vym"):
+        faults += proposal_faults(c, text, cwd)
     report(c.what, faults, c.command)
     if not faults:
         c.remove()
+
+
+PROPOSAL = re.compile(r"run again with: (vym .*)$", re.M)
+
+
+def proposal_faults(c, text, cwd):
+    """An existing output of the user's own is refused with the command that replaces it, which runs as
+    printed (through a shell, the program under test first on the PATH)."""
+    m = PROPOSAL.search(text)
+    if not m:
+        return ["no command proposed to replace it: %s" % last_line(text)]
+    env = dict(c.env or os.environ)
+    env["PATH"] = os.path.dirname(VYM) + ":" + env.get("PATH", "")
+    status, out = run(["sh", "-c", m.group(1)], c.owner, cwd, env)
+    return [] if status == 0 else ["the command proposed, %s, fails (%d): %s" % (m.group(1), status, last_line(out))]
 
 
 # ---- killed writers and their next run --------------------------------------------------------
