@@ -16,15 +16,21 @@ with one option varied, on SQLite and, with VYM_PG, PostgreSQL:
   target and the journal's rows of the test's files unchanged;
 - --error-limit and --truncate changed, dropped or added: goes on (the
   limit counts the restart's own error rows: the killed run's would reach
-  the changed limit);
+  the changed limit); a limit the restart's own errors pass stops it, and
+  the command it proposes goes on;
 - --validate-only: a trial, nothing changed, exiting as the restart would
   (a real restart then goes on), or refused by name as it would be;
 - --compile and --force: a usage error naming the options;
-- through another alias of the same database: goes on.
+- through another alias of the same database: goes on;
+- a run stopped by SIGINT or SIGTERM proposes the restart, which goes on;
+  after a commit that failed, a restart goes on.
 Every command a command proposes ("... with: vym apply ...", to the end of
 its line) is run as printed (sh -c, vym's folder first on PATH, the same
 environment) on the state it was proposed in: it goes on or is refused by
 name. Every command that fails says why on standard error (a "vym:" line).
+A run killed at the same commit leaves the same target, so it is kept
+after its first kill and put back for the next round of the same run; a
+proposal that passed is not run again from the very same state.
 
 Usage: restartcheck.py VYM KILLAT_LIB. One PASS or FAIL line a round,
 "restart rounds: N passed" at the end when none failed (exit 1 otherwise).
@@ -49,13 +55,17 @@ import vymhelp  # noqa: E402
 VYM, KILLAT = (os.path.abspath(a) for a in sys.argv[1:3])
 CREXIT = os.path.join(os.path.dirname(KILLAT), "aplcrexit.so")
 HANG = 180
-ROWS = 300                        # of each source table
+ROWS = 200                        # of each source table
 SEEDED = list(range(1, 11)) + list(range(151, 161))   # parent keys already in a target
-SCHEMA = ("CREATE TABLE {s}parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
-          "CREATE TABLE {s}child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES {s}parent (id),"
-          " note VARCHAR(30));")
-SEED = "".join("INSERT INTO {s}parent VALUES (%d, 'old%d');" % (k, k) for k in SEEDED)
-DATA_TABLES = ("parent", "child")
+# Tables of names of this process's own: with VYM_PG, the default schema
+# (public) gets a pair too, so that leaving --creator out chooses other
+# tables, and no other test's.
+PARENT, CHILD = "rsp%d" % os.getpid(), "rsc%d" % os.getpid()
+DATA_TABLES = (PARENT, CHILD)
+SCHEMA = ("CREATE TABLE {s}%s (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20));"
+          "CREATE TABLE {s}%s (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES {s}%s (id),"
+          " note VARCHAR(30));" % (PARENT, CHILD, PARENT))
+SEED = "".join("INSERT INTO {s}%s VALUES (%d, 'old%d');" % (PARENT, k, k) for k in SEEDED)
 WITH = re.compile(r"with: (.*\S)")
 
 # ---- the rounds --------------------------------------------------------------------------------------------------
@@ -86,7 +96,8 @@ def refused(what, base, restart, *names, **more):
 # options), refuse (by a "refused" line naming `names`, nothing changed),
 # usage (a "vym:" line naming `names`, nothing changed), trial (nothing
 # changed, the status of the restart; a real restart then goes on), fresh
-# (not a restart: the final target and status of one uninterrupted run).
+# (not a restart: the final target and status of one uninterrupted run),
+# stops (a restart that stops at its error limit: what it proposes goes on).
 ROUNDS = {
     "--restart": [rnd("same", M, M), rnd("dropped", M, M, "fresh"),
                   rnd("proposed after SIGINT", M, None, stop="SIGINT"),
@@ -102,7 +113,7 @@ ROUNDS = {
         refused("added", M, M, "--creator", creator=["--creator", "main"], backends=("sqlite",)),
         rnd("same", M, M, backends=("postgresql",)),
         refused("changed", M, M, "{s2}.", "{s1}.", creator=["--creator", "{s2}"], backends=("postgresql",)),
-        refused("dropped", M, M, "{s1}.", creator=[], backends=("postgresql",))],
+        refused("dropped", M, M, "public.", "{s1}.", creator=[], backends=("postgresql",))],
     "--commit-every": [rnd("same", M, M), refused("changed", M, ["--commit-every", "100"], "--commit-every"),
                        refused("dropped", M, [], "--commit-every"), refused("added", [], M, "--commit-every")],
     # the killed run commits 10 of the 20 error rows; the restart's own 10
@@ -110,7 +121,10 @@ ROUNDS = {
     "--error-limit": [rnd("same", INS + ["--error-limit", "25"], INS + ["--error-limit", "25"]),
                       rnd("changed", INS + ["--error-limit", "25"], INS + ["--error-limit", "15"]),
                       rnd("dropped", INS + ["--error-limit", "25"], INS),
-                      rnd("added", INS, INS + ["--error-limit", "15"])],
+                      rnd("added", INS, INS + ["--error-limit", "15"]),
+                      # the restart's own errors past a lowered limit: it stops, and what it proposes goes on
+                      rnd("lowered past the restart's own errors", INS + ["--error-limit", "25"],
+                          INS + ["--error-limit", "5"], "stops")],
     "--delete-all": [rnd("same", M + DA, M + DA, file="dall.xf"),
                      refused("dropped", M + DA, M, "--delete-all", file="dall.xf"),
                      refused("added", M, M + DA, "--delete-all", file="dall.xf")],
@@ -131,7 +145,8 @@ ROUNDS = {
     "--validate-only": [rnd("a trial", M, M + ["--validate-only"], "trial"),
                         refused("a trial, --mode changed", M, INS + ["--validate-only"], "--mode")],
     "--compile": [rnd("given", M, ["--compile", "new.apo"], "usage", ["--compile", "--restart"])],
-    "--force": [rnd("given with --compile", M, ["--compile", "new.apo", "--force"], "usage", ["--restart", "--compile"]),
+    "--force": [rnd("given with --compile", M, ["--compile", "new.apo", "--force"], "usage",
+                    ["--restart", "--compile"]),
                 rnd("given alone", M, ["--force"], "usage", ["--force"])],
     "--compiled": [rnd("same", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj.apo"]),
                    refused("changed", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj2.apo"], "--compiled"),
@@ -159,8 +174,11 @@ class Result:
         return (self.out + "\n" + self.err).splitlines()
 
     def says(self):
-        first = [l for l in self.err.splitlines() if l.startswith("vym:")]
-        return first[0] if first else (self.err.strip().splitlines() or ["(nothing on stderr)"])[0]
+        """The first and the last "vym:" line of stderr (or its first line)."""
+        said = [l for l in self.err.splitlines() if l.startswith("vym:")]
+        if not said:
+            return (self.err.strip().splitlines() or ["(nothing on stderr)"])[0]
+        return said[0] if len(said) == 1 else "%s ... %s" % (said[0], said[-1])
 
     def brief(self):
         return "`%s` -> %s" % (self.text, self.status)
@@ -308,6 +326,16 @@ class Lite:
         f = self.full()
         return {t: f.get(t) for t in DATA_TABLES}
 
+    def keep(self, n):
+        """The target as it is, kept as state n."""
+        shutil.copyfile(self.db, "%s.kept%d" % (self.db, n))
+
+    def restore(self, n):
+        for end in ("-journal", "-wal", "-shm"):
+            if os.path.exists(self.db + end):
+                os.unlink(self.db + end)
+        shutil.copyfile("%s.kept%d" % (self.db, n), self.db)
+
     def cleanup(self):
         pass
 
@@ -339,6 +367,7 @@ class Pg:
                 self.psql_env[var] = f[key]
         self.host = self.psql_env.get("PGHOST", "")
         self.files = os.path.realpath(folder) + "/"
+        self.kept = []   # schemas of kept states
 
     def psql(self, sql, env=None):
         p = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-1", "-f", "-"],
@@ -373,34 +402,44 @@ class Pg:
         return "'" + text.replace("'", "''") + "'"
 
     def journal_loop(self, body):
-        """SQL running `body` (a format() of schema %1$I, table %2$I) on each journal table of the database."""
+        """SQL running `body` (a format() of schema %1$I, table %2$I) on each journal table a run of the test
+        can have made: in the default schema or a creator's."""
         return ("DO $$ DECLARE r record; BEGIN FOR r IN SELECT table_schema s, table_name t"
                 " FROM information_schema.columns WHERE column_name = 'file_name' AND table_name LIKE 'vym%%'"
-                " LOOP EXECUTE format(%s, r.s, r.t); END LOOP; END $$;\n" % self.lit(body))
+                " AND table_schema IN ('public', %s, %s)"
+                " LOOP EXECUTE format(%s, r.s, r.t); END LOOP; END $$;\n"
+                % (self.lit(self.s1), self.lit(self.s2), self.lit(body)))
+
+    def ours(self):
+        return "left(file_name, %d) = %s" % (len(self.files), self.lit(self.files))
+
+    def drop_public(self):
+        return "DROP TABLE IF EXISTS public.%s; DROP TABLE IF EXISTS public.%s;" % (CHILD, PARENT)
 
     def reset(self):
-        sql = ""
+        sql = self.drop_public() + SCHEMA.format(s="public.") + SEED.format(s="public.")
         for s in (self.s1, self.s2):
             sql += "DROP SCHEMA IF EXISTS %s CASCADE; CREATE SCHEMA %s;" % (s, s)
             sql += SCHEMA.format(s=s + ".") + SEED.format(s=s + ".")
-        sql += self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE left(file_name, %d) = %s"
-                                 % (len(self.files), self.lit(self.files)))
+        sql += self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE %s" % self.ours())
         self.psql(sql)
 
     def full(self):
         tables = self.psql(
             "SELECT table_schema || '.' || table_name FROM information_schema.tables WHERE table_schema IN (%s, %s)"
+            " OR (table_schema = 'public' AND table_name IN (%s, %s))"
             " UNION SELECT ':' || table_schema || '.' || table_name FROM information_schema.columns"
-            " WHERE column_name = 'file_name' AND table_name LIKE 'vym%%' ORDER BY 1"
-            % (self.lit(self.s1), self.lit(self.s2))).split()
+            " WHERE column_name = 'file_name' AND table_name LIKE 'vym%%' AND table_schema IN ('public', %s, %s)"
+            " ORDER BY 1" % (self.lit(self.s1), self.lit(self.s2), self.lit(PARENT), self.lit(CHILD),
+                             self.lit(self.s1), self.lit(self.s2))).split()
         sql = ""
         for t in tables:
             journal = t.startswith(":")
             name = t.lstrip(":")
             s, n = name.split(".", 1)
             sql += "\\echo == %s\n" % name
-            sql += 'SELECT t::text FROM "%s"."%s" t%s ORDER BY 1;\n' % (
-                s, n, " WHERE left(file_name, %d) = %s" % (len(self.files), self.lit(self.files)) if journal else "")
+            where = " WHERE " + self.ours() if journal else ""
+            sql += 'SELECT t::text FROM "%s"."%s" t%s ORDER BY 1;\n' % (s, n, where)
         out, name = {}, None
         for line in self.psql(sql).splitlines():
             if line.startswith("== "):
@@ -412,12 +451,36 @@ class Pg:
 
     def data(self):
         f = self.full()
-        return {"%s.%s" % (s, t): f.get("%s.%s" % (s, t)) for s in (self.s1, self.s2) for t in DATA_TABLES}
+        return {"%s.%s" % (s, t): f.get("%s.%s" % (s, t)) for s in (self.s1, self.s2, "public") for t in DATA_TABLES}
+
+    def keep(self, n):
+        """The target as it is (the three schemas' tables, the journals' rows of the test's files) kept as
+        state n, in a schema of its own."""
+        k = "%sk%d" % (self.s1[:-1], n)
+        sql = "DROP SCHEMA IF EXISTS %s CASCADE; CREATE SCHEMA %s;" % (k, k)
+        for s in (self.s1, self.s2, "public"):
+            for t in DATA_TABLES:
+                sql += "CREATE TABLE %s.%s_%s AS SELECT * FROM %s.%s;" % (k, s, t, s, t)
+        sql += self.journal_loop('CREATE TABLE %s."%%1$s_%%2$s" AS SELECT * FROM %%1$I.%%2$I WHERE %s'
+                                 % (k, self.ours()))
+        self.psql(sql)
+        self.kept.append(k)
+
+    def restore(self, n):
+        k = "%sk%d" % (self.s1[:-1], n)
+        sql = ""
+        for s in (self.s1, self.s2, "public"):
+            sql += "DELETE FROM %s.%s; DELETE FROM %s.%s;" % (s, CHILD, s, PARENT)
+            for t in DATA_TABLES:
+                sql += "INSERT INTO %s.%s SELECT * FROM %s.%s_%s;" % (s, t, k, s, t)
+        sql += self.journal_loop('DELETE FROM %%1$I.%%2$I WHERE %s;'
+                                 ' INSERT INTO %%1$I.%%2$I SELECT * FROM %s."%%1$s_%%2$s"' % (self.ours(), k))
+        self.psql(sql)
 
     def cleanup(self):
-        self.psql("DROP SCHEMA IF EXISTS %s CASCADE; DROP SCHEMA IF EXISTS %s CASCADE;" % (self.s1, self.s2)
-                  + self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE left(file_name, %d) = %s"
-                                      % (len(self.files), self.lit(self.files))))
+        self.psql(self.drop_public() +
+                  "".join("DROP SCHEMA IF EXISTS %s CASCADE;" % k for k in [self.s1, self.s2] + self.kept)
+                  + self.journal_loop("DELETE FROM %%1$I.%%2$I WHERE %s" % self.ours()))
 
 
 # ---- fixtures ----------------------------------------------------------------------------------------------------
@@ -433,16 +496,17 @@ def make_extracts(work):
     src = os.path.join(work, "source.db")
     with sqlite3.connect(src) as c:
         c.executescript(SCHEMA.format(s=""))
-        c.executemany("INSERT INTO parent VALUES (?, ?)", [(i, "p%d" % i) for i in range(1, ROWS + 1)])
-        c.executemany("INSERT INTO child VALUES (?, ?, ?)", [(i, ROWS + 1 - i, "c%d" % i) for i in range(1, ROWS + 1)])
+        c.executemany("INSERT INTO %s VALUES (?, ?)" % PARENT, [(i, "p%d" % i) for i in range(1, ROWS + 1)])
+        c.executemany("INSERT INTO %s VALUES (?, ?, ?)" % CHILD,
+                      [(i, ROWS + 1 - i, "c%d" % i) for i in range(1, ROWS + 1)])
     c.close()
     must(runner.vym(["alias", "add", "SRC", "--odbc", "Driver=SQLite3;Database=" + src]), "the source's alias")
     for out, more in (("run.xf", []), ("cr.xf", []), ("dall.xf", ["--delete-all"])):
-        must(runner.vym(["extract", "SRC", "parent", "child", out] + more), "extract " + out)
+        must(runner.vym(["extract", "SRC", PARENT, CHILD, out] + more), "extract " + out)
     with sqlite3.connect(src) as c:
-        c.execute("UPDATE parent SET name = name || 'x' WHERE id <= 5")
+        c.execute("UPDATE %s SET name = name || 'x' WHERE id <= 5" % PARENT)
     c.close()
-    must(runner.vym(["extract", "SRC", "parent", "child", "cr2.xf"]), "extract cr2.xf")
+    must(runner.vym(["extract", "SRC", PARENT, CHILD, "cr2.xf"]), "extract cr2.xf")
 
 
 def prepare(backend, work):
@@ -465,8 +529,10 @@ def prepare(backend, work):
 # ---- a round -----------------------------------------------------------------------------------------------------
 
 class Round:
-    def __init__(self, backend, option, spec, refs):
-        self.b, self.option, self.spec, self.refs = backend, option, spec, refs
+    def __init__(self, backend, option, spec, shared):
+        self.b, self.option, self.spec = backend, option, spec
+        # what the backend's rounds share: references, killed runs, proposals run
+        self.refs, self.killed, self.proposed = shared["refs"], shared["killed"], shared["proposed"]
         self.cmds, self.faults = [], []
 
     def run(self, args, preload=None, signal_after=None):
@@ -519,6 +585,10 @@ class Round:
             if os.path.exists(os.path.join(self.b.folder, "new.apo")):
                 self.faults.append("new.apo written")
                 os.unlink(os.path.join(self.b.folder, "new.apo"))
+        elif s["expect"] == "stops":
+            if r.status in (0, -signal.SIGKILL, "hang") or not proposals(r):
+                self.faults.append("the restart did not stop at its error limit proposing a command that goes on "
+                                   "(status %s): %s" % (r.status, r.says()))
         elif s["expect"] == "trial":
             if r.status != status:
                 self.faults.append("the trial exits %s, the restart would %s: %s" % (r.status, status, r.says()))
@@ -526,36 +596,61 @@ class Round:
             again = self.run([a for a in args if a != "--validate-only"])
             self.goes_on(again, status, data, "the restart after the trial")
 
-    def follow(self, found, status, data, depth=0, must_go=False):
+    def follow(self, found, status, data, depth=0, must_go=False, last=False):
         """Each command proposed, run as printed on the state it was proposed in: it goes on, or (unless
-        `must_go`) is refused by name, changing nothing."""
+        `must_go`) is refused by name, changing nothing. `last`: nothing runs after it in the round, so a
+        proposal an earlier round ran from the same state, that passed proposing nothing, is not run again."""
         for line in found:
             before = self.b.full()
+            key = (line, repr(sorted(before.items())))
+            if last and key in self.proposed:
+                self.cmds.append(self.proposed[key])
+                continue
             p = self.b.runner.shell(line)
             self.cmds.append(p)
-            self.faults += check_says_why(p)
-            got = self.b.data()
-            if p.status in (0, status) and got == data:
+            faults = check_says_why(p)
+            after = self.b.full()
+            got = {t: after.get(t) for t in data}
+            trial = "--validate-only" in line.split()
+            if trial and p.status in (0, status) and after == before:
+                pass   # a trial proposed: nothing changed
+            elif not trial and p.status in (0, status) and got == data:
                 pass
-            elif not must_go and p.status != 0 and named_refusal(p) and self.b.full() == before:
+            elif not must_go and p.status != 0 and named_refusal(p) and after == before:
                 pass
             else:
-                self.faults.append("the proposed `%s` %s (status %s; %s): %s"
-                                   % (line, "did not go on" if must_go else
-                                      "neither went on nor was refused by name leaving the target unchanged",
-                                      p.status, differences(data, got) or "the target as it should be", p.says()))
+                how = differences(before, after) if trial else differences(data, got)
+                faults.append("the proposed `%s` %s (status %s; %s): %s"
+                              % (line, "did not go on" if must_go else
+                                 "a trial that changed the target or exited otherwise than the restart" if trial
+                                 else "neither went on nor was refused by name leaving the target unchanged",
+                                 p.status, how or "the target as it should be", p.says()))
+            self.faults += faults
+            more = proposals(p)
+            if not faults and not more:
+                self.proposed[key] = p
             if depth < 1:
-                self.follow(proposals(p), status, data, depth + 1)
+                self.follow(more, status, data, depth + 1)
 
     def stop(self, args):
         """The run of `args` stopped as the round says; true when it stopped where it should."""
         how, log = self.spec["stop"], os.path.join(self.b.folder, "commits.log")
         k = kill_point(self.spec["base"])
         if how == "kill":
+            # the same run killed at the same commit leaves the same target: kept after its first kill
+            key = (self.spec["file"], tuple(args))
+            if key in self.killed:
+                n, r = self.killed[key]
+                self.b.restore(n)
+                self.cmds.append(r)
+                return True
             r = self.run(args, {"APLKILL_AFTER": str(k)})
             if r.status != -signal.SIGKILL:
                 self.faults.append("the run was not killed at commit %d (status %s): %s" % (k, r.status, r.says()))
-            return r.status == -signal.SIGKILL
+                return False
+            self.b.keep(len(self.killed))
+            self.killed[key] = (len(self.killed), r)
+            return True
         if how == "fail":
             r = self.run(args, {"APLFAIL_AT": str(k)})
             if r.status in (0, -signal.SIGKILL, "hang"):
@@ -597,7 +692,7 @@ class Round:
         found = []
         for c in self.cmds[at:]:
             found += [p for p in proposals(c) if p not in found]
-        self.follow(found, status, data)
+        self.follow(found, status, data, must_go=s["expect"] == "stops", last=True)
 
     def line(self):
         head = "%s %s %s" % (self.b.label, self.option, self.spec["what"])
@@ -637,13 +732,13 @@ def play_backend(backend, work, options):
     except (RuntimeError, OSError, subprocess.TimeoutExpired) as e:
         say(False, "FAIL %s fixtures: %s" % (backend.label, e))
         return
-    refs = {}
+    shared = {"refs": {}, "killed": {}, "proposed": {}}
     try:
         for opt, spec in rounds_of(options, backend.label):
             if opt == "--exit" and not os.path.exists(CREXIT):
                 say(False, "FAIL %s --exit %s: no exit library %s" % (backend.label, spec["what"], CREXIT))
                 continue
-            r = Round(backend, opt, spec, refs)
+            r = Round(backend, opt, spec, shared)
             try:
                 r.play()
             except (RuntimeError, OSError, subprocess.TimeoutExpired, sqlite3.Error) as e:
