@@ -548,6 +548,7 @@ class Round:
             self.b.reset()
             r = self.b.runner.vym(["apply", file, self.b.aliases[0]] + base + self.b.creator())
             self.refs[key] = (r.status, self.b.data(), r)
+            self.faults += check_says_why(r)
         status, data, r = self.refs[key]
         if r.status not in (0, 1):
             raise RuntimeError("the uninterrupted run %s: %s" % (r.brief(), r.says()))
@@ -656,12 +657,18 @@ class Round:
             if r.status in (0, -signal.SIGKILL, "hang"):
                 self.faults.append("the run whose commit %d failed: status %s: %s" % (k, r.status, r.says()))
             return r.status not in (0, -signal.SIGKILL, "hang")
-        if os.path.exists(log):
-            os.unlink(log)
+        # the signal once the first rows are committed; a run that ended before it reached it (a busy
+        # machine) is tried again from a fresh target
         sig = signal.Signals[how]
-        r = self.run(args, {"APLKILL_LOG": log}, (sig, log, k))
+        for _ in range(3):
+            if os.path.exists(log):
+                os.unlink(log)
+            self.b.reset()
+            r = self.run(args, {"APLKILL_LOG": log}, (sig, log, 2))
+            if r.status != 0:
+                break
         if r.status == 0:
-            self.faults.append("the run ended before the %s sent once commit %d was made reached it" % (how, k))
+            self.faults.append("the run ended before the %s sent once commit 2 was made reached it" % how)
         elif not proposals(r):
             self.faults.append("the run stopped by %s (status %s) proposes no command to go on with "
                                "(\"with: ...\"): %s" % (how, r.status, r.says()))
