@@ -36,8 +36,9 @@ RunOptions OptionsOf(const ApplyOpts& o)
         out["--conflicts"] = whole(o.Conflicts);
         if (o.Compiled.empty())
             out["--rule"] = o.Rule.empty() ? "R" : o.Rule;
+        // A name without a dot loads NAME.so: both spellings are one library.
         if (!o.ExitLib.empty())
-            out["--exit"] = o.ExitLib;
+            out["--exit"] = o.ExitLib + (o.ExitLib.find('.') == std::string::npos ? ".so" : "");
     }
     if (o.CommitEvery > 0)
         out["--commit-every"] = std::to_string(o.CommitEvery);

@@ -620,6 +620,33 @@ struct Beside {
 // Every option `vym apply --help` lists is kept beside --compile and
 // beside --compiled, with its effect, or refused: none is accepted and
 // dropped. A new option fails the test until it is placed in the table.
+// A restart holds to the run's conflict exit by the library it loads: a
+// name without a dot loads NAME.so, so "crx" and "crx.so" are one exit and
+// the restart goes on; another library is another rule, refused by name.
+TEST_P(AplInvar, ARestartKnowsAnExitByTheLibraryItLoads)
+{
+    if (IsSkipped() || pg_)
+        return;   // the options are the command's own: one back end shows them
+    ASSERT_NO_FATAL_FAILURE(Files());
+    ASSERT_TRUE(std::filesystem::create_directory(home_ + "/exits"));
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/other.so");
+    const std::string opts = " --conflicts " + home_ + "/before.xf --rule X --commit-every 1";
+    // The exit rejects every conflict (2): the run stops at its first error row.
+    setenv("APLCR_SCRIPT", "2,2,2,2", 1);
+    CentralTarget();
+    const CliRun ran = RunVym(home_, Apply("update.xf") + opts + " --exit crx --error-limit 1");
+    unsetenv("APLCR_SCRIPT");
+    ASSERT_EQ(ran.Exit, 1) << ran.Output;
+    const CliRun other = RunVym(home_, Apply("update.xf") + opts + " --exit other --restart");
+    EXPECT_EQ(other.Exit, 1) << other.Output;
+    EXPECT_NE(other.Output.find("refused, nothing applied"), std::string::npos) << other.Output;
+    EXPECT_NE(other.Output.find("--exit other.so (the run's: crx.so)"), std::string::npos) << other.Output;
+    const CliRun same = RunVym(home_, Apply("update.xf") + opts + " --exit crx.so --restart");
+    EXPECT_EQ(same.Output.find("refused"), std::string::npos) << same.Output;
+    EXPECT_NE(same.Output.find("already applied by the run of"), std::string::npos) << same.Output;
+}
+
 TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
 {
     if (IsSkipped() || pg_)
