@@ -217,7 +217,8 @@ std::string RowsText(const s_AplCB* cb, const s_APLTable* t)
         if (on)
             out += (out.empty() ? "" : "+") + std::string(kind);
     out = out.empty() ? "no rows" : out;
-    if (cb->OnRemote || cb->UpdateDupInserts)
+    // Only a table that takes updates has a duplicate insert's update.
+    if (cb->OnRemote || (cb->UpdateDupInserts && t->AllowUpdates))
         out += ", a duplicate insert updates";
     if (t->CheckForConflicts) {
         out += ", conflicts rule " + std::string(1, static_cast<char>(t->ConflictsRule ? t->ConflictsRule : 'R'));
@@ -252,8 +253,12 @@ int16_t SetTargets(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb)
             BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
             cb->ErrCode = APLERR_RESTART_DIFFERS;
             AplSetTok(cb->ErrTok1, tok);
-            AplSetTok(cb->ErrTok2, td ? td->Edata.ErrMsg : "");
-            KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Restart refused for Table %s: %s", tok, cb->ErrTok2);
+            // How, whole: a token holds 160 bytes, the text runs on in the next.
+            const std::string how = td ? td->Edata.ErrMsg : "";
+            char* toks[] = {cb->ErrTok2, cb->ErrTok3, cb->ErrTok4};
+            for (size_t i = 0; i < 3 && i * (APL_TOKEN_LEN - 1) < how.size(); ++i)
+                AplSetTok(toks[i], how.substr(i * (APL_TOKEN_LEN - 1), APL_TOKEN_LEN - 1).c_str());
+            KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Restart refused for Table %s: %s", tok, how.c_str());
             return APL_VALIDATION_ERROR;
         }
         if (rc)

@@ -182,6 +182,8 @@ struct sXFRestartPoint {
     char RunAt[20];
     uint8_t Replaced;           // no point of this file, but the journal holds a run not ended of
                                 // another file under its path: the file was replaced since
+    char Elsewhere[128];        // no point of this file, but a run not ended of it is recorded in the
+                                // journal of this schema of the database (PostgreSQL: another search_path)
 };
 
 // Where a run applies a table, and how: the table as the target database

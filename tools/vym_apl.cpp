@@ -10,6 +10,7 @@
 #include "vymreason.h"
 #include "vymrestart.h"
 #include "vymxfm.h"
+#include "../fileio/dalwrite.h"
 
 #include "aplexit.h"
 #include "aplvec.h"
@@ -771,6 +772,14 @@ int RunApply(const ApplyOpts& o)
                      o.Rule.empty() ? "R (the default)" : o.Rule.c_str(), o.Rule == "A" ? "applies" : "rejects");
         return kExitNeeds;
     }
+    // The request holds an exit library's name in 12 bytes: a longer one
+    // would load another library.
+    if (o.ExitLib.size() >= sizeof(APLInputTbl{}.ConflictResExitDLLName)) {
+        std::fprintf(stderr, "vym: --exit %s: an exit library's name holds at most %zu bytes: refused, nothing "
+                             "applied\n",
+                     XfmShown(o.ExitLib).c_str(), sizeof(APLInputTbl{}.ConflictResExitDLLName) - 1);
+        return kExitFault;
+    }
     if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)") ||
         !CreatorUsable(o.Creator, alias))
         return kExitFault;
@@ -796,6 +805,15 @@ int RunApply(const ApplyOpts& o)
     std::vector<RunTable> run;
     if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr, "the extract file", &run))
         return kExitFault;
+    // A run recorded in another journal of the database (an alias of
+    // another search_path): starting over here would split its tables.
+    if (restart && !rp.Found && rp.Elsewhere[0]) {
+        std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: the run of the file it would go "
+                             "on from is recorded in the journal of schema %s of this database, which the alias of "
+                             "that run reaches first (its search_path): restart it through that alias\n",
+                     o.File.c_str(), alias.c_str(), XfmShown(rp.Elsewhere).c_str());
+        return kExitFault;
+    }
     // A file put in the place of one whose run was interrupted is another
     // file: its rows go on top of what that run committed.
     if (rp.Replaced)
@@ -922,12 +940,15 @@ int RunApply(const ApplyOpts& o)
     if (rc != 0 && func == 'X' && SayRefusedObject(o.Compiled, rc)) {
         exitCode = kExitFault;
     } else if (rc != 0 && !anchor.Mismatch.empty()) {
-        std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied: compile it again from the "
-                             "file with: %s\n",
-                     o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), CompileAgainCommand(o).c_str());
+        // Proposed only where this user may replace the object.
+        const std::string again = DalOutputRefused(o.Compiled, {o.File, o.Conflicts}, true).empty()
+                                      ? ": compile it again from the file with: " + CompileAgainCommand(o)
+                                      : " (compile it again from the file)";
+        std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied%s\n", o.Compiled.c_str(),
+                     o.File.c_str(), anchor.Mismatch.c_str(), again.c_str());
         exitCode = kExitFault;
     } else if (rc != 0 && ca.ErrMsgNum == APLERR_RESTART_DIFFERS) {
-        SayRestartDiffers(o, alias, run, ca.ErrTok1, ca.ErrTok2);
+        SayRestartDiffers(o, alias, run, ca.ErrTok1, std::string(ca.ErrTok2) + ca.ErrTok3 + ca.ErrTok4);
         exitCode = kExitFault;
     } else if (rc != 0 && !anchor.Unchecked.empty()) {
         std::fprintf(stderr, "vym: table %s of %s is not on the conflict file %s: its rows could not be checked for "
@@ -957,8 +978,8 @@ int RunApply(const ApplyOpts& o)
         // A stop at the error limit commits what came before it.
         if (ca.ErrMsgNum == APLERR_ERR_ROW_LIMIT_EXCEEDED && !trial)
             std::fprintf(stderr, "vym: the rows committed before the stop stay; once the rows in error are seen to, "
-                                 "go on after them with: %s\n",
-                         GoOnCommand().c_str());
+                                 "go on past them with: %s\n",
+                         GoOnCommand(true).c_str());
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 namespace {
@@ -17,13 +18,13 @@ bool Names(const std::string& word, const std::string& option, bool* joined)
     return word == option || *joined;
 }
 
-// Removes every occurrence of `option` (with the word after it when it
-// takes a value and is not given as option=VALUE); the index of the first,
-// or the end.
+// Removes every occurrence of `option` before a "--" (with the word after
+// it when it takes a value and is not given as option=VALUE); the index of
+// the first, or the end.
 size_t Remove(std::vector<std::string>* words, const std::string& option, bool takesValue)
 {
     size_t first = words->size();
-    for (size_t i = 0; i < words->size();) {
+    for (size_t i = 0; i < words->size() && (*words)[i] != "--";) {
         bool joined = false;
         if (!Names((*words)[i], option, &joined)) {
             ++i;
@@ -53,6 +54,22 @@ std::vector<std::string> VymProposeFrom(std::vector<std::string> words)
 
 std::string VymShellWord(const std::string& word)
 {
+    // A control byte (a newline) would break the proposal's line: written
+    // as the $'...' quoting of bash, ksh and zsh shows it.
+    if (std::any_of(word.begin(), word.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        std::string out = "$'";
+        for (unsigned char c : word) {
+            char esc[8];
+            if (c == '\\' || c == '\'')
+                out += std::string("\\") + static_cast<char>(c);
+            else if (c < 0x20 || c == 0x7f) {
+                std::snprintf(esc, sizeof esc, "\\x%02x", c);
+                out += esc;
+            } else
+                out += static_cast<char>(c);
+        }
+        return out + "'";
+    }
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                std::string_view("_-./,:=+@%").find(static_cast<char>(c)) != std::string_view::npos;
@@ -76,20 +93,27 @@ std::string VymCommandOf(const std::vector<std::string>& words)
 std::string VymCommandWith(const std::vector<VymEdit>& edits)
 {
     std::vector<std::string> words = g_words;
+    // Options go before a "--", after which every word is an argument.
+    auto optionsEnd = [&words] { return std::find(words.begin(), words.end(), "--"); };
     for (const VymEdit& e : edits) {
         switch (e.What) {
         case VymEdit::Kind::Set: {
-            const size_t at = Remove(&words, e.Option, true);
-            words.insert(words.begin() + static_cast<std::ptrdiff_t>(std::min(at, words.size())), {e.Option, e.Value});
+            const size_t at = std::min<size_t>(Remove(&words, e.Option, true), optionsEnd() - words.begin());
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), {e.Option, e.Value});
             break;
         }
         case VymEdit::Kind::Flag:
-            if (std::find(words.begin(), words.end(), e.Option) == words.end())
-                words.push_back(e.Option);
+            if (std::find(words.begin(), optionsEnd(), e.Option) == optionsEnd())
+                words.insert(optionsEnd(), e.Option);
             break;
         case VymEdit::Kind::Drop: Remove(&words, e.Option, true); break;
         case VymEdit::Kind::DropFlag: Remove(&words, e.Option, false); break;
-        case VymEdit::Kind::Append: words.push_back(e.Option); break;
+        case VymEdit::Kind::Append:
+            // An argument that reads as an option goes after a "--".
+            if (!e.Option.empty() && e.Option[0] == '-' && optionsEnd() == words.end())
+                words.push_back("--");
+            words.push_back(e.Option);
+            break;
         case VymEdit::Kind::Swap: {
             auto a = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Option); });
             auto b = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Value); });

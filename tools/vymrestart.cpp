@@ -105,6 +105,12 @@ std::string RunCommand(const std::vector<RunTable>& run, const RunOptions& was, 
         creator = t.Creator;
     }
     edits.push_back(one && !creator.empty() ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
+    // What the run's options leave no room for: --truncate needs --delete-all,
+    // and no trial is made of a compiled object's run.
+    if (!was.count("--delete-all"))
+        edits.push_back(VymEdit::DropFlag("--truncate"));
+    if (was.count("--compiled"))
+        edits.push_back(VymEdit::DropFlag("--validate-only"));
     edits.push_back(VymEdit::Flag("--restart"));
     return VymCommandWith(edits);
 }
@@ -124,7 +130,7 @@ std::string Differences(const RunOptions& was, const RunOptions& now)
     }
     for (const auto& [option, value] : now)
         if (!was.count(option))
-            add(option + " added (the run had none)");
+            add(option + (value.empty() ? "" : " " + XfmShown(value)) + " added (the run had none)");
     return out;
 }
 
@@ -163,9 +169,16 @@ void SayRestartDiffers(const ApplyOpts& o, const std::string& alias, const std::
     std::string where;
     if (first && !first->Database.empty())
         where = " (database " + XfmShown(first->Database) + ")";
-    std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: table %s: %s%s: restart it with: %s\n",
-                 o.File.c_str(), alias.c_str(), XfmShown(table).c_str(), XfmShown(how).c_str(), where.c_str(),
-                 RunCommand(run, was, now).c_str());
+    // The same options treating the rows otherwise: a compiled object made
+    // again since the run; no command of these options goes on.
+    const bool rows = how.find(" treated its rows as ") != std::string::npos;
+    std::string next = ": restart it with: " + RunCommand(run, was, now);
+    if (rows && was == now)
+        next = o.Compiled.empty() ? ": apply the file as a first run"
+                                  : ": the compiled object was made again since the run; apply the file with the "
+                                    "object the run had, or as a first run";
+    std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: table %s: %s%s%s\n", o.File.c_str(),
+                 alias.c_str(), XfmShown(table).c_str(), XfmShown(how).c_str(), where.c_str(), next.c_str());
 }
 
 void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run)
@@ -185,7 +198,10 @@ void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vecto
                  first->RunAt.c_str(), tables.c_str(), alias.c_str(), RunCommand(run, was, now).c_str());
 }
 
-std::string GoOnCommand()
+std::string GoOnCommand(bool pastErrors)
 {
-    return VymCommandWith({VymEdit::DropFlag("--validate-only"), VymEdit::Flag("--restart")});
+    std::vector<VymEdit> edits = {VymEdit::DropFlag("--validate-only"), VymEdit::Flag("--restart")};
+    if (pastErrors)
+        edits.push_back(VymEdit::Drop("--error-limit"));
+    return VymCommandWith(edits);
 }

@@ -43,5 +43,6 @@ void SayRestartDiffers(const ApplyOpts& o, const std::string& alias, const std::
 void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run);
 
 // The command that goes on from an interrupted run: the command line given,
-// with --restart (and no --validate-only, which would not go on).
-std::string GoOnCommand();
+// with --restart (and no --validate-only, which would not go on); past the
+// rows in error of a stop at the error limit, without the limit.
+std::string GoOnCommand(bool pastErrors = false);

@@ -1442,6 +1442,8 @@ int16_t XFMAbort(XFM_HANDLE h, s_RDBConnCB* conn)
     return CloseFile(h, false);
 }
 
+int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out);
+
 int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
 {
     std::shared_ptr<File> f = Find(h);
@@ -1481,7 +1483,69 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
         return XFM_PROCESS_TABLE_FAILED;
     out->Replaced = replaced;
     std::snprintf(out->RunAt, sizeof out->RunAt, "%s", runAt.c_str());
+    if (!out->Found && !ended && RdbProductOf(conn) == RdbProduct::PostgreSQL)
+        if (int16_t rc = RunElsewhere(conn, *f, out))
+            return rc;
     return 0;
+}
+
+// A PostgreSQL journal is made in the connection's current schema, the first
+// of its search_path: an alias of the same database with another
+// search_path has a journal of its own. A restart that finds no run of the
+// file in its own looks in the others it may read, so that it never starts
+// over beside a run it would split the tables with.
+int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out)
+{
+    std::vector<std::string> schemas;
+    {
+        OdbcStmt st;
+        if (Run(conn, st,
+                std::string("SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+                            "c.relnamespace WHERE c.relname = '") +
+                    kJournal +
+                    "' AND c.relkind = 'r' AND n.nspname <> current_schema() AND "
+                    "has_table_privilege(c.oid, 'SELECT') ORDER BY 1",
+                {}, {}))
+            return XFM_PROCESS_TABLE_FAILED;
+        while (Ok(SQLFetch(st.h)))
+            schemas.push_back(TextColumn(st.h, 1));
+    }
+    for (const std::string& schema : schemas) {
+        std::string quoted = "\"";
+        for (char c : schema)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        const std::string journal = quoted + "\"." + kJournal;
+        int64_t n = 0;
+        if (CountOf(conn,
+                    "SELECT COUNT(*) FROM " + journal + " a WHERE a.file_hash = ? AND a.file_name = ? AND a.tbl >= 0 "
+                    "AND NOT EXISTS (SELECT 1 FROM " + journal + " b WHERE b.file_hash = a.file_hash AND b.file_name = "
+                    "a.file_name AND b.tbl = ?)",
+                    {&f.fileHash, &f.fileName}, {kEndedTbl}, &n))
+            return XFM_PROCESS_TABLE_FAILED;
+        if (n > 0) {
+            std::snprintf(out->Elsewhere, sizeof out->Elsewhere, "%s", schema.c_str());
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The schema PostgreSQL resolves a table named without one to (its
+// search_path's first that holds it), "" when none.
+std::string SchemaOf(s_RDBConnCB* conn, const std::string& table)
+{
+    std::string quoted = "\"";
+    for (char c : table)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    OdbcStmt st;
+    if (Run(conn, st,
+            "SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.oid = to_regclass(?)",
+            {&quoted}, {}) ||
+        !Ok(SQLFetch(st.h)))
+        return "";
+    return TextColumn(st.h, 1);
 }
 
 int16_t XFMSetTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarget* target)
@@ -1496,6 +1560,10 @@ int16_t XFMSetTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarg
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
     ts->creator = target->pCreatorID ? target->pCreatorID : "";
     ts->name = target->pTableName;
+    // A table reached without a creator is the one of the schema the
+    // search_path finds it in: that is where the run applies it.
+    if (ts->creator.empty() && RdbProductOf(conn) == RdbProduct::PostgreSQL)
+        ts->creator = SchemaOf(conn, ts->name);
     ts->rows = target->pRows ? target->pRows : "";
     ts->words = target->pWords ? target->pWords : "";
     if (ts->creator.size() > kMaxTargetName || ts->name.size() > kMaxTargetName || ts->rows.size() > kMaxTargetRows ||

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# What a restart must hold to, tried as a user would: a run killed after its
+# third commit, then restarts that must be refused by name, with nothing
+# applied, and the commands vym proposes run as printed.
+#   search_path  two aliases of one PostgreSQL database whose search_path
+#                differs (each its own journal): a restart through the other
+#                is refused naming the schema of the run's journal, and no
+#                table of the file is split between the two schemas
+#   truncate     --delete-all --truncate added on a restart: refused, and the
+#                proposal (without either) goes on
+#   compiled_again  the run's compiled object made again since: refused,
+#                no command proposed
+#   exit_name    an --exit name longer than the request holds is refused
+# usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
+# where the case cannot run here.
+set -uo pipefail
+vym=$1 killat=$2 dir=$3 case=$4
+home=$dir/home-$case
+fail() { echo "restart $case: FAILED: $*"; exit 1; }
+rm -rf "$home" && mkdir -p "$home" || fail "no home"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+v() { "$vym" --home "$home" "$@"; }
+killed() { ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD=$killat APLKILL_AFTER=3 \
+    "$vym" --home "$home" "$@" >/dev/null 2>&1; [[ $? -eq 137 ]] || fail "the run was not killed: $*"; }
+# The proposal after "with: " on the last line that has one.
+proposal() { sed -n 's/.*with: \(vym .*\)$/\1/p' | tail -1; }
+
+sqlite3 "$home/src.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) INSERT INTO big SELECT i, 'v' || i FROM n;" ||
+    fail "no source"
+v alias add SRC --odbc "Driver=SQLite3;Database=$home/src.db" >/dev/null || fail "alias add"
+v extract SRC big "$home/big.xf" >/dev/null || fail "extract"
+
+case $case in
+search_path)
+    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
+    s1=rsp1_$$ s2=rsp2_$$
+    pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
+    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
+    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
+        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+    v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
+    v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
+    killed apply "$home/big.xf" PGA --commit-every 100
+    out=$(v apply "$home/big.xf" PGB --commit-every 100 --restart 2>&1) && fail "restart through PGB went on: $out"
+    grep -q "refused, nothing applied: .* journal of schema $s2 " <<<"$out" || fail "not refused by name: $out"
+    [[ $(pg "SELECT count(*) FROM $s1.big") == 0 ]] || fail "rows went into $s1.big"
+    out=$(v apply "$home/big.xf" PGA --restart 2>&1) && fail "restart without --commit-every went on: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--creator $s2"* ]] || fail "the proposal does not pin $s2: $out"
+    out=$(PATH=$(dirname "$vym"):$PATH sh -c "$cmd" 2>&1) || fail "the proposal failed: $cmd: $out"
+    [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
+        fail "the file is not whole in $s2.big alone: $out"
+    ;;
+truncate)
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    v extract SRC big "$home/all.xf" --delete-all >/dev/null || fail "extract --delete-all"
+    killed apply "$home/all.xf" TGT --commit-every 100
+    out=$(v apply "$home/all.xf" TGT --commit-every 100 --restart --delete-all --truncate 2>&1) && fail "went on: $out"
+    grep -q -- "--delete-all added (the run had none)" <<<"$out" || fail "not refused by name: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" != *--truncate* ]] || fail "the proposal keeps --truncate: $cmd"
+    out=$(PATH=$(dirname "$vym"):$PATH sh -c "$cmd" 2>&1) || fail "the proposal failed: $cmd: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
+    ;;
+compiled_again)
+    # An object compiled again at the run's path treats the rows otherwise:
+    # no command of the run's options goes on, and none is proposed.
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    v apply "$home/big.xf" TGT --mode insert --compile "$home/obj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" TGT --compiled "$home/obj.apo" --commit-every 100
+    v apply "$home/big.xf" TGT --mode update --compile "$home/obj.apo" --force >/dev/null || fail "compile again"
+    out=$(v apply "$home/big.xf" TGT --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) && fail "went on: $out"
+    grep -q "refused, nothing applied: .*the compiled object was made again since the run" <<<"$out" || fail "$out"
+    grep -q "with: vym" <<<"$out" && fail "a command proposed that cannot go on: $out"
+    ;;
+exit_name)
+    out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&
+        fail "went on: $out"
+    grep -q "an exit library's name holds at most 12 bytes: refused, nothing applied" <<<"$out" || fail "$out"
+    ;;
+*) fail "no case $case" ;;
+esac
+echo "restart $case: passed"
