@@ -781,7 +781,11 @@ def main():
             return 1
         backends = [Lite(os.path.join(work, "sqlite"))]
         pg = os.environ.get("VYM_PG", "")
-        if pg and shutil.which("psql"):
+        # The ThreadSanitizer tree looks for races, not for the products' ways:
+        # SQLite's rounds alone (VYM_RESTART_SAMPLE=1).
+        if os.environ.get("VYM_RESTART_SAMPLE") == "1":
+            print("PostgreSQL rounds skipped: a sample (VYM_RESTART_SAMPLE=1)", flush=True)
+        elif pg and shutil.which("psql"):
             backends.append(Pg(os.path.join(work, "pg"), pg))
         else:
             print("PostgreSQL rounds skipped: %s" % ("no psql" if pg else "VYM_PG is not set"), flush=True)
