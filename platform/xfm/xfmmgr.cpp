@@ -1489,6 +1489,15 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     return 0;
 }
 
+// A name as a PostgreSQL delimited identifier: "name", each " doubled.
+std::string PgQuoted(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 // A PostgreSQL journal is made in the connection's current schema, the first
 // of its search_path: an alias of the same database with another
 // search_path has a journal of its own. A restart that finds no run of the
@@ -1511,10 +1520,7 @@ int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out)
             schemas.push_back(TextColumn(st.h, 1));
     }
     for (const std::string& schema : schemas) {
-        std::string quoted = "\"";
-        for (char c : schema)
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        const std::string journal = quoted + "\"." + kJournal;
+        const std::string journal = PgQuoted(schema) + "." + kJournal;
         int64_t n = 0;
         if (CountOf(conn,
                     "SELECT COUNT(*) FROM " + journal + " a WHERE a.file_hash = ? AND a.file_name = ? AND a.tbl >= 0 "
@@ -1534,10 +1540,7 @@ int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out)
 // search_path's first that holds it), "" when none.
 std::string SchemaOf(s_RDBConnCB* conn, const std::string& table)
 {
-    std::string quoted = "\"";
-    for (char c : table)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    quoted += "\"";
+    const std::string quoted = PgQuoted(table);
     OdbcStmt st;
     if (Run(conn, st,
             "SELECT n.nspname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
