@@ -1513,7 +1513,7 @@ int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out)
                             "c.relnamespace WHERE c.relname = '") +
                     kJournal +
                     "' AND c.relkind = 'r' AND n.nspname <> current_schema() AND "
-                    "has_table_privilege(c.oid, 'SELECT') ORDER BY 1",
+                    "has_schema_privilege(n.oid, 'USAGE') AND has_table_privilege(c.oid, 'SELECT') ORDER BY 1",
                 {}, {}))
             return XFM_PROCESS_TABLE_FAILED;
         while (Ok(SQLFetch(st.h)))
