@@ -741,16 +741,6 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
     return LogRow(c, t, APL_LOG_CONFLICT_APPLIED, RowLogCB(cb, t, row, cb->pTempRow, before));
 }
 
-// The error rows earlier runs of the file left in the tables taken up so
-// far: final, never tried again, so the error limit counts the request's own.
-int32_t EarlierErrors(const s_AplCB* cb)
-{
-    int32_t n = 0;
-    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext)
-        n += t->AtStartTaken ? t->AtStart.ErrorRows : 0;
-    return n;
-}
-
 // Counts, commits every CommitEveryN rows, the error limit, progress.
 int16_t ProcessChecks(Ctx& c, s_APLTable* t)
 {
@@ -775,7 +765,7 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
             return KqtUnexpected(c.f, Site("ProcessChecks"), rc, "XFMCommit", __LINE__);
         }
     }
-    if (cb->ErrRowLimit && cb->TotalErrors + t->NumErrorRows - EarlierErrors(cb) >= cb->ErrRowLimit) {
+    if (cb->ErrRowLimit && cb->TotalErrors + t->NumErrorRows - cb->EarlierErrors >= cb->ErrRowLimit) {
         bool allDone = x->NumUnprocessed == 0 && x->NumPostponed_RII == 0 && x->NumPostponed_RIU == 0 &&
                        x->NumPostponed_RID == 0 && x->NumPostponed_MMD == 0;
         for (const s_APLTable* o = cb->pTableList; allDone && o; o = o->pNext)
@@ -854,6 +844,7 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     if ((rc == 0 || rc == XFM_ERROR_LIMIT) && !t->AtStartTaken) {
         t->AtStart = t->Committed = AplCountsOf(*t);
         t->AtStartTaken = 1;
+        cb->EarlierErrors += t->AtStart.ErrorRows;
         t->NumProcessedRows = t->NumRowsProcessedAtLastCommit = AplProcessedRows(*t->pXFTable);
     }
     if (rc == XFM_ERROR_LIMIT)

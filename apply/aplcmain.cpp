@@ -222,10 +222,8 @@ std::string RowsText(const s_AplCB* cb, const s_APLTable* t)
         out += ", a duplicate insert updates";
     if (t->CheckForConflicts) {
         out += ", conflicts rule " + std::string(1, static_cast<char>(t->ConflictsRule ? t->ConflictsRule : 'R'));
-        // A name without a dot loads NAME.so: both spellings are one library.
-        const std::string lib = t->ConflictResExitDLLName;
         if (t->ConflictsRule == 'X')
-            out += " exit " + lib + (lib.find('.') == std::string::npos ? ".so" : "");
+            out += " exit " + KqtExitLibFile(t->ConflictResExitDLLName);
     }
     if (cb->CommitEveryN)
         out += ", commit every " + std::to_string(cb->CommitEveryN);

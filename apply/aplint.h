@@ -186,6 +186,10 @@ struct s_AplCB {
     s_APLTable* pNotifyTable;
     int32_t NotifyLimit;
     int32_t TotalErrors;
+    // Error rows earlier runs of the file left in the tables taken up so far
+    // (their first activation's counts): final, never tried again, so the
+    // error limit counts the request's own.
+    int32_t EarlierErrors;
     const char* pRunWords;   // the caller's words for the run's options (APLParms)
     uint8_t FirstNotifySent;
     KQT_HHEAP hHeap;

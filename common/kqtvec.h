@@ -190,3 +190,13 @@ struct MEM_PubFunc {
 };
 
 }  // extern "C"
+
+#include <string>
+
+// The file an exit library's name loads from the exit folder (EnvLoadExtFunc):
+// NAME.so for a name without a dot, else the name itself. Two spellings of
+// one file are one library.
+inline std::string KqtExitLibFile(const std::string& name)
+{
+    return name.find('.') == std::string::npos ? name + ".so" : name;
+}

@@ -207,9 +207,7 @@ int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token
         return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc",
                       std::string("the exit library ") + (libName ? libName : "") +
                           " is no plain file name: exits load by file name from the exit folder only");
-    std::string file = libName;
-    if (file.find('.') == std::string::npos)
-        file += ".so";
+    const std::string file = KqtExitLibFile(libName);
     std::lock_guard<std::recursive_mutex> lk(g_loadMu);
     if (g_nextExtToken == INT16_MAX)
         return ENVERR_EXT_NOT_LOADABLE;

@@ -5,6 +5,8 @@
 #include "vympropose.h"
 #include "vymxfm.h"
 
+#include "kqtvec.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +38,8 @@ RunOptions OptionsOf(const ApplyOpts& o)
         out["--conflicts"] = whole(o.Conflicts);
         if (o.Compiled.empty())
             out["--rule"] = o.Rule.empty() ? "R" : o.Rule;
-        // A name without a dot loads NAME.so: both spellings are one library.
         if (!o.ExitLib.empty())
-            out["--exit"] = o.ExitLib + (o.ExitLib.find('.') == std::string::npos ? ".so" : "");
+            out["--exit"] = KqtExitLibFile(o.ExitLib);
     }
     if (o.CommitEvery > 0)
         out["--commit-every"] = std::to_string(o.CommitEvery);
@@ -145,8 +146,16 @@ bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std
 {
     const RunTable* first = Recorded(run);
     RunOptions was;
-    if (!first || !ParseWords(first->Words, &was))
+    if (!first)
         return true;   // nothing recorded to hold it to (a journal of an earlier release)
+    // A record vym did not write is named, never read as another run's.
+    if (!ParseWords(first->Words, &was)) {
+        std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: the status journal's record of the "
+                             "options of the run of %s (%s) is none vym writes (changed by hand?): apply the file as "
+                             "a first run\n",
+                     o.File.c_str(), alias.c_str(), first->RunAt.c_str(), XfmShown(first->Words).c_str());
+        return false;
+    }
     const RunOptions now = OptionsOf(o);
     if (was == now)
         return true;

@@ -10,6 +10,8 @@
 #                proposal (without either) goes on
 #   compiled_again  the run's compiled object made again since: refused,
 #                no command proposed
+#   damaged_record  the run's options in the journal changed by hand:
+#                refused by name, nothing applied
 #   exit_name    an --exit name longer than the request holds is refused
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
@@ -75,6 +77,19 @@ compiled_again)
     out=$(v apply "$home/big.xf" TGT --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) && fail "went on: $out"
     grep -q "refused, nothing applied: .*the compiled object was made again since the run" <<<"$out" || fail "$out"
     grep -q "with: vym" <<<"$out" && fail "a command proposed that cannot go on: $out"
+    ;;
+damaged_record)
+    # A record of the run's options changed by hand is named, not read as a
+    # run's: the restart is refused and nothing applied.
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    killed apply "$home/big.xf" TGT --commit-every 100
+    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+    sqlite3 "$home/tgt.db" "UPDATE vym_xfm_target SET words = '--mode both --bogus 1'" || fail "no target record"
+    out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on: $out"
+    grep -q "refused, nothing applied: the status journal's record of the options .* is none vym writes" <<<"$out" ||
+        fail "$out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
     ;;
 exit_name)
     out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&
