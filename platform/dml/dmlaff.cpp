@@ -15,11 +15,6 @@ namespace dml {
 
 namespace {
 
-bool Contains(const std::string& upper, const char* part)
-{
-    return upper.find(part) != std::string::npos;
-}
-
 // A REAL as SQLite writes it as text: 15 significant digits, always with a
 // point (100.0, 1.0e+20), a zero without its sign.
 std::string SqliteRealText(double d)
@@ -39,22 +34,6 @@ std::string SqliteRealText(double d)
 }
 
 }  // namespace
-
-char SqliteAffinity(const std::string& declared)
-{
-    std::string t = declared;
-    for (char& c : t)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (Contains(t, "INT"))
-        return 'I';
-    if (Contains(t, "CHAR") || Contains(t, "CLOB") || Contains(t, "TEXT"))
-        return 'T';
-    if (Contains(t, "BLOB") || t.empty())
-        return 'B';
-    if (Contains(t, "REAL") || Contains(t, "FLOA") || Contains(t, "DOUB"))
-        return 'R';
-    return 'N';
-}
 
 bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored)
 {

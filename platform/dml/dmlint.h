@@ -19,11 +19,6 @@ RdbProduct ProductOf(const s_RDBConnCB* conn);
 bool AppendName(s_RDBConnCB* conn, const char* name, std::string* sql);
 
 // dmlaff
-// The affinity SQLite gives a column of a declared type, by its rules in
-// order: 'I' (INTEGER) a type naming INT, 'T' (TEXT) one naming CHAR, CLOB
-// or TEXT, 'B' (BLOB) one naming BLOB or none, 'R' (REAL) one naming REAL,
-// FLOA or DOUB, 'N' (NUMERIC) any other (JSON, STRING, DATE).
-char SqliteAffinity(const std::string& declared);
 // What SQLite stores of the text `v` in a column of `affinity` when it
 // takes the text for a number (an integer or real literal, blanks around
 // it allowed, none in hexadecimal), as it writes that number back as text:

@@ -8,6 +8,7 @@
 
 #include "../rdbfld.h"
 #include "../rdbsqlenc.h"
+#include "kqtsqltype.h"
 #include "rdbchars.h"
 
 #include <algorithm>
@@ -255,7 +256,7 @@ void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
     for (size_t i = 0; i < s.params.size(); ++i) {
         const RDB_ColDef& c = s.params[i].e.ColDef;
         const auto at = types.find(ToLower(c.pColName));
-        const char a = at == types.end() ? 0 : SqliteAffinity(at->second);
+        const char a = at == types.end() ? 0 : KqtTypeAffinity(at->second);
         if (IsTextColumn(c) && (a == 'I' || a == 'R' || a == 'N'))
             s.affinity[i] = a;
     }

@@ -20,6 +20,7 @@
 #include <strings.h>
 
 namespace xfm {
+
 namespace {
 
 enum Family { F_TEXT, F_BIN, F_INT, F_REAL, F_DEC, F_DATE, F_LOB, F_NONE };
@@ -211,37 +212,20 @@ bool BumpDigits(std::string* d)
     return true;
 }
 
-// A double (or, `single`, a float) as decimal text without an exponent, of
-// the fewest significant digits that read back as it (9.223372036854776e+18
-// is 9223372036854776000, not the 9223372036854775808 it is exactly; a
-// float's 0.1 is 0.1; no sign on zero), or with an exponent where that
-// is longer than a decimal field of no precision holds (1e-300).
+// A double (or, `single`, a float) as decimal text without an exponent, or
+// with one where that is longer than a decimal field of no precision holds
+// (1e-300): see FewestFixed.
 bool ShortestFixed(double d, bool single, std::string* out)
 {
+    const std::string fixed = FewestFixed(d, single);
+    if (fixed.size() <= 40) {
+        *out = fixed;
+        return true;
+    }
     char text[64];
-    const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
-                                          std::chars_format::scientific)
-                          : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
-    const std::string_view s(text, r.ptr - text);   // [-]d[.ddd]e[+-]x
-    const bool neg = s[0] == '-';
-    const size_t e = s.find('e');
-    std::string digits;
-    for (size_t i = neg ? 1 : 0; i < e; ++i)
-        if (s[i] != '.')
-            digits += s[i];
-    const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());   // of the first digit
-    const int point = exp + 1;   // digits before the point
-    std::string fixed;
-    if (point <= 0)
-        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-    else if (static_cast<size_t>(point) >= digits.size())
-        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-    else
-        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
-    if (neg)
-        fixed.insert(0, 1, '-');
-    // Too long without one (1e-300), with its exponent.
-    *out = fixed.size() <= 40 ? fixed : std::string(s);
+    const auto r = single ? std::to_chars(text, text + sizeof text, static_cast<float>(d), std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, d, std::chars_format::scientific);
+    *out = std::string(text, r.ptr);
     return true;
 }
 

@@ -5,8 +5,12 @@
 #include "dmlvec.h"
 #include "xfmfile.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xfm {
@@ -46,5 +50,41 @@ std::string ConvFailText(const Table& src, const ColConv& cc, const Row& row);
 bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,
                 std::vector<uint8_t>* present, std::deque<std::string>* lobs,
                 std::vector<s_RDB_LOB_Handle>* handles, int* badCol, std::string* why = nullptr);
+
+// A double (or, `single`, a float) as decimal text without an exponent, of
+// the fewest significant digits that read back as it: 1e30 is 1 and 30
+// zeros, not the 1000000000000000019884624838656 it is exactly;
+// 9.223372036854776e+18 is 9223372036854776000, not the 9223372036854775808
+// it is exactly; a float's 0.1 is 0.1; a zero has no sign; an infinity or
+// NaN is "inf", "-inf" or "nan".
+inline std::string FewestFixed(double d, bool single)
+{
+    if (!std::isfinite(d))
+        return std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf";
+    char text[64];
+    const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
+                                          std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    const std::string_view s(text, r.ptr - text);   // [-]d[.ddd]e[+-]x
+    const bool neg = s[0] == '-';
+    const size_t e = s.find('e');
+    std::string digits;
+    for (size_t i = neg ? 1 : 0; i < e; ++i)
+        if (s[i] != '.')
+            digits += s[i];
+    const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());   // of the first digit
+    const int point = exp + 1;   // digits before the point
+    std::string fixed;
+    if (point <= 0)
+        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    if (neg)
+        fixed.insert(0, 1, '-');
+    return fixed;
+}
+
 
 }  // namespace xfm

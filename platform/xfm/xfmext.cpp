@@ -1,5 +1,6 @@
 // xfmext - rows of a table from its database into an extract file.
 #include "xfmext.h"
+#include "xfmconv.h"
 
 #include "../rdbfld.h"
 #include "../rdbsqlenc.h"
@@ -296,11 +297,11 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
-std::string FixedText(double v, int fraction = -1)
+// A double of `fraction` digits after the point.
+std::string FixedText(double v, int fraction)
 {
     char text[400];
-    const auto r = fraction < 0 ? std::to_chars(text, text + sizeof text, v, std::chars_format::fixed)
-                                : std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fraction);
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fraction);
     return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
 }
 
@@ -312,7 +313,7 @@ std::string FixedText(double v, int fraction = -1)
 // Longer than `room` when the value has more integer digits than that.
 std::string DecimalText(double v, int prec, size_t room)
 {
-    std::string s = FixedText(v);
+    std::string s = FewestFixed(v, false);
     if (s.size() <= room || !std::isfinite(v))
         return s;
     if (prec <= 0) {

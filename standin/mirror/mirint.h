@@ -4,9 +4,12 @@
 
 #include "vymmirror.h"
 
+#include "kqtsqltype.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -22,19 +25,19 @@ inline std::string Upper(std::string s)
     return s;
 }
 
-// The numbers of a declared type's "(p)" or "(p,s)".
+// The numbers of a declared type's "(p)" or "(p, s)", read as SQLite reads
+// a type name; 0 where none is given or it cannot be read as a whole number
+// (TypeProblem refuses such a type before any is written).
 inline void TypeNumbers(const std::string& decl, int* p, int* s)
 {
-    *p = *s = 0;
-    size_t open = decl.find('(');
-    if (open == std::string::npos)
-        return;
-    *p = std::atoi(decl.c_str() + open + 1);
-    size_t comma = decl.find(',', open);
-    if (comma != std::string::npos)
-        *s = std::atoi(decl.c_str() + comma + 1);
-    *p = *p < 0 ? 0 : *p;
-    *s = *s < 0 ? 0 : *s;
+    const KqtTypeName n = KqtParseTypeName(decl);
+    long v[2] = {0, 0};
+    std::string why;
+    for (size_t k = 0; k < n.numbers.size() && k < 2; ++k)
+        if (!KqtTypeNumber(n, k, "", INT_MIN, INT_MAX, &v[k], &why))
+            v[k] = 0;
+    *p = static_cast<int>(v[0]);
+    *s = static_cast<int>(v[1]);
 }
 
 // A name in double quotes, its own doubled.

@@ -288,7 +288,7 @@ bool NumericType(const std::string& declType)
 bool LongType(const std::string& declType)
 {
     const std::string u = Upper(declType);
-    return Has(u, "TEXT") || Has(u, "LOB") || (Has(u, "CHAR") && !Has(u, "("));
+    return Has(u, "TEXT") || Has(u, "LOB") || (Has(u, "CHAR") && KqtParseTypeName(declType).numbers.empty());
 }
 
 // The declared type of the column `expr` names in a table or view the text

@@ -420,15 +420,21 @@ int FixedCharMax(const Release& r)
     }
 }
 
-// Whether a declared "(p, -s)" gives its decimal a negative scale.
-bool NegativeScale(const std::string& declType)
+// Why the numbers of a declared type cannot be read, or "": a text that is
+// no type name as SQLite reads one, a number that is no whole number, or a
+// negative precision or length.
+std::string NumbersProblem(const std::string& declType)
 {
-    const size_t open = declType.find('(');
-    const size_t comma = open == std::string::npos ? open : declType.find(',', open);
-    if (comma == std::string::npos)
-        return false;
-    const size_t digit = declType.find_first_not_of(" \t", comma + 1);
-    return digit != std::string::npos && declType[digit] == '-';
+    const KqtTypeName n = KqtParseTypeName(declType);
+    if (!n.problem.empty())
+        return "a type that cannot be read: " + n.problem;
+    long v = 0;
+    std::string why;
+    for (size_t k = 0; k < n.numbers.size(); ++k)
+        if (!KqtTypeNumber(n, k, k == 0 ? "the precision or length" : "the scale", k == 0 ? 0 : INT_MIN, INT_MAX, &v,
+                           &why))
+            return why;
+    return "";
 }
 
 // Why the release cannot hold a column of the declared type as its own type
@@ -439,6 +445,8 @@ bool NegativeScale(const std::string& declType)
 // word.
 std::string TypeProblem(const Release& r, const std::string& declType)
 {
+    if (const std::string why = NumbersProblem(declType); !why.empty())
+        return why;
     const std::string u = Upper(declType);
     int p = 0, s = 0;
     TypeNumbers(u, &p, &s);
@@ -465,9 +473,9 @@ std::string TypeProblem(const Release& r, const std::string& declType)
     const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
     if (decimal && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
-    // A decimal's scale is read as 0 when negative; only Oracle's NUMBER
-    // holds a scale past its precision, the other catalogs call it damage.
-    if (decimal && NegativeScale(u))
+    // Only Oracle's NUMBER holds a scale past its precision, the other
+    // catalogs call it damage.
+    if (decimal && s < 0)
         return "a negative scale, which the mirror would write as 0";
     if (decimal && s > p && r.family != 'O')
         return "scale " + std::to_string(s) + " past precision " + std::to_string(p);

@@ -5,6 +5,7 @@
 // SQLite stores of the text in a column of that type (its class, and its
 // text) is what the services say it stores.
 #include "dml/dmlint.h"
+#include "kqtsqltype.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -32,7 +33,7 @@ TEST(DmlAffinity, EveryTextIsStoredAsSqliteStoresIt)
     for (const char* type : kTypeNames) {
         const std::string make = std::string("DROP TABLE IF EXISTS t; CREATE TABLE t (v ") + type + ")";
         ASSERT_EQ(sqlite3_exec(db, make.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << type;
-        const char affinity = dml::SqliteAffinity(type);
+        const char affinity = KqtTypeAffinity(type);
         for (const char* text : kTexts) {
             SCOPED_TRACE(std::string(type) + " <- '" + text + "'");
             sqlite3_stmt* put = nullptr;

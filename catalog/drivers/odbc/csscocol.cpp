@@ -3,9 +3,12 @@
 // ODBC data type table) and CSSODBCV0210ECol (no extended attributes).
 #include "cssoint.h"
 
+#include "kqtsqltype.h"
+
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -21,6 +24,9 @@ constexpr int32_t kLongMaxLen = INT32_MAX;
 // The characters a decimal value of no declared precision is given (the
 // width the relational services lay such a field out with).
 constexpr int32_t kFreeDecimalLen = 40;
+// The most digits a decimal column is described with (PostgreSQL's NUMERIC
+// takes 1000).
+constexpr long kMaxDecimalDigits = 1000;
 
 bool BindColRec(CsoCall& c, CSS_ODBC_ColRec& r)
 {
@@ -124,72 +130,133 @@ void MakeBigint(CSS_ODBC_ColRec* r)
     r->LengthLen = sizeof r->Length;
 }
 
-// Whether a declared type name has one of `words` as a word of its own
-// ("UNSIGNED BIG INT" has INT and UNSIGNED).
-bool HasWord(const std::string& name, std::initializer_list<const char*> words)
+// A decimal's precision and scale as a column of the relational services
+// holds them: "" or why not (no digits, a negative scale, a scale past the
+// precision, which no field of Precision + 2 characters holds).
+std::string DecimalSizeProblem(long p, long s)
 {
-    for (size_t at = 0; at < name.size();) {
-        const size_t end = std::min(name.find_first_of(" (", at), name.size());
-        const std::string word = name.substr(at, end - at);
-        for (const char* w : words)
-            if (strcasecmp(word.c_str(), w) == 0)
-                return true;
-        at = end + 1;
-    }
+    if (p < 1 || p > kMaxDecimalDigits)
+        return "precision " + std::to_string(p) + (p < 1 ? " is below 1" : " is past " + std::to_string(kMaxDecimalDigits));
+    if (s < 0)
+        return "scale " + std::to_string(s) + " is negative";
+    if (s > p)
+        return "scale " + std::to_string(s) + " is past precision " + std::to_string(p);
+    return "";
+}
+
+// The refusal of a SQLite column's declared type: false.
+bool RefuseType(char* why, size_t size, const CSS_ODBC_ColRec& r, const std::string& problem)
+{
+    const std::string col(r.ColName, strnlen(r.ColName, sizeof r.ColName));
+    std::snprintf(why, size, "Col=%s: %s, TYPE_NAME=%s", col.c_str(), problem.c_str(), DataName(r).c_str());
     return false;
+}
+
+// A DECIMAL(p,s) or NUMERIC(p,s) the driver types as text, or a NUMERIC or
+// DECIMAL of no precision it types as a double: the decimal its declared
+// type says (no precision: a free decimal, as psqlODBC's NUMERIC of no
+// typmod). A NUMERIC(p,s) typed as a double stays one.
+bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
+{
+    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR;
+    const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
+    const bool decimal = n.words == "DECIMAL" || n.words == "NUMERIC" || n.words == "DEC";
+    if (!decimal || !(text || (floating && n.numbers.empty())))
+        return true;
+    r->DataType = SQL_DECIMAL;
+    if (n.numbers.empty()) {
+        r->TypMod = -1;
+        r->TypModLen = sizeof r->TypMod;
+        return true;
+    }
+    long p = 0, s = 0;
+    std::string problem;
+    if (!KqtTypeNumber(n, 0, "precision", LONG_MIN, LONG_MAX, &p, &problem) ||
+        (n.numbers.size() == 2 && !KqtTypeNumber(n, 1, "scale", LONG_MIN, LONG_MAX, &s, &problem)))
+        return RefuseType(why, size, *r, problem);
+    if (!(problem = DecimalSizeProblem(p, s)).empty())
+        return RefuseType(why, size, *r, problem);
+    r->Precision = static_cast<int32_t>(p);
+    r->PrecisionLen = sizeof r->Precision;
+    r->Scale = static_cast<int16_t>(s);
+    r->ScaleLen = sizeof r->Scale;
+    r->Length = static_cast<int32_t>(p + 2);
+    r->LengthLen = sizeof r->Length;
+    return true;
+}
+
+// A character or binary string's length as its declared type gives it (the
+// driver takes "CHAR(3,4)" as 4): its first number; none, no length.
+bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
+{
+    switch (r->DataType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY: break;
+    default: return true;
+    }
+    long length = 0;
+    std::string problem;
+    if (!n.numbers.empty() && !KqtTypeNumber(n, 0, "length", 0, INT32_MAX, &length, &problem))
+        return RefuseType(why, size, *r, problem);
+    r->Precision = static_cast<int32_t>(length);
+    r->PrecisionLen = sizeof r->Precision;
+    if (r->LengthLen == SQL_NULL_DATA || r->Length >= 0) {   // a negative one is refused as the driver's
+        r->Length = static_cast<int32_t>(length);
+        r->LengthLen = sizeof r->Length;
+    }
+    return true;
+}
+
+// A row the driver gives as SQL_INTEGER (whatever its declared name: INT,
+// INTEGER, a rowid key), a text whose names hold INT or INTEGER ("UNSIGNED
+// BIG INT", of integer affinity to SQLite), or an UNSIGNED SMALLINT or
+// TINYINT: a BIGINT, which holds SQLite's 64-bit values.
+void SqliteInteger(CSS_ODBC_ColRec* r, const KqtTypeName& n)
+{
+    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
+    const bool small = r->DataType == SQL_SMALLINT || r->DataType == SQL_TINYINT;
+    if (r->DataType == SQL_INTEGER || (text && (KqtTypeHasName(n, "INT") || KqtTypeHasName(n, "INTEGER"))) ||
+        (small && KqtTypeHasName(n, "UNSIGNED")))
+        MakeBigint(r);
 }
 
 }  // namespace
 
-void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
+bool CsoSqliteDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
 {
-    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR;
-    const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
-    if (!text && !floating)
-        return;
-    const std::string name = DataName(*r);
-    const bool decimal = strncasecmp(name.c_str(), "DECIMAL", 7) == 0 || strncasecmp(name.c_str(), "NUMERIC", 7) == 0;
-    const size_t open = name.find('(');
-    // A NUMERIC(p,s) typed as a double stays one; one of no precision holds
-    // SQLite's 64-bit integers too, which no double keeps.
-    if (!decimal || (floating && (open != std::string::npos || name.size() != 7)))
-        return;
-    int p = 0, s = 0;
-    if (open != std::string::npos && std::sscanf(name.c_str() + open, "(%d,%d", &p, &s) < 1)
-        p = 0;
-    r->DataType = SQL_DECIMAL;
-    if (p <= 0 || s < 0 || s > p) {
-        // No precision declared: a free decimal, as psqlODBC's NUMERIC of no typmod.
-        r->TypMod = -1;
-        r->TypModLen = sizeof r->TypMod;
-        return;
-    }
-    r->Precision = p;
-    r->PrecisionLen = sizeof r->Precision;
-    r->Scale = static_cast<int16_t>(s);
-    r->ScaleLen = sizeof r->Scale;
-    r->Length = p + 2;
-    r->LengthLen = sizeof r->Length;
+    const KqtTypeName n = KqtParseTypeName(DataName(*r));
+    if (!n.problem.empty())
+        return RefuseType(why, size, *r, "type unread: " + n.problem);
+    if (!SqliteDecimal(r, n, why, size) || !SqliteLength(r, n, why, size))
+        return false;
+    SqliteInteger(r, n);
+    CsoSqliteSizeless(r);
+    return true;
 }
 
-void CsoPgUnsigned(CSS_ODBC_ColRec* r)
+bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
 {
     const std::string name = DataName(*r);
     for (const char* type : {"oid", "xid", "cid"})
         if (strcasecmp(name.c_str(), type) == 0)
             MakeBigint(r);
-}
-
-void CsoSqliteInteger(CSS_ODBC_ColRec* r)
-{
-    const std::string name = DataName(*r);
-    // A name the driver does not know comes as a text; one with the word INT
-    // or INTEGER has integer affinity to SQLite.
-    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
-    // An unsigned SMALLINT or TINYINT holds values past the signed type the driver gives.
-    const bool small = r->DataType == SQL_SMALLINT || r->DataType == SQL_TINYINT;
-    if (r->DataType == SQL_INTEGER || (text && HasWord(name, {"INT", "INTEGER"})) || (small && HasWord(name, {"UNSIGNED"})))
-        MakeBigint(r);
+    const bool numeric = r->DataType == SQL_NUMERIC || r->DataType == SQL_DECIMAL;
+    if (!numeric || r->TypModLen <= 0 || r->TypMod < 0)
+        return true;
+    // The server's type modifier of a NUMERIC: the precision in the high
+    // 16 bits, the scale in the low 11 with their sign (numeric(5,-2)).
+    const long p = (r->TypMod >> 16) & 0xffff;
+    const long s = ((r->TypMod & 0x7ff) ^ 0x400) - 0x400;
+    const std::string problem = DecimalSizeProblem(p, s);
+    if (!problem.empty())
+        return RefuseType(why, size, *r, problem);
+    r->Precision = static_cast<int32_t>(p);
+    r->PrecisionLen = sizeof r->Precision;
+    r->Scale = static_cast<int16_t>(s);
+    r->ScaleLen = sizeof r->Scale;
+    return true;
 }
 
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r)
@@ -321,15 +388,9 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
         auto* e = static_cast<CSS_ColEle*>(CsoElement(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0))));
         if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
-        if (sqlite) {
-            CsoSqliteDecimal(&row);
-            CsoSqliteInteger(&row);
-            CsoSqliteSizeless(&row);
-        } else if (pg) {
-            CsoPgUnsigned(&row);
-        }
-        char why[2 * CSO_NAME];
-        if (!CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))
+        char why[256];
+        if ((sqlite && !CsoSqliteDeclared(&row, why, sizeof why)) || (pg && !CsoPgDeclared(&row, why, sizeof why)) ||
+            !CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))
             return CsoRefuse(c, CSSERR_INVALID_HANDLE, __LINE__, "%s", why);
         *next = e;
         next = &e->pNext;

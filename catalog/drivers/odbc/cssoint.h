@@ -215,24 +215,28 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
 // though SQLite holds values of any length in it: such a row becomes the
 // LONG VARBINARY or LONG VARCHAR of no fixed maximum that it is (csscocol).
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
-// SQLite's driver gives a DECIMAL(p,s) or NUMERIC(p,s) it types as text as
-// a VARCHAR of size s and length p, too short for the sign and the point
-// of a value of p digits: described as the DECIMAL(p,s) its type name
-// declares (no precision: a free decimal). A NUMERIC or DECIMAL of no
-// precision that it types as a double is a free decimal too: SQLite keeps
-// its integers as 64-bit integers, of more digits than a double holds.
-void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
-// SQLite's driver gives every INTEGER column (whatever its declared name:
-// INT, INTEGER, a rowid key) as SQL_INTEGER, though SQLite holds 64-bit
-// values there, which a 32-bit read wraps, a name it does not know whose
-// words hold INT or INTEGER ("UNSIGNED BIG INT", of integer affinity to
-// SQLite) as a text, and a SMALLINT or TINYINT UNSIGNED as the signed type:
-// such a row becomes a BIGINT.
-void CsoSqliteInteger(CSS_ODBC_ColRec* r);
-// psqlODBC gives PostgreSQL's unsigned 32-bit oid and xid as SQL_INTEGER,
-// and wraps a value past 2^31 (4294967295 as -1), and cid as a text: such
-// a row becomes a BIGINT, which holds every value.
-void CsoPgUnsigned(CSS_ODBC_ColRec* r);
+// A SQLite column row as its declared type says (TYPE_NAME, read as SQLite
+// reads a type name): SQLite's driver takes sizes from it its own way
+// (COLUMN_SIZE 5 for "decimal(10, 5)", 0 for "DECIMAL(10 ,5)", 4 for
+// "CHAR(3,4)"). A DECIMAL(p,s) or NUMERIC(p,s) it types as text becomes
+// that decimal, one of no precision a free decimal (also where typed as a
+// double: SQLite keeps its integers as 64-bit integers, of more digits than
+// a double holds); a character or binary string has its first number as
+// its length (none: CsoSqliteSizeless); an INTEGER, a text whose names hold
+// INT or INTEGER ("UNSIGNED BIG INT") and an UNSIGNED SMALLINT or TINYINT
+// become a BIGINT. False, with `why` naming the column and its type, for a
+// type text that cannot be read or a precision, scale or length that is no
+// size ("DECIMAL(10.5,2)", "DECIMAL(5,-2)", "DECIMAL(2,5)").
+bool CsoSqliteDeclared(CSS_ODBC_ColRec* r, char* why, size_t size);
+// A PostgreSQL column row as the server describes it. psqlODBC gives the
+// unsigned 32-bit oid and xid as SQL_INTEGER, and wraps a value past 2^31
+// (4294967295 as -1), and cid as a text: such a row becomes a BIGINT, which
+// holds every value. A NUMERIC's precision and scale are the server's type
+// modifier's (psqlODBC's column 25), which psqlODBC's DECIMAL_DIGITS gives
+// unsigned (2046 for numeric(5,-2)); false, with `why` naming the column,
+// for a negative scale or one past the precision, which no decimal field
+// of the relational services holds.
+bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
 
