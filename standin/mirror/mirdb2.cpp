@@ -64,7 +64,8 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
     int varMax = Mvs(r) ? 32704 : 32672;
     if (Has(u, "SMALLINT") || Has(u, "BOOL"))
         return {"SMALLINT", 2, 0};
-    if (Has(u, "INT")) {
+    const char affinity = KqtTypeAffinity(declType);
+    if (affinity == 'I') {
         if (!BigInteger(u))
             return {"INTEGER", 4, 0};
         return UdbFrom520(r) ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
@@ -76,20 +77,20 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
         t.bits = true;
         return t;
     }
-    if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT")) {
+    if (affinity == 'T') {
         bool fixed = Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING");
         if (p <= 0 || p > varMax)
             return longText;
         return fixed && p <= 254 ? Db2Type{"CHAR", p, 0} : Db2Type{"VARCHAR", p, 0};
     }
-    if (u.empty() || Has(u, "BLOB")) {
+    if (affinity == 'B') {
         if (lobs)
             return {"BLOB", 1048576, 0};
         Db2Type t = longText;   // before LOBs: the long text type FOR BIT DATA
         t.bits = true;
         return t;
     }
-    if (Has(u, "REAL") || Has(u, "FLOA") || Has(u, "DOUB"))
+    if (affinity == 'R')
         return {Mvs(r) ? "FLOAT" : "DOUBLE", 8, 0};
     if (Has(u, "DATETIME") || Has(u, "TIMESTAMP"))
         return {Mvs(r) ? "TIMESTMP" : "TIMESTAMP", 10, 0};

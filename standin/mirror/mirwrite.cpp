@@ -295,19 +295,19 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     std::string u = Upper(declType);
     int p = 0, s = 0;
     TypeNumbers(u, &p, &s);
-    if (Has(u, "INT")) {
+    switch (KqtTypeAffinity(declType)) {
+    case 'I':
         if (r.family == 'O')
             return {"NUMBER", 22, BigInteger(u) ? 19 : 38, 0};
         if (BigInteger(u))
             return r.family == 'G' && r.dllVer == 26 ? FamilyType{"bigint", 8, 19, 0} : Decimal(r, 19, 0);
         return {"integer", 4, 10, 0};
-    }
-    if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT"))
-        return Text(r, Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING"), p);
-    if (u.empty() || Has(u, "BLOB"))
+    case 'T': return Text(r, Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING"), p);
+    case 'B':
         return {r.family == 'O' ? (r.dllVer == 8 ? "LONG RAW" : "BLOB") : r.family == 'I' ? "byte" : "image", 0, 0, 0};
-    if (Has(u, "REAL") || Has(u, "FLOA") || Has(u, "DOUB"))
-        return {r.family == 'O' ? "FLOAT" : "float", 8, r.family == 'O' ? 126 : 53, 0};
+    case 'R': return {r.family == 'O' ? "FLOAT" : "float", 8, r.family == 'O' ? 126 : 53, 0};
+    default: break;
+    }
     if (Has(u, "BOOL"))
         return r.family == 'O' ? FamilyType{"NUMBER", 22, 1, 0}
                                : r.family == 'I' ? FamilyType{"smallint", 2, 5, 0} : FamilyType{"bit", 1, 1, 0};
@@ -479,16 +479,15 @@ std::string TypeProblem(const Release& r, const std::string& declType)
         return "a negative scale, which the mirror would write as 0";
     if (decimal && s > p && r.family != 'O')
         return "scale " + std::to_string(s) + " past precision " + std::to_string(p);
-    const bool text = Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT");
-    if (text && !Has(u, "INT") && Has(u, "CHAR") && !Has(u, "VAR") && p > FixedCharMax(r))
+    const char affinity = KqtTypeAffinity(declType);
+    if (affinity == 'T' && Has(u, "CHAR") && !Has(u, "VAR") && p > FixedCharMax(r))
         return "a fixed character string of " + std::to_string(p) + " characters (at most " +
                std::to_string(FixedCharMax(r)) + "), which the mirror writes as a varying or long one";
     // What SQLite's affinity rules leave to NUMERIC and is no decimal, date,
     // time or truth value (UUID, MONEY, JSON, INTERVAL, XML...) has no type
     // of the release the mirror could write it as: a decimal would be
     // another type.
-    const bool known = u.empty() || Has(u, "INT") || text || Has(u, "BLOB") || Has(u, "REAL") || Has(u, "FLOA") ||
-                       Has(u, "DOUB") || Has(u, "BOOL") || Has(u, "DATE") || Has(u, "TIMESTAMP") || decimal ||
+    const bool known = affinity != 'N' || Has(u, "BOOL") || Has(u, "DATE") || Has(u, "TIMESTAMP") || decimal ||
                        (db2 && (Has(u, "DATALINK") || Has(u, "BINARY")));
     if (!known)
         return "a type the mirror knows no type of the release for, which it would write as a decimal";

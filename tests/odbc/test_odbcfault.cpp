@@ -123,7 +123,9 @@ TEST_P(OdbcFault, StatementDroppedWithInfoIsNotDroppedTwice)
 
 // Sizes the driver gives out of range: no column gets a negative length or
 // precision; what cannot be described is refused with 7001 naming the field
-// and the column, and nothing of the table's columns is taken.
+// and the column, and nothing of the table's columns is taken. On
+// PostgreSQL a NUMERIC's sizes are its type modifier's (column 25, which
+// SQLite's driver has not), forged along.
 TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
 {
     struct Case {
@@ -132,17 +134,20 @@ TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
         std::vector<std::pair<int, long>> Forged;   // result column, value
         const char* Refused;                        // null: taken
         int Len, Precision;
+        const char* PgRefused = nullptr;            // PostgreSQL's refusal where it differs
     };
+    constexpr long kTypMod = 25;
     const Case cases[] = {
         {"BIGINT of the largest precision", "weight", {{5, SQL_BIGINT}, {7, INT32_MAX}}, nullptr, 32767, 0},
-        {"DECIMAL of the largest 16-bit precision", "price", {{5, SQL_DECIMAL}, {7, 32767}, {9, 2}}, nullptr, 32767,
-         32767},
+        {"DECIMAL of the largest 16-bit precision", "price", {{5, SQL_DECIMAL}, {7, 32767}, {9, 2}, {kTypMod, 32767L << 16 | 2}},
+         nullptr, 32767, 32767},
         {"negative BUFFER_LENGTH", "descr", {{8, -4}}, "BUFFER_LENGTH=-4 Col=descr", 0, 0},
         {"negative COLUMN_SIZE of a BIGINT", "weight", {{5, SQL_BIGINT}, {7, -5}}, "COLUMN_SIZE=-5 Col=weight", 0, 0},
-        {"DECIMAL precision past 16 bits", "price", {{5, SQL_DECIMAL}, {7, 40000}}, "COLUMN_SIZE=40000 Col=price", 0,
-         0},
-        {"negative DECIMAL_DIGITS", "price", {{5, SQL_DECIMAL}, {7, 10}, {9, -2}}, "DECIMAL_DIGITS=-2 Col=price", 0,
-         0},
+        // 40000 in the modifier's 16 bits of precision makes it negative.
+        {"DECIMAL precision past 16 bits", "price", {{5, SQL_DECIMAL}, {7, 40000}, {kTypMod, -1673527296L}},
+         "COLUMN_SIZE=40000 Col=price", 0, 0, "TYPMOD=-1673527296 Col=price"},
+        {"negative DECIMAL_DIGITS", "price", {{5, SQL_DECIMAL}, {7, 10}, {9, -2}, {kTypMod, 10L << 16 | 0x7fe}},
+         "DECIMAL_DIGITS=-2 Col=price", 0, 0, "Col=price: scale -2 is negative, TYPE_NAME=numeric"},
     };
     CachedTbl("items");
     for (const Case& c : cases) {
@@ -156,7 +161,7 @@ TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
         if (c.Refused) {
             EXPECT_EQ(rc, KQT_FAILED);
             EXPECT_EQ(td->Edata.ExtCode, CSSERR_INVALID_HANDLE);
-            EXPECT_STREQ(td->Edata.Token1, c.Refused);
+            EXPECT_STREQ(td->Edata.Token1, GetParam() == std::string("pg") && c.PgRefused ? c.PgRefused : c.Refused);
             EXPECT_STREQ(VymLastSysErrTitle(), "BaseCols Failure");
             EXPECT_EQ(req.NumCols, 0);
             continue;

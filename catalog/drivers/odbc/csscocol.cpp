@@ -24,9 +24,6 @@ constexpr int32_t kLongMaxLen = INT32_MAX;
 // The characters a decimal value of no declared precision is given (the
 // width the relational services lay such a field out with).
 constexpr int32_t kFreeDecimalLen = 40;
-// The most digits a decimal column is described with (PostgreSQL's NUMERIC
-// takes 1000).
-constexpr long kMaxDecimalDigits = 1000;
 
 bool BindColRec(CsoCall& c, CSS_ODBC_ColRec& r)
 {
@@ -135,8 +132,8 @@ void MakeBigint(CSS_ODBC_ColRec* r)
 // precision, which no field of Precision + 2 characters holds).
 std::string DecimalSizeProblem(long p, long s)
 {
-    if (p < 1 || p > kMaxDecimalDigits)
-        return "precision " + std::to_string(p) + (p < 1 ? " is below 1" : " is past " + std::to_string(kMaxDecimalDigits));
+    if (p < 1 || p > INT16_MAX)
+        return "precision " + std::to_string(p) + (p < 1 ? " is below 1" : " is past " + std::to_string(INT16_MAX));
     if (s < 0)
         return "scale " + std::to_string(s) + " is negative";
     if (s > p)
@@ -243,8 +240,10 @@ bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
         if (strcasecmp(name.c_str(), type) == 0)
             MakeBigint(r);
     const bool numeric = r->DataType == SQL_NUMERIC || r->DataType == SQL_DECIMAL;
-    if (!numeric || r->TypModLen <= 0 || r->TypMod < 0)
+    if (!numeric || r->TypModLen <= 0 || r->TypMod == -1)
         return true;
+    if (r->TypMod < 0)   // only -1 says none
+        return Refuse(why, size, "TYPMOD", r->TypMod, r->ColName);
     // The server's type modifier of a NUMERIC: the precision in the high
     // 16 bits, the scale in the low 11 with their sign (numeric(5,-2)).
     const long p = (r->TypMod >> 16) & 0xffff;
