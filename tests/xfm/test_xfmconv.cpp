@@ -49,6 +49,32 @@ std::string Convert(double value, int16_t precision, int16_t scale)
     return reinterpret_cast<const char*>(out.data() + tc.cols[0].dstOff);
 }
 
+// A double's fewest digits that read back as it, written without an
+// exponent: what a free decimal receives of a REAL, and what extract keeps
+// of a REAL held in a decimal column.
+TEST(XfmConv, FewestDigitsOfADouble)
+{
+    const struct {
+        double value;
+        bool single;
+        const char* text;
+    } cases[] = {
+        {1e30, false, "1000000000000000000000000000000"},   // exactly 1000000000000000019884624838656
+        {-1e30, false, "-1000000000000000000000000000000"},
+        {9.223372036854776e18, false, "9223372036854776000"},
+        {123456789012345678901.0, false, "123456789012345680000"},
+        {12345678901234568.0, false, "12345678901234568"},
+        {0.1, false, "0.1"},
+        {0.1f, true, "0.1"},
+        {1e-5, false, "0.00001"},
+        {12345.6789, false, "12345.6789"},
+        {-0.0, false, "0"},
+        {std::numeric_limits<double>::infinity(), false, "inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xfm::FewestFixed(c.value, c.single), c.text) << c.value;
+}
+
 TEST(XfmConv, FloatingIntoDecimal)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -75,6 +101,7 @@ TEST(XfmConv, FloatingIntoDecimal)
         {1.5e15, 20, 2, "1500000000000000.00"},
         {2.5, 0, 0, "2.5"},                  // precision unknown: the digits as they are
         {-1e-5, 0, 0, "-0.00001"},
+        {1e30, 0, 0, "1000000000000000000000000000000"},
         {inf, 12, 2, "REFUSED"},
         {-inf, 12, 2, "REFUSED"},
         {std::nan(""), 12, 2, "REFUSED"},
