@@ -230,20 +230,20 @@ inline bool KqtTypeHasName(const KqtTypeName& n, std::string_view word)
 }
 
 // Number `k` of the type as a whole number from `min` to `max` ("+10" is
-// 10, "0x10" 16); false with the reason, which names it as `what` ("the
-// precision"), when it is missing, a fraction or exponent, or out of range.
-inline bool KqtTypeNumber(const KqtTypeName& n, size_t k, const char* what, long min, long max, long* v,
-                          std::string* why)
+// 10, "0x10" 16); false with the reason when it is missing ("not given"),
+// a fraction or exponent ("no whole number") or out of range ("past 255",
+// "below 0").
+inline bool KqtTypeNumber(const KqtTypeName& n, size_t k, long min, long max, long* v, std::string* why)
 {
     if (k >= n.numbers.size()) {
-        *why = std::string(what) + " is not given";
+        *why = "not given";
         return false;
     }
     const std::string& s = n.numbers[k];
     const size_t sign = s[0] == '+' || s[0] == '-' ? 1 : 0;
     const bool hex = s.compare(sign, 2, "0x") == 0 || s.compare(sign, 2, "0X") == 0;
     if (!hex && s.find_first_of(".eE") != std::string::npos) {
-        *why = std::string(what) + " " + s + " is no whole number";
+        *why = "no whole number";
         return false;
     }
     errno = 0;
@@ -251,11 +251,11 @@ inline bool KqtTypeNumber(const KqtTypeName& n, size_t k, const char* what, long
     const long long value = std::strtoll(s.c_str() + sign, &end, hex ? 16 : 10);
     const long long signedValue = s[0] == '-' ? -value : value;
     if (errno == ERANGE || *end || signedValue > max) {
-        *why = std::string(what) + " " + s + " is past " + std::to_string(max);
+        *why = "past " + std::to_string(max);
         return false;
     }
     if (signedValue < min) {
-        *why = std::string(what) + " " + s + " is below " + std::to_string(min);
+        *why = "below " + std::to_string(min);
         return false;
     }
     *v = static_cast<long>(signedValue);

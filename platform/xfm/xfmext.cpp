@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -306,8 +307,10 @@ std::string FixedText(double v, int fraction)
 }
 
 // A double as decimal text of at most `room` characters: the shortest that
-// reads back as the same double; when that is longer, its fraction rounded
-// to the digits there is room for (a "0" before the point left out), which
+// reads back as the same double; when that is longer, the shortest of the
+// 15 significant digits a double holds faithfully (0.1 * 3 is 0.3, not
+// 0.30000000000000004); when that is longer too, its fraction rounded to
+// the digits there is room for (a "0" before the point left out), which
 // are never fewer than the scale of a column of `prec` digits whose integer
 // digits the value does not exceed. Without a precision, the exponent form.
 // Longer than `room` when the value has more integer digits than that.
@@ -316,6 +319,10 @@ std::string DecimalText(double v, int prec, size_t room)
     std::string s = FewestFixed(v, false);
     if (s.size() <= room || !std::isfinite(v))
         return s;
+    char digits15[40];
+    std::snprintf(digits15, sizeof digits15, "%.15g", v);
+    if (const std::string faithful = FewestFixed(std::strtod(digits15, nullptr), false); faithful.size() <= room)
+        return faithful;
     if (prec <= 0) {
         char text[40];
         const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);

@@ -34,7 +34,7 @@ inline void TypeNumbers(const std::string& decl, int* p, int* s)
     long v[2] = {0, 0};
     std::string why;
     for (size_t k = 0; k < n.numbers.size() && k < 2; ++k)
-        if (!KqtTypeNumber(n, k, "", INT_MIN, INT_MAX, &v[k], &why))
+        if (!KqtTypeNumber(n, k, INT_MIN, INT_MAX, &v[k], &why))
             v[k] = 0;
     *p = static_cast<int>(v[0]);
     *s = static_cast<int>(v[1]);

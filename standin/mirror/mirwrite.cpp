@@ -431,9 +431,8 @@ std::string NumbersProblem(const std::string& declType)
     long v = 0;
     std::string why;
     for (size_t k = 0; k < n.numbers.size(); ++k)
-        if (!KqtTypeNumber(n, k, k == 0 ? "the precision or length" : "the scale", k == 0 ? 0 : INT_MIN, INT_MAX, &v,
-                           &why))
-            return why;
+        if (!KqtTypeNumber(n, k, k == 0 ? 0 : INT_MIN, INT_MAX, &v, &why))
+            return std::string(k == 0 ? "the precision or length " : "the scale ") + n.numbers[k] + " is " + why;
     return "";
 }
 

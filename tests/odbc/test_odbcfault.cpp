@@ -147,7 +147,7 @@ TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
         {"DECIMAL precision past 16 bits", "price", {{5, SQL_DECIMAL}, {7, 40000}, {kTypMod, -1673527296L}},
          "COLUMN_SIZE=40000 Col=price", 0, 0, "TYPMOD=-1673527296 Col=price"},
         {"negative DECIMAL_DIGITS", "price", {{5, SQL_DECIMAL}, {7, 10}, {9, -2}, {kTypMod, 10L << 16 | 0x7fe}},
-         "DECIMAL_DIGITS=-2 Col=price", 0, 0, "Col=price: scale -2 is negative, TYPE_NAME=numeric"},
+         "DECIMAL_DIGITS=-2 Col=price", 0, 0, "SCALE=-2 Col=price: negative"},
     };
     CachedTbl("items");
     for (const Case& c : cases) {

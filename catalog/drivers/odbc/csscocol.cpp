@@ -127,32 +127,61 @@ void MakeBigint(CSS_ODBC_ColRec* r)
     r->LengthLen = sizeof r->Length;
 }
 
+// A size of a declared type that no column can have: the field, its value
+// and why (in the refusal "FIELD=value Col=name: why").
+struct SizeProblem {
+    const char* Field = nullptr;   // null: none
+    std::string Value, Why;
+};
+
 // A decimal's precision and scale as a column of the relational services
-// holds them: "" or why not (no digits, a negative scale, a scale past the
-// precision, which no field of Precision + 2 characters holds).
-std::string DecimalSizeProblem(long p, long s)
+// holds them, or why not: no digits, more than 16 bits of them, a negative
+// scale, a scale past the precision (which no field of Precision + 2
+// characters holds).
+SizeProblem DecimalSizes(long p, long s)
 {
     if (p < 1 || p > INT16_MAX)
-        return "precision " + std::to_string(p) + (p < 1 ? " is below 1" : " is past " + std::to_string(INT16_MAX));
+        return {"PRECISION", std::to_string(p), p < 1 ? "below 1" : "past " + std::to_string(INT16_MAX)};
     if (s < 0)
-        return "scale " + std::to_string(s) + " is negative";
+        return {"SCALE", std::to_string(s), "negative"};
     if (s > p)
-        return "scale " + std::to_string(s) + " is past precision " + std::to_string(p);
-    return "";
+        return {"SCALE", std::to_string(s), "past precision " + std::to_string(p)};
+    return {};
 }
 
-// The refusal of a SQLite column's declared type: false.
-bool RefuseType(char* why, size_t size, const CSS_ODBC_ColRec& r, const std::string& problem)
+// Number `k` of a declared type, a whole number from `min` to `max`.
+SizeProblem TypeNumber(const KqtTypeName& n, size_t k, const char* field, long min, long max, long* v)
+{
+    std::string why;
+    if (k < n.numbers.size() && !KqtTypeNumber(n, k, min, max, v, &why))
+        return {field, n.numbers[k], why};
+    return {};
+}
+
+// The refusal of a column's declared size: false.
+bool RefuseSize(char* why, size_t size, const CSS_ODBC_ColRec& r, const SizeProblem& p)
 {
     const std::string col(r.ColName, strnlen(r.ColName, sizeof r.ColName));
-    std::snprintf(why, size, "Col=%s: %s, TYPE_NAME=%s", col.c_str(), problem.c_str(), DataName(r).c_str());
+    std::snprintf(why, size, "%s=%s Col=%s: %s", p.Field, p.Value.c_str(), col.c_str(), p.Why.c_str());
     return false;
+}
+
+// The precision and scale of a declared DECIMAL(p,s): `problem` says why
+// they are none a column holds.
+void DeclaredDecimal(const KqtTypeName& n, long* p, long* s, SizeProblem* problem)
+{
+    *p = *s = 0;
+    *problem = TypeNumber(n, 0, "PRECISION", LONG_MIN, LONG_MAX, p);
+    if (!problem->Field)
+        *problem = TypeNumber(n, 1, "SCALE", LONG_MIN, LONG_MAX, s);
+    if (!problem->Field)
+        *problem = DecimalSizes(*p, *s);
 }
 
 // A DECIMAL(p,s) or NUMERIC(p,s) the driver types as text, or a NUMERIC or
 // DECIMAL of no precision it types as a double: the decimal its declared
 // type says (no precision: a free decimal, as psqlODBC's NUMERIC of no
-// typmod). A NUMERIC(p,s) typed as a double stays one.
+// typmod).
 bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
     const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR;
@@ -167,12 +196,10 @@ bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t s
         return true;
     }
     long p = 0, s = 0;
-    std::string problem;
-    if (!KqtTypeNumber(n, 0, "precision", LONG_MIN, LONG_MAX, &p, &problem) ||
-        (n.numbers.size() == 2 && !KqtTypeNumber(n, 1, "scale", LONG_MIN, LONG_MAX, &s, &problem)))
-        return RefuseType(why, size, *r, problem);
-    if (!(problem = DecimalSizeProblem(p, s)).empty())
-        return RefuseType(why, size, *r, problem);
+    SizeProblem problem;
+    DeclaredDecimal(n, &p, &s, &problem);
+    if (problem.Field)
+        return RefuseSize(why, size, *r, problem);
     r->Precision = static_cast<int32_t>(p);
     r->PrecisionLen = sizeof r->Precision;
     r->Scale = static_cast<int16_t>(s);
@@ -182,23 +209,35 @@ bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t s
     return true;
 }
 
-// A character or binary string's length as its declared type gives it (the
-// driver takes "CHAR(3,4)" as 4): its first number; none, no length.
+// A declared size the driver's type keeps: a character or binary string's
+// length (the driver takes "CHAR(3,4)" as 4), a double's (the driver gives
+// "NUMERIC(10,2)" length 10 and "NUMERIC ( 10 , 2 )" 54) is its first
+// number, none no length; a double declared as a NUMERIC(p,s) stays one,
+// its precision and scale one a decimal could have.
 bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
+    const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
     switch (r->DataType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
     case SQL_BINARY:
     case SQL_VARBINARY: break;
-    default: return true;
+    default:
+        if (!floating || n.numbers.empty())
+            return true;
     }
-    long length = 0;
-    std::string problem;
-    if (!n.numbers.empty() && !KqtTypeNumber(n, 0, "length", 0, INT32_MAX, &length, &problem))
-        return RefuseType(why, size, *r, problem);
-    r->Precision = static_cast<int32_t>(length);
-    r->PrecisionLen = sizeof r->Precision;
+    long length = 0, scale = 0;
+    SizeProblem problem;
+    if (floating && (n.words == "DECIMAL" || n.words == "NUMERIC" || n.words == "DEC"))
+        DeclaredDecimal(n, &length, &scale, &problem);
+    else
+        problem = TypeNumber(n, 0, "LENGTH", 0, INT32_MAX, &length);
+    if (problem.Field)
+        return RefuseSize(why, size, *r, problem);
+    if (!floating) {
+        r->Precision = static_cast<int32_t>(length);
+        r->PrecisionLen = sizeof r->Precision;
+    }
     if (r->LengthLen == SQL_NULL_DATA || r->Length >= 0) {   // a negative one is refused as the driver's
         r->Length = static_cast<int32_t>(length);
         r->LengthLen = sizeof r->Length;
@@ -225,7 +264,7 @@ bool CsoSqliteDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
 {
     const KqtTypeName n = KqtParseTypeName(DataName(*r));
     if (!n.problem.empty())
-        return RefuseType(why, size, *r, "type unread: " + n.problem);
+        return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r), n.problem});
     if (!SqliteDecimal(r, n, why, size) || !SqliteLength(r, n, why, size))
         return false;
     SqliteInteger(r, n);
@@ -248,9 +287,9 @@ bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
     // 16 bits, the scale in the low 11 with their sign (numeric(5,-2)).
     const long p = (r->TypMod >> 16) & 0xffff;
     const long s = ((r->TypMod & 0x7ff) ^ 0x400) - 0x400;
-    const std::string problem = DecimalSizeProblem(p, s);
-    if (!problem.empty())
-        return RefuseType(why, size, *r, problem);
+    const SizeProblem problem = DecimalSizes(p, s);
+    if (problem.Field)
+        return RefuseSize(why, size, *r, problem);
     r->Precision = static_cast<int32_t>(p);
     r->PrecisionLen = sizeof r->Precision;
     r->Scale = static_cast<int16_t>(s);
