@@ -10,6 +10,7 @@
 #                   each spelling: inserted, updated by --mode both (rows
 #                   there), updated by an update file under --mode update
 #   sqlite_catalog  vym catalog columns: precision 10, scale 5 for each
+#                   DECIMAL and DEC, the DOUBLE of length 10 for NUMERIC
 #   sqlite_unreadable  a precision or scale that is no size (10.5, 1e3, a
 #                   negative scale, a scale past the precision): the column
 #                   refused by name (7001), nothing applied, nothing lost
@@ -246,12 +247,15 @@ check_pg() {   # step, table, output, values, before (id|row text lines)
 pg_rows() { pg -c "SELECT id, t::text FROM $schema.$1 t ORDER BY id"; }
 
 # A refusal by name of a column whose declared size is no size: not 0, the
-# catalog's 7001 naming the column and the reason whole.
-check_refusal() {   # step, exit, output, column, reason
-    local said
+# catalog's 7001 "FIELD=value Col=name: reason". The error area's token
+# holds 63 characters: past them only the field, its value and the column
+# (as far as it fits) are required.
+check_refusal() {   # step, exit, output, column, FIELD=value, reason
+    local said want="$5 Col=$4: $6"
     said=$(head -4 <<<"$3" | tr '\n' ' ')
+    ((${#want} <= 63)) || want=${want:0:63}
     [[ $2 -ne 0 ]] || bad "$1: went on (exit 0): $said"
-    [[ $3 == *7001* && $3 == *"Col=$4: $5"* ]] || bad "$1: not refused by name (Col=$4: $5): $said"
+    [[ $3 == *7001* && $3 == *"$want"* ]] || bad "$1: not refused by name ($want): $said"
 }
 
 # --- The cases ------------------------------------------------------------
@@ -276,8 +280,17 @@ sqlite_catalog)
         got=""
         while IFS=$'\t' read -r _ name type native length prec scale rest; do
             [[ $name == c*_[rd] ]] || continue
-            [[ $prec/$scale == 10/5 ]] ||
-                got+="$t column $name of type $(shown "${spelled[$t.${name%_*}]}"): precision $prec, scale $scale (type $type $native, length $length)"$'\n'
+            # SQLite's driver types a NUMERIC(p,s) as a DOUBLE, which it
+            # stays (SQLite keeps its values as REALs): its length is the
+            # declared precision whatever the spelling. A DECIMAL or DEC
+            # is the decimal it declares.
+            sp=${spelled[$t.${name%_*}]}
+            if [[ ${sp,,} == *numeric* ]]; then
+                [[ $native/$length == 8/10 ]] && continue
+            elif [[ $prec/$scale == 10/5 ]]; then
+                continue
+            fi
+            got+="$t column $name of type $(shown "${spelled[$t.${name%_*}]}"): precision $prec, scale $scale (type $type $native, length $length)"$'\n'
         done <<<"$out"
         report "catalog columns" "${got%$'\n'}"
     done
@@ -292,9 +305,10 @@ sqlite_unreadable)
     v alias add TGT --odbc "Driver=SQLite3;Database=$home/target.db" >/dev/null || die "alias TGT"
     n=0
     for name in DECIMAL numeric Dec; do
-        for args in "10.5 , 2|precision 10.5 is no whole number" "10 , - 5|scale -5 is negative" \
-            "2 , 5|scale 5 is past precision 2" "1e3|precision 1e3 is no whole number"; do
-            read -ra tok <<<"$name ( ${args%|*} )"
+        for args in "10.5 , 2|PRECISION=10.5|no whole number" "10 , - 5|SCALE=-5|negative" \
+            "2 , 5|SCALE=5|past precision 2" "1e3|PRECISION=1e3|no whole number"; do
+            IFS='|' read -r sizes field reason <<<"$args"
+            read -ra tok <<<"$name ( $sizes )"
             for mix in plain 3; do
                 gap=() && for ((g = 1; g < ${#tok[@]}; g++)); do gap+=(0); done
                 if [[ $mix == plain ]]; then
@@ -303,7 +317,7 @@ sqlite_unreadable)
                     spellings=() && mixes $((${#tok[@]} - 1)) && typ=${spellings[mix]}
                 fi
                 t=u$((++n))
-                # One column of a long name: the reason must stay whole.
+                # One column of a long name, which the refusal names.
                 col=amount && ((n == 5)) && col=amount_in_the_reporting_currency_before_tax
                 lite target.db "CREATE TABLE $t (id INTEGER PRIMARY KEY, $col $typ);
                     INSERT INTO $t VALUES (1, 111.5), (2, 222.25), (3, 333.125);" || die "no target $t"
@@ -313,14 +327,13 @@ sqlite_unreadable)
                 lite src.db "UPDATE $t SET $col = -$col" || die "source $t"
                 v extract SRC "$t" "$home/$t-upd.xf" --action update >/dev/null || die "extract $t --action update"
                 what="$t ($col $(shown "$typ"))"
-                reason=${args#*|}
                 out=$(v catalog columns TGT "$t" 2>&1)
-                check_refusal "catalog columns $what" $? "$out" "$col" "$reason"
+                check_refusal "catalog columns $what" $? "$out" "$col" "$field" "$reason"
                 for step in "$t.xf --mode insert" "$t.xf --mode both" "$t-upd.xf --mode update"; do
                     read -ra words <<<"$step"
                     was=$(lite target.db "SELECT id, quote($col) FROM $t ORDER BY id")
                     out=$(v apply "$home/${words[0]}" TGT "${words[@]:1}" 2>&1)
-                    check_refusal "apply ${words[*]:1} $what" $? "$out" "$col" "$reason"
+                    check_refusal "apply ${words[*]:1} $what" $? "$out" "$col" "$field" "$reason"
                     now=$(lite target.db "SELECT id, quote($col) FROM $t ORDER BY id")
                     [[ $now == "$was" ]] || bad "apply ${words[*]:1} $what: the target changed from $(tr '\n' ' ' <<<"$was")to $(tr '\n' ' ' <<<"$now")"
                 done
@@ -406,18 +419,18 @@ pg_unreadable)
         INSERT INTO neg VALUES (1, 5600), (3, 700); INSERT INTO over VALUES (1, 0.00034), (3, 0.00056);" || die "no source"
     v alias add PG --odbc "$VYM_PG" >/dev/null || die "alias PG"
     v alias add SRC --odbc "Driver=SQLite3;Database=$home/src.db" >/dev/null || die "alias SRC"
-    for t in "neg|scale -2 is negative" "over|scale 5 is past precision 2"; do
-        reason=${t#*|} t=${t%|*}
+    for t in "neg|SCALE=-2|negative" "over|SCALE=5|past precision 2"; do
+        IFS='|' read -r t field reason <<<"$t"
         was=$(pg_rows "$t")
         out=$(v catalog columns PG "$schema.$t" 2>&1)
-        check_refusal "catalog columns $t" $? "$out" amount "$reason"
+        check_refusal "catalog columns $t" $? "$out" amount "$field" "$reason"
         out=$(v extract PG "$schema.$t" "$home/$t-pg.xf" 2>&1)
-        check_refusal "extract $t" $? "$out" amount "$reason"
+        check_refusal "extract $t" $? "$out" amount "$field" "$reason"
         [[ ! -e $home/$t-pg.xf ]] || bad "extract $t: the file was written"
         v extract SRC "$t" "$home/$t.xf" >/dev/null || die "extract $t from SQLite"
         for mode in insert both; do
             out=$(v apply "$home/$t.xf" PG --creator "$schema" --mode $mode 2>&1)
-            check_refusal "apply --mode $mode into $t" $? "$out" amount "$reason"
+            check_refusal "apply --mode $mode into $t" $? "$out" amount "$field" "$reason"
             now=$(pg_rows "$t")
             [[ $now == "$was" ]] || bad "apply --mode $mode into $t: the target changed from $(tr '\n' ' ' <<<"$was")to $(tr '\n' ' ' <<<"$now")"
         done
