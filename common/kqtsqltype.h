@@ -218,6 +218,11 @@ inline char KqtTypeAffinity(std::string_view declared)
     return 'N';
 }
 
+inline std::string KqtTypeUpper(std::string_view s)
+{
+    return kqtsqltype::Upper(s);
+}
+
 // Whether one of the type's names is `word` (any case): "UNSIGNED BIG INT"
 // has INT and UNSIGNED, "POINT" has no INT.
 inline bool KqtTypeHasName(const KqtTypeName& n, std::string_view word)

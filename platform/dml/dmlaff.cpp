@@ -87,6 +87,35 @@ bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored
     return true;
 }
 
+namespace {
+
+// Column `col` of the row fetched on `h` as a whole text, however long (a
+// declared type keeps its comments); false when it cannot be read.
+bool WholeText(SQLHSTMT h, SQLUSMALLINT col, std::string* out, bool* null)
+{
+    out->clear();
+    *null = false;
+    char piece[512];
+    for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN r = SQLGetData(h, col, SQL_C_CHAR, piece, sizeof piece, &ind);
+        if (r == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        if (ind == SQL_NULL_DATA) {
+            *null = true;
+            return true;
+        }
+        const bool more = r == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= SQLLEN{sizeof piece});
+        out->append(piece, more ? sizeof piece - 1 : static_cast<size_t>(ind));
+        if (!more)
+            return true;
+    }
+}
+
+}  // namespace
+
 std::map<std::string, std::string> SqliteDeclaredTypes(SQLHDBC dbc, const std::string& pragma)
 {
     std::map<std::string, std::string> types;
@@ -96,11 +125,10 @@ std::map<std::string, std::string> SqliteDeclaredTypes(SQLHDBC dbc, const std::s
     std::string sql = pragma;
     if (SQL_SUCCEEDED(SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
         while (SQL_SUCCEEDED(SQLFetch(h))) {
-            char name[512] = {}, type[512] = {};
-            SQLLEN nameInd = 0, typeInd = 0;
-            if (SQL_SUCCEEDED(SQLGetData(h, 2, SQL_C_CHAR, name, sizeof name, &nameInd)) &&
-                SQL_SUCCEEDED(SQLGetData(h, 3, SQL_C_CHAR, type, sizeof type, &typeInd)) && nameInd > 0)
-                types[ToLower(name)] = typeInd > 0 ? type : "";
+            std::string name, type;
+            bool nameNull = false, typeNull = false;
+            if (WholeText(h, 2, &name, &nameNull) && WholeText(h, 3, &type, &typeNull) && !nameNull)
+                types[ToLower(name)] = type;
         }
     SQLFreeHandle(SQL_HANDLE_STMT, h);
     return types;

@@ -56,9 +56,9 @@ std::string Char8(const std::string& s)
 // The DB2 type of a SQLite declared type in a release.
 Db2Type TypeOf(const Release& r, const std::string& declType)
 {
-    std::string u = Upper(declType);
+    std::string u = TypeWords(declType);
     int p = 0, s = 0;
-    TypeNumbers(u, &p, &s);
+    TypeNumbers(declType, &p, &s);
     bool lobs = !Mvs(r) || MvsFrom61(r);
     Db2Type longText = lobs ? Db2Type{"CLOB", 1048576, 0} : Db2Type{Mvs(r) ? "LONGVAR" : "LONG VARCHAR", 32700, 0};
     int varMax = Mvs(r) ? 32704 : 32672;

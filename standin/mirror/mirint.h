@@ -40,6 +40,14 @@ inline void TypeNumbers(const std::string& decl, int* p, int* s)
     *s = static_cast<int>(v[1]);
 }
 
+// A declared type's names in upper case, one blank between them: what the
+// mirror looks for words of a type in (a comment's words are none; SQLite's
+// affinity, KqtTypeAffinity, reads the whole text).
+inline std::string TypeWords(const std::string& decl)
+{
+    return KqtParseTypeName(decl).words;
+}
+
 // A name in double quotes, its own doubled.
 inline std::string Quoted(const std::string& name)
 {

@@ -277,7 +277,7 @@ bool CheckParentsAreTables(const Model& m, std::string* why)
 
 bool NumericType(const std::string& declType)
 {
-    const std::string u = Upper(declType);
+    const std::string u = TypeWords(declType);
     for (const char* w : {"INT", "NUM", "DEC", "REAL", "FLOA", "DOUB", "MONEY"})
         if (Has(u, w))
             return true;
@@ -287,7 +287,7 @@ bool NumericType(const std::string& declType)
 // A type the families hold as a LOB: text or bytes of no stated length.
 bool LongType(const std::string& declType)
 {
-    const std::string u = Upper(declType);
+    const std::string u = TypeWords(declType);
     return Has(u, "TEXT") || Has(u, "LOB") || (Has(u, "CHAR") && KqtParseTypeName(declType).numbers.empty());
 }
 

@@ -292,9 +292,9 @@ std::string OwnerProblem(char family, const std::string& owner)
 
 FamilyType TypeFor(const Release& r, const std::string& declType)
 {
-    std::string u = Upper(declType);
+    std::string u = TypeWords(declType);
     int p = 0, s = 0;
-    TypeNumbers(u, &p, &s);
+    TypeNumbers(declType, &p, &s);
     switch (KqtTypeAffinity(declType)) {
     case 'I':
         if (r.family == 'O')
@@ -446,9 +446,9 @@ std::string TypeProblem(const Release& r, const std::string& declType)
 {
     if (const std::string why = NumbersProblem(declType); !why.empty())
         return why;
-    const std::string u = Upper(declType);
+    const std::string u = TypeWords(declType);
     int p = 0, s = 0;
-    TypeNumbers(u, &p, &s);
+    TypeNumbers(declType, &p, &s);
     const bool db2 = r.family == 'C' || r.family == '2';
     // SQL's "WITH TIME ZONE" and the short names of zoned times: the
     // mirror writes every release's date and time types without a zone.
@@ -470,6 +470,8 @@ std::string TypeProblem(const Release& r, const std::string& declType)
     if (Has(u, "POINT"))
         return "a point or floating point, which the mirror would write as an integer";
     const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
+    if (decimal && !KqtParseTypeName(declType).numbers.empty() && p < 1)
+        return "precision " + std::to_string(p) + ", which no decimal has";
     if (decimal && p > DecimalDigits(r))
         return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
     // Only Oracle's NUMBER holds a scale past its precision, the other

@@ -134,14 +134,19 @@ TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
         std::vector<std::pair<int, long>> Forged;   // result column, value
         const char* Refused;                        // null: taken
         int Len, Precision;
-        const char* PgRefused = nullptr;            // PostgreSQL's refusal where it differs
+        const char* PgRefused = nullptr;            // PostgreSQL's refusal where it differs (its sizes:
+                                                    // the type modifier's)
     };
     constexpr long kTypMod = 25;
     const Case cases[] = {
         {"BIGINT of the largest precision", "weight", {{5, SQL_BIGINT}, {7, INT32_MAX}}, nullptr, 32767, 0},
         {"DECIMAL of the largest 16-bit precision", "price", {{5, SQL_DECIMAL}, {7, 32767}, {9, 2}, {kTypMod, 32767L << 16 | 2}},
-         nullptr, 32767, 32767},
-        {"negative BUFFER_LENGTH", "descr", {{8, -4}}, "BUFFER_LENGTH=-4 Col=descr", 0, 0},
+         nullptr, 32767, 32767, "PRECISION=32767 Col=price: past 127"},
+        // PostgreSQL's numeric(300,2): a description keeps a byte of digits.
+        {"NUMERIC past a byte of digits", "price", {{5, SQL_DECIMAL}, {7, 10}, {9, 2}, {kTypMod, 300L << 16 | 2}},
+         nullptr, 12, 10, "PRECISION=300 Col=price: past 127"},
+        // (a SQLite column's declared size is its type's, not the driver's)
+        {"negative BUFFER_LENGTH", "weight", {{8, -4}}, "BUFFER_LENGTH=-4 Col=weight", 0, 0},
         {"negative COLUMN_SIZE of a BIGINT", "weight", {{5, SQL_BIGINT}, {7, -5}}, "COLUMN_SIZE=-5 Col=weight", 0, 0},
         // 40000 in the modifier's 16 bits of precision makes it negative.
         {"DECIMAL precision past 16 bits", "price", {{5, SQL_DECIMAL}, {7, 40000}, {kTypMod, -1673527296L}},
@@ -158,10 +163,11 @@ TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
         CSS_ColRec req{};
         const int16_t rc = LoadColumns("items", &req);
         EXPECT_EQ(OdbcShimAllocs(), OdbcShimDrops());
-        if (c.Refused) {
+        const char* refused = GetParam() == std::string("pg") && c.PgRefused ? c.PgRefused : c.Refused;
+        if (refused) {
             EXPECT_EQ(rc, KQT_FAILED);
             EXPECT_EQ(td->Edata.ExtCode, CSSERR_INVALID_HANDLE);
-            EXPECT_STREQ(td->Edata.Token1, GetParam() == std::string("pg") && c.PgRefused ? c.PgRefused : c.Refused);
+            EXPECT_STREQ(td->Edata.Token1, refused);
             EXPECT_STREQ(VymLastSysErrTitle(), "BaseCols Failure");
             EXPECT_EQ(req.NumCols, 0);
             continue;

@@ -134,14 +134,18 @@ struct SizeProblem {
     std::string Value, Why;
 };
 
+// The most digits of a decimal column: its description keeps them in a
+// signed byte (PostgreSQL's numeric(300,2) would read as 44).
+constexpr long kMaxDecimalDigits = INT8_MAX;
+
 // A decimal's precision and scale as a column of the relational services
-// holds them, or why not: no digits, more than 16 bits of them, a negative
+// holds them, or why not: no digits, more than a byte holds, a negative
 // scale, a scale past the precision (which no field of Precision + 2
 // characters holds).
 SizeProblem DecimalSizes(long p, long s)
 {
-    if (p < 1 || p > INT16_MAX)
-        return {"PRECISION", std::to_string(p), p < 1 ? "below 1" : "past " + std::to_string(INT16_MAX)};
+    if (p < 1 || p > kMaxDecimalDigits)
+        return {"PRECISION", std::to_string(p), p < 1 ? "below 1" : "past " + std::to_string(kMaxDecimalDigits)};
     if (s < 0)
         return {"SCALE", std::to_string(s), "negative"};
     if (s > p)
@@ -154,7 +158,7 @@ SizeProblem TypeNumber(const KqtTypeName& n, size_t k, const char* field, long m
 {
     std::string why;
     if (k < n.numbers.size() && !KqtTypeNumber(n, k, min, max, v, &why))
-        return {field, n.numbers[k], why};
+        return {field, n.numbers[k].size() <= 24 ? n.numbers[k] : n.numbers[k].substr(0, 21) + "...", why};
     return {};
 }
 
@@ -164,6 +168,19 @@ bool RefuseSize(char* why, size_t size, const CSS_ODBC_ColRec& r, const SizeProb
     const std::string col(r.ColName, strnlen(r.ColName, sizeof r.ColName));
     std::snprintf(why, size, "%s=%s Col=%s: %s", p.Field, p.Value.c_str(), col.c_str(), p.Why.c_str());
     return false;
+}
+
+// A decimal's name: DECIMAL, NUMERIC or DEC, signed or not ("DECIMAL
+// UNSIGNED", "SIGNED DECIMAL").
+bool DecimalName(const KqtTypeName& n)
+{
+    size_t decimal = 0, sign = 0;
+    for (const std::string& name : n.names) {
+        const std::string u = KqtTypeUpper(name);
+        decimal += u == "DECIMAL" || u == "NUMERIC" || u == "DEC";
+        sign += u == "SIGNED" || u == "UNSIGNED";
+    }
+    return decimal == 1 && sign + decimal == n.names.size();
 }
 
 // The precision and scale of a declared DECIMAL(p,s): `problem` says why
@@ -184,10 +201,9 @@ void DeclaredDecimal(const KqtTypeName& n, long* p, long* s, SizeProblem* proble
 // typmod).
 bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
-    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR;
+    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
     const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
-    const bool decimal = n.words == "DECIMAL" || n.words == "NUMERIC" || n.words == "DEC";
-    if (!decimal || !(text || (floating && n.numbers.empty())))
+    if (!DecimalName(n) || !(text || (floating && n.numbers.empty())))
         return true;
     r->DataType = SQL_DECIMAL;
     if (n.numbers.empty()) {
@@ -209,26 +225,30 @@ bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t s
     return true;
 }
 
+// The longest string SQLite's driver gives as a VARCHAR or VARBINARY of a
+// size; a longer one it gives as a long string.
+constexpr long kDriverShortMax = 255;
+
 // A declared size the driver's type keeps: a character or binary string's
-// length (the driver takes "CHAR(3,4)" as 4), a double's (the driver gives
-// "NUMERIC(10,2)" length 10 and "NUMERIC ( 10 , 2 )" 54) is its first
-// number, none no length; a double declared as a NUMERIC(p,s) stays one,
-// its precision and scale one a decimal could have.
+// length (the driver takes "CHAR(3,4)" as 4, and VARCHAR(0x12C) as 0), a
+// double's (the driver gives "NUMERIC(10,2)" length 10 and "NUMERIC ( 10 ,
+// 2 )" 54) is its first number, none no length; a string past 255 is a long
+// one, as the driver makes VARCHAR(300); SQLite pads no binary string, and
+// its driver's fixed BINARY is a varying one. A double declared as a
+// NUMERIC(p,s) stays one, its precision and scale one a decimal could have.
 bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
     const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
-    switch (r->DataType) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_BINARY:
-    case SQL_VARBINARY: break;
-    default:
-        if (!floating || n.numbers.empty())
-            return true;
-    }
+    const bool text = r->DataType == SQL_CHAR || r->DataType == SQL_VARCHAR || r->DataType == SQL_LONGVARCHAR;
+    const bool binary = r->DataType == SQL_BINARY || r->DataType == SQL_VARBINARY || r->DataType == SQL_LONGVARBINARY;
+    if (r->DataType == SQL_BINARY)
+        r->DataType = SQL_VARBINARY;
+    const bool longType = r->DataType == SQL_LONGVARCHAR || r->DataType == SQL_LONGVARBINARY;
+    if (!(text || binary || floating) || (n.numbers.empty() && (floating || longType)))
+        return true;
     long length = 0, scale = 0;
     SizeProblem problem;
-    if (floating && (n.words == "DECIMAL" || n.words == "NUMERIC" || n.words == "DEC"))
+    if (floating && DecimalName(n))
         DeclaredDecimal(n, &length, &scale, &problem);
     else
         problem = TypeNumber(n, 0, "LENGTH", 0, INT32_MAX, &length);
@@ -237,12 +257,25 @@ bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t si
     if (!floating) {
         r->Precision = static_cast<int32_t>(length);
         r->PrecisionLen = sizeof r->Precision;
+        if (length > kDriverShortMax)
+            r->DataType = text ? SQL_LONGVARCHAR : SQL_LONGVARBINARY;
     }
-    if (r->LengthLen == SQL_NULL_DATA || r->Length >= 0) {   // a negative one is refused as the driver's
-        r->Length = static_cast<int32_t>(length);
-        r->LengthLen = sizeof r->Length;
-    }
+    r->Length = static_cast<int32_t>(length);
+    r->LengthLen = sizeof r->Length;
     return true;
+}
+
+// The sizes the driver took from declared numbers that SQLite and the
+// catalog read nothing from (DATE(-1), TEXT(2147483648), which it wraps):
+// a negative one is none.
+void SqliteUnsized(CSS_ODBC_ColRec* r, const KqtTypeName& n)
+{
+    if (n.numbers.empty())
+        return;
+    if (r->LengthLen != SQL_NULL_DATA && r->Length < 0)
+        r->Length = 0;
+    if (r->PrecisionLen != SQL_NULL_DATA && r->Precision < 0)
+        r->Precision = 0;
 }
 
 // A row the driver gives as SQL_INTEGER (whatever its declared name: INT,
@@ -263,11 +296,16 @@ void SqliteInteger(CSS_ODBC_ColRec* r, const KqtTypeName& n)
 bool CsoSqliteDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
 {
     const KqtTypeName n = KqtParseTypeName(DataName(*r));
-    if (!n.problem.empty())
+    if (!n.problem.empty() && static_cast<size_t>(r->DataNameLen) < sizeof r->DataName)
         return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r), n.problem});
-    if (!SqliteDecimal(r, n, why, size) || !SqliteLength(r, n, why, size))
+    if (static_cast<size_t>(r->DataNameLen) >= sizeof r->DataName)
+        return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r).substr(0, 12) + "...", "past 1024 bytes"});
+    if (!SqliteDecimal(r, n, why, size))
         return false;
     SqliteInteger(r, n);
+    if (!SqliteLength(r, n, why, size))
+        return false;
+    SqliteUnsized(r, n);
     CsoSqliteSizeless(r);
     return true;
 }

@@ -22,6 +22,7 @@
 // Texts are bound with their full width (terminator included); every length
 // indicator is an SQLLEN, since that is what the driver manager writes.
 constexpr int CSO_NAME = 65;    // 64 characters and the terminator
+constexpr int CSO_TYPE_NAME = 1025;   // 1024 bytes of a type name and the terminator
 constexpr int CSO_DESC = 129;
 
 // One row of SQLTables.
@@ -59,7 +60,7 @@ struct CSS_ODBC_ColRec {
     char Cid[CSO_NAME];
     char Name[CSO_NAME];
     char ColName[CSO_NAME];
-    char DataName[CSO_NAME];
+    char DataName[CSO_TYPE_NAME];   // a declared type keeps its comments: longer than a name
     char Desc[CSO_DESC];
     int16_t DataType;
     int32_t Length;
