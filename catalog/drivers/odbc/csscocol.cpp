@@ -188,9 +188,9 @@ bool DecimalName(const KqtTypeName& n)
 void DeclaredDecimal(const KqtTypeName& n, long* p, long* s, SizeProblem* problem)
 {
     *p = *s = 0;
-    *problem = TypeNumber(n, 0, "PRECISION", LONG_MIN, LONG_MAX, p);
+    *problem = TypeNumber(n, 0, "PRECISION", LONG_MIN, kMaxDecimalDigits, p);
     if (!problem->Field)
-        *problem = TypeNumber(n, 1, "SCALE", LONG_MIN, LONG_MAX, s);
+        *problem = TypeNumber(n, 1, "SCALE", LONG_MIN, kMaxDecimalDigits, s);
     if (!problem->Field)
         *problem = DecimalSizes(*p, *s);
 }
