@@ -289,11 +289,24 @@ bool ParseDigits(const FieldBuf& b, const Column& c, size_t got, double* v, std:
     return true;
 }
 
+// A double column's value. SQLite keeps an integer as one in a column of
+// NUMERIC or INTEGER affinity that its driver types as a double (NUMERIC(p,s),
+// FLOATING POINT): one the double does not hold (9007199254740993) is
+// refused, never rounded.
 bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
 {
     double v = 0;
     if (!ParseDigits(b, c, got, &v, why))
         return false;
+    int64_t whole = 0;
+    const char* end = b.buf.data() + got;
+    const auto [at, ec] = std::from_chars(b.buf.data(), end, whole);
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (ec == std::errc() && at == end && (v >= kTwo63 || static_cast<int64_t>(v) != whole)) {
+        *why = "a value of column " + c.Name + " is the integer " + std::string(b.buf.data(), got) +
+               ", which a double does not hold (it would be " + FewestFixed(v, false) + ")";
+        return false;
+    }
     std::memcpy(f, &v, sizeof v);
     return true;
 }
