@@ -255,11 +255,11 @@ inline bool KqtTypeNumber(const KqtTypeName& n, size_t k, long min, long max, lo
     char* end = nullptr;
     const long long value = std::strtoll(s.c_str() + sign, &end, hex ? 16 : 10);
     const long long signedValue = s[0] == '-' ? -value : value;
-    if (errno == ERANGE || *end || signedValue > max) {
+    if ((errno == ERANGE && s[0] != '-') || *end || signedValue > max) {
         *why = "past " + std::to_string(max);
         return false;
     }
-    if (signedValue < min) {
+    if (errno == ERANGE || signedValue < min) {
         *why = "below " + std::to_string(min);
         return false;
     }

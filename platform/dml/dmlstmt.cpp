@@ -233,11 +233,21 @@ bool IsTextColumn(const RDB_ColDef& c)
     return k == RFK_VAR_TEXT || k == RFK_FIXED_TEXT || (k == RFK_LOB && c.DataType == RDB_DT_CLOB);
 }
 
+// A column of numbers: an integer, a floating or a decimal one.
+bool IsNumberColumn(const RDB_ColDef& c)
+{
+    const RdbFieldKind k = RdbFieldKindOf(c);
+    return (k >= RFK_INT8 && k <= RFK_DOUBLE) || c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC;
+}
+
 // SQLite's affinity of each text column among the parameters (all of them
 // so far: the values of an insert or update), by its declared type, where
 // it is INTEGER, REAL or NUMERIC: such a column (declared JSON, STRING, or
 // of a name of no known type, which the driver describes as a text) stores
-// a text that reads as a number as that number.
+// a text that reads as a number as that number. And of each number column
+// whose type text gives it TEXT affinity, though the driver describes it as
+// a number (a comment's CHAR in "DOUBLE /* CHAR */ PRECISION"): it stores
+// every number as a text.
 void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
 {
     s.affinity.assign(s.params.size(), 0);
@@ -257,7 +267,7 @@ void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
         const RDB_ColDef& c = s.params[i].e.ColDef;
         const auto at = types.find(ToLower(c.pColName));
         const char a = at == types.end() ? 0 : KqtTypeAffinity(at->second);
-        if (IsTextColumn(c) && (a == 'I' || a == 'R' || a == 'N'))
+        if ((IsTextColumn(c) && (a == 'I' || a == 'R' || a == 'N')) || (IsNumberColumn(c) && a == 'T'))
             s.affinity[i] = a;
     }
 }
@@ -267,6 +277,9 @@ void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
 // SQLite writes back as the same text ("12", "1.5") is that value.
 std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 {
+    if (i < s.affinity.size() && s.affinity[i] == 'T')
+        return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the number " +
+               v.substr(0, 40) + ", which SQLite would store as a text (the column's declared type gives it TEXT affinity)";
     std::string stored;
     if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
         return "";

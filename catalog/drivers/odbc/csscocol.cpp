@@ -195,18 +195,21 @@ void DeclaredDecimal(const KqtTypeName& n, long* p, long* s, SizeProblem* proble
         *problem = DecimalSizes(*p, *s);
 }
 
-// A DECIMAL(p,s) or NUMERIC(p,s) the driver types as text, or a NUMERIC or
-// DECIMAL of no precision it types as a double: the decimal its declared
-// type says (no precision: a free decimal, as psqlODBC's NUMERIC of no
-// typmod).
+// A column whose names declare a decimal (DecimalName), whatever type the
+// driver makes of it by its first word ("SIGNED NUMERIC(10,2)" a text,
+// "NUMERIC SIGNED(10,2)" a double): of no precision, a free decimal (as
+// psqlODBC's NUMERIC of no typmod; SQLite keeps 64-bit integers there, of
+// more digits than a double holds); a DECIMAL(p,s) or DEC(p,s) that
+// decimal; a NUMERIC(p,s) the double SQLite's driver makes of NUMERIC(p,s),
+// of length p, its numbers checked as a decimal's.
 bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
     const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
     const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
-    if (!DecimalName(n) || !(text || (floating && n.numbers.empty())))
+    if (!DecimalName(n) || !(text || floating))
         return true;
-    r->DataType = SQL_DECIMAL;
     if (n.numbers.empty()) {
+        r->DataType = SQL_DECIMAL;
         r->TypMod = -1;
         r->TypModLen = sizeof r->TypMod;
         return true;
@@ -216,11 +219,18 @@ bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t s
     DeclaredDecimal(n, &p, &s, &problem);
     if (problem.Field)
         return RefuseSize(why, size, *r, problem);
-    r->Precision = static_cast<int32_t>(p);
+    if (KqtTypeHasName(n, "NUMERIC")) {
+        r->DataType = SQL_DOUBLE;
+        r->Precision = 53;
+        r->Scale = 0;
+    } else {
+        r->DataType = SQL_DECIMAL;
+        r->Precision = static_cast<int32_t>(p);
+        r->Scale = static_cast<int16_t>(s);
+    }
     r->PrecisionLen = sizeof r->Precision;
-    r->Scale = static_cast<int16_t>(s);
     r->ScaleLen = sizeof r->Scale;
-    r->Length = static_cast<int32_t>(p + 2);
+    r->Length = static_cast<int32_t>(r->DataType == SQL_DOUBLE ? p : p + 2);
     r->LengthLen = sizeof r->Length;
     return true;
 }
@@ -234,10 +244,11 @@ constexpr long kDriverShortMax = 255;
 // double's (the driver gives "NUMERIC(10,2)" length 10 and "NUMERIC ( 10 ,
 // 2 )" 54) is its first number, none no length; a string past 255 is a long
 // one, as the driver makes VARCHAR(300); SQLite pads no binary string, and
-// its driver's fixed BINARY is a varying one. A double declared as a
-// NUMERIC(p,s) stays one, its precision and scale one a decimal could have.
+// its driver's fixed BINARY is a varying one.
 bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
+    if (DecimalName(n))   // sized by SqliteDecimal
+        return true;
     const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
     const bool text = r->DataType == SQL_CHAR || r->DataType == SQL_VARCHAR || r->DataType == SQL_LONGVARCHAR;
     const bool binary = r->DataType == SQL_BINARY || r->DataType == SQL_VARBINARY || r->DataType == SQL_LONGVARBINARY;
@@ -246,12 +257,8 @@ bool SqliteLength(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t si
     const bool longType = r->DataType == SQL_LONGVARCHAR || r->DataType == SQL_LONGVARBINARY;
     if (!(text || binary || floating) || (n.numbers.empty() && (floating || longType)))
         return true;
-    long length = 0, scale = 0;
-    SizeProblem problem;
-    if (floating && DecimalName(n))
-        DeclaredDecimal(n, &length, &scale, &problem);
-    else
-        problem = TypeNumber(n, 0, "LENGTH", 0, INT32_MAX, &length);
+    long length = 0;
+    const SizeProblem problem = TypeNumber(n, 0, "LENGTH", 0, INT32_MAX, &length);
     if (problem.Field)
         return RefuseSize(why, size, *r, problem);
     if (!floating) {
