@@ -8,9 +8,11 @@
 // readers of its own: the generator's expectation, SQLite's affinity as
 // typeof, CAST and CREATE TABLE AS show it, and for NUMERIC columns on
 // PostgreSQL the server's own description. SQLite's ODBC driver's
-// COLUMN_SIZE and BUFFER_LENGTH are no reader: it takes "decimal(10, 5)" as
-// size 5 and "DECIMAL(10 ,5)" as 0, and "-3" in "FLOAT(-3)" as a buffer
-// length; the grammar decides.
+// COLUMN_SIZE and BUFFER_LENGTH are no reader of declared numbers: it takes
+// "decimal(10, 5)" as size 5 and "DECIMAL(10 ,5)" as 0, and "-3" in
+// "FLOAT(-3)" as a buffer length; the grammar decides. Its DATA_TYPE
+// decides what the numbers are (a decimal's digits, a length, nothing),
+// and its sizes stand for a type declared without numbers.
 #include "kqtsqltype.h"
 #include "odbcfix.h"
 
@@ -26,6 +28,9 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The generator.
+
+// The most bytes of a type's text the catalog reads.
+constexpr size_t kMaxTypeText = 1024;
 
 // A separator between two tokens, of one kind each. SQLite's blanks are
 // space, \t, \n, \v, \f and \r; a comment may be longer than any name; the
@@ -53,12 +58,14 @@ constexpr Sep kPgSeps[kSepKinds] = {
     {" /* CHAR(9) */\f-- REAL 'x'\r\n", "several"},
 };
 
-// The names: single words, a name no affinity rule covers, and the
-// multi-word examples of SQLite's datatype documentation.
+// The names: single words, a name no affinity rule covers, the multi-word
+// examples of SQLite's datatype documentation, and signed decimals (which
+// the driver gives as a text and as a double).
 const char* const kNames[] = {
     "DECIMAL", "NUMERIC", "DEC",  "INT",     "INTEGER", "VARCHAR",          "CHAR",
     "TEXT",    "BLOB",    "REAL", "DOUBLE",  "FLOAT",   "BOOLEAN",          "DATE",
     "FOO",     "JSON",    "UNSIGNED BIG INT", "VARYING CHARACTER", "NATIVE CHARACTER", "DOUBLE PRECISION",
+    "UNSIGNED DECIMAL",   "NUMERIC SIGNED",
 };
 
 // How the names are quoted: none; the first name in each of SQLite's four
@@ -67,7 +74,7 @@ enum class Quote { None, Double, Single, Back, Bracket, Last, Phrase };
 
 // The numbers of an argument list, each as written with its sign, and how
 // many separator rotations it is crossed with (every rotation for the
-// shapes of each sign, three for the rest).
+// shapes of each sign, three or one for the rest).
 struct ArgShape {
     std::vector<std::string> Numbers;
     int Rotations;
@@ -96,6 +103,16 @@ const ArgShape kArgs[] = {
     {{"2147483647"}, 3},
     {{"2147483648"}, 3},
     {{"99999999999999999999"}, 3},
+    // The limits: a decimal's digits, a short string's length, a number
+    // shown whole in a refusal.
+    {{"127", "127"}, 1},
+    {{"128", "0"}, 1},
+    {{"255"}, 1},
+    {{"256"}, 1},
+    {{"+0x7F", "-0X1"}, 1},
+    {{"0x80"}, 1},
+    {{"999999999999999999999999"}, 1},
+    {{"1000000000000000000000000"}, 1},
 };
 
 // One generated declaration.
@@ -254,10 +271,22 @@ Decl MakeDecl(const char* name, int letterCase, Quote q, const std::vector<std::
     return d;
 }
 
+// The declaration `d` (of numbers, its span kept as written) with a comment
+// before its ")" that makes its type `size` bytes.
+Decl Padded(Decl d, size_t size)
+{
+    const std::string comment = "/*" + std::string(size - d.Span.size() - 4, '.') + "*/";
+    d.Text.insert(d.Text.find(d.Span) + d.Span.size() - 1, comment);
+    d.Span.insert(d.Span.size() - 1, comment);
+    d.Shape += " padded to " + std::to_string(size);
+    return d;
+}
+
 // Every declaration: each name in each argument shape, spelled as usual and
 // crossed with the separator rotations (the case turning with them), then
 // each name quoted in each way in rotations of their own, the argument
-// shapes turning.
+// shapes turning, then each name spelled as usual in a type of the most
+// bytes the catalog reads, and of one more.
 std::vector<Decl> Generate()
 {
     std::vector<Decl> out;
@@ -280,6 +309,9 @@ std::vector<Decl> Generate()
                 out.push_back(MakeDecl(name, r % 3, quotes[qi], kArgs[(r + qi) % 8].Numbers,
                                        static_cast<int>(r + qi) % kSepKinds));
     }
+    for (const char* name : kNames)
+        for (size_t size : {kMaxTypeText, kMaxTypeText + 1})
+            out.push_back(Padded(MakeDecl(name, 0, Quote::None, {"12", "4"}, kCompact), size));
     return out;
 }
 
@@ -319,6 +351,7 @@ bool SameNoCase(const std::string& a, const std::string& b)
 struct Reading {
     bool Readable = true;
     std::vector<std::string> Names, Numbers;
+    std::string Kept;
 };
 
 Reading GrammarReads(const Decl& d)
@@ -326,12 +359,12 @@ Reading GrammarReads(const Decl& d)
     bool cut = false;
     const std::string kept = SqliteKeeps(d.Span, &cut);
     if (d.Q == Quote::None || d.Q == Quote::Last)
-        return {true, d.Names, d.Numbers};
+        return {true, d.Names, d.Numbers, kept};
     // A first name quoted: the name alone, or a text cut after "[NAME" that
     // holds a "]" no name takes.
     if (cut)
-        return {false, {}, {}};
-    return {true, Split(kept), {}};
+        return {false, {}, {}, kept};
+    return {true, Split(kept), {}, kept};
 }
 
 std::string Joined(const std::vector<std::string>& v)
@@ -345,52 +378,92 @@ std::string Joined(const std::vector<std::string>& v)
 // ---------------------------------------------------------------------------
 // What the catalog must make of a SQLite column.
 
-// A number of a type as a whole number, or why it is none ("precision 10.5
-// is no whole number"), as the grammar's numeric literals read.
-bool WholeNumber(const std::string& text, const char* what, long long min, long long max, long long* v,
-                 std::string* why)
+// The most digits of a decimal the catalog describes: its description keeps
+// them in a signed byte.
+constexpr long long kMaxDigits = 127;
+// The longest string the driver gives as a VARCHAR or VARBINARY of a size.
+constexpr long long kShortMax = 255;
+
+// The column as the catalog must describe it, or the refusal it must give
+// ("FIELD=VALUE Col=NAME: WHY").
+struct Want {
+    std::string Field, Value, Why;   // Field "": described
+    int OdbcType = 0;                // DBMSIntType; 0: the driver's own type stands
+    long long Precision = 0, Scale = 0, DBMSLen = -1, Len = -1;   // -1: not checked
+};
+
+Want Refusal(const std::string& field, const std::string& value, const std::string& why)
 {
+    Want w;
+    w.Field = field;
+    w.Value = value;
+    w.Why = why;
+    return w;
+}
+
+// The refusal as Token1 gives it for column `col`, cut at its 63 characters.
+std::string Token(const Want& w, const std::string& col)
+{
+    return (w.Field + "=" + w.Value + " Col=" + col + ": " + w.Why).substr(0, KQT_TOKEN_LEN - 1);
+}
+
+// A number of a type as a whole number from `min` to `max`, as the
+// grammar's numeric literals read, or the refusal of `field` naming the
+// number as written (past 24 characters, its first 21 and "...").
+bool WholeNumber(const std::string& text, const char* field, long long min, long long max, long long* v, Want* no)
+{
+    const std::string written = text.size() <= 24 ? text : text.substr(0, 21) + "...";
     const size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
     const std::string digits = text.substr(sign);
     const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
     if (!hex && digits.find_first_of(".eE") != std::string::npos) {
-        *why = std::string(what) + " " + text + " is no whole number";
+        *no = Refusal(field, written, "no whole number");
         return false;
     }
     unsigned long long magnitude = 0;
     for (char c : hex ? digits.substr(2) : digits) {
         const unsigned d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
         if (magnitude > (static_cast<unsigned long long>(LLONG_MAX) - d) / (hex ? 16 : 10)) {
-            *why = std::string(what) + " " + text + " is past " + std::to_string(max);
+            *no = Refusal(field, written, "past " + std::to_string(max));
             return false;
         }
         magnitude = magnitude * (hex ? 16 : 10) + d;
     }
     const long long value = text[0] == '-' ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    if (value > max) {
-        *why = std::string(what) + " " + text + " is past " + std::to_string(max);
-        return false;
-    }
-    if (value < min) {
-        *why = std::string(what) + " " + text + " is below " + std::to_string(min);
+    if (value > max || value < min) {
+        *no = Refusal(field, written, value > max ? "past " + std::to_string(max) : "below " + std::to_string(min));
         return false;
     }
     *v = value;
     return true;
 }
 
-// The column as the catalog must describe it, or the refusal it must give.
-struct Want {
-    std::string Refused;   // the reason after "Col=NAME: ", or "" when described
-    int OdbcType = 0;      // DBMSIntType; 0: the driver's own type stands
-    long long Precision = 0, Scale = 0, DBMSLen = -1, Len = -1;   // -1: not checked
-};
+// A decimal's precision and scale as values, or the refusal naming the
+// value: precision 1 to 127, scale 0 to the precision.
+Want DecimalSizes(long long p, long long s)
+{
+    if (p < 1 || p > kMaxDigits)
+        return Refusal("PRECISION", std::to_string(p), p < 1 ? "below 1" : "past " + std::to_string(kMaxDigits));
+    if (s < 0)
+        return Refusal("SCALE", std::to_string(s), "negative");
+    if (s > p)
+        return Refusal("SCALE", std::to_string(s), "past precision " + std::to_string(p));
+    return {};
+}
 
-// The most digits a decimal is described with (PostgreSQL's NUMERIC's).
-constexpr long long kMaxDigits = 1000;
+// A decimal's declared numbers (read up to 127, of any sign) as a
+// precision and scale, or the refusal.
+Want DecimalNumbers(const std::vector<std::string>& numbers, long long* p, long long* s)
+{
+    Want no;
+    *p = *s = 0;
+    if (!WholeNumber(numbers[0], "PRECISION", LLONG_MIN, kMaxDigits, p, &no) ||
+        (numbers.size() == 2 && !WholeNumber(numbers[1], "SCALE", LLONG_MIN, kMaxDigits, s, &no)))
+        return no;
+    return DecimalSizes(*p, *s);
+}
 
-// A decimal of the grammar's numbers: precision 1 to 1000 (no number: a
-// free decimal, 40 characters), scale 0 to the precision.
+// A decimal of the grammar's numbers (none: a free decimal, 40 characters).
 Want DecimalWant(const std::vector<std::string>& numbers)
 {
     Want w;
@@ -400,38 +473,73 @@ Want DecimalWant(const std::vector<std::string>& numbers)
         return w;
     }
     long long p = 0, s = 0;
-    std::string why;
-    if (!WholeNumber(numbers[0], "precision", LLONG_MIN, LLONG_MAX, &p, &why) ||
-        (numbers.size() == 2 && !WholeNumber(numbers[1], "scale", LLONG_MIN, LLONG_MAX, &s, &why)))
-        return {why};
-    if (p < 1 || p > kMaxDigits)
-        return {"precision " + std::to_string(p) + (p < 1 ? " is below 1" : " is past " + std::to_string(kMaxDigits))};
-    if (s < 0)
-        return {"scale " + std::to_string(s) + " is negative"};
-    if (s > p)
-        return {"scale " + std::to_string(s) + " is past precision " + std::to_string(p)};
+    const Want no = DecimalNumbers(numbers, &p, &s);
+    if (!no.Field.empty())
+        return no;
     w.Precision = p;
     w.Scale = s;
     w.Len = p + 2;
     return w;
 }
 
-// A character or binary string of the grammar's first number (none or 0:
-// no declared length, a long column).
-Want LengthWant(const std::vector<std::string>& numbers, int driverType)
+// A size the driver gives (COLUMN_SIZE, BUFFER_LENGTH), 0 for none.
+long long DriverSize(const std::string& v) { return v == "NULL" ? 0 : std::stoll(v); }
+
+// A long column of no size: the largest length.
+Want Sizeless(int type)
 {
-    long long n = 0;
-    std::string why;
-    if (!numbers.empty() && !WholeNumber(numbers[0], "length", 0, INT32_MAX, &n, &why))
-        return {why};
     Want w;
-    const bool binary = driverType == SQL_BINARY || driverType == SQL_VARBINARY;
-    if (n == 0) {
-        w.OdbcType = binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR;
+    w.OdbcType = type;
+    w.DBMSLen = INT32_MAX;
+    w.Len = 32;
+    return w;
+}
+
+// A character or binary string of the driver's `driverType`: its length
+// the grammar's first number (0 to 2147483647; none or 0: a long column of
+// no size), past 255 a long string, a fixed binary one a varying one. A
+// long string of no number keeps the driver's sizes.
+Want StringWant(const std::vector<std::string>& numbers, int driverType, const std::vector<std::string>& driverRow)
+{
+    const bool binary = driverType == SQL_BINARY || driverType == SQL_VARBINARY || driverType == SQL_LONGVARBINARY;
+    const int longType = binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR;
+    const int type = driverType == SQL_BINARY ? SQL_VARBINARY : driverType;
+    if (numbers.empty() && type == longType) {
+        if (DriverSize(driverRow[6]) == 0)
+            return Sizeless(longType);
+        Want w;
+        w.OdbcType = longType;
+        w.DBMSLen = DriverSize(driverRow[7]);
         w.Len = 32;
         return w;
     }
-    w.OdbcType = driverType;
+    long long n = 0;
+    Want w;
+    if (!numbers.empty() && !WholeNumber(numbers[0], "LENGTH", 0, INT32_MAX, &n, &w))
+        return w;
+    if (n == 0)
+        return Sizeless(longType);
+    w.OdbcType = n > kShortMax ? longType : type;
+    w.DBMSLen = n;
+    w.Len = w.OdbcType == longType ? 32 : n;
+    return w;
+}
+
+// A double of the driver's: no number, the driver's sizes; a decimal's
+// numbers, checked as a decimal's, its length the precision; else its
+// length the first number (0 to 2147483647).
+Want DoubleWant(const std::vector<std::string>& numbers, bool decimal, const std::vector<std::string>& driverRow)
+{
+    long long n = DriverSize(driverRow[7]), scale = 0;
+    Want w;
+    if (!numbers.empty()) {
+        if (decimal)
+            w = DecimalNumbers(numbers, &n, &scale);
+        else
+            WholeNumber(numbers[0], "LENGTH", 0, INT32_MAX, &n, &w);
+        if (!w.Field.empty())
+            return w;
+    }
     w.DBMSLen = n;
     w.Len = std::min<long long>(n, 32767);
     return w;
@@ -442,32 +550,55 @@ bool HasName(const std::vector<std::string>& names, const char* word)
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameNoCase(n, word); });
 }
 
-// What the catalog must make of a column of SQLite's driver type
-// `driverType` whose kept text the grammar reads as `r`.
-Want CatalogWant(const Reading& r, int driverType)
+// A decimal's names: one of DECIMAL, NUMERIC and DEC, and any of SIGNED
+// and UNSIGNED.
+bool DecimalNames(const std::vector<std::string>& names)
 {
+    size_t decimal = 0, sign = 0;
+    for (const std::string& n : names) {
+        decimal += SameNoCase(n, "DECIMAL") || SameNoCase(n, "NUMERIC") || SameNoCase(n, "DEC");
+        sign += SameNoCase(n, "SIGNED") || SameNoCase(n, "UNSIGNED");
+    }
+    return decimal == 1 && decimal + sign == names.size();
+}
+
+// What the catalog must make of a column whose type SQLite keeps as `kept`
+// (read by the grammar as `r`) and SQLite's ODBC driver gives as
+// `driverRow` (DATA_TYPE, COLUMN_SIZE and BUFFER_LENGTH at 4, 6 and 7).
+// A text that is no type name is refused in the reader's own words.
+Want CatalogWant(const Reading& r, const std::string& kept, const std::vector<std::string>& driverRow)
+{
+    if (kept.size() > kMaxTypeText)
+        return Refusal("TYPE_NAME", kept.substr(0, 12) + "...", "past 1024 bytes");
     if (!r.Readable)
-        return {"type unread: "};
-    std::string words;
-    for (const std::string& n : r.Names)
-        words += (words.empty() ? "" : " ") + kqtsqltype::Upper(n);
-    const bool text = driverType == SQL_VARCHAR || driverType == SQL_CHAR;
+        return Refusal("TYPE_NAME", kept, KqtParseTypeName(kept).problem);
+    const int driverType = std::atoi(driverRow[4].c_str());
+    const bool text = driverType == SQL_VARCHAR || driverType == SQL_CHAR || driverType == SQL_LONGVARCHAR;
+    const bool binary = driverType == SQL_BINARY || driverType == SQL_VARBINARY || driverType == SQL_LONGVARBINARY;
     const bool floating = driverType == SQL_DOUBLE || driverType == SQL_FLOAT || driverType == SQL_REAL;
-    if (((words == "DECIMAL" || words == "DEC") && text) || (words == "NUMERIC" && floating && r.Numbers.empty()))
+    const bool small = driverType == SQL_SMALLINT || driverType == SQL_TINYINT;
+    const bool decimal = DecimalNames(r.Names);
+    if (decimal && (text || (floating && r.Numbers.empty())))
         return DecimalWant(r.Numbers);
-    // A name INT or INTEGER (SQLite's integer affinity) or an INTEGER of
-    // the driver: a BIGINT, whose numbers (a display width) nobody reads.
-    if (driverType == SQL_INTEGER || HasName(r.Names, "INT") || HasName(r.Names, "INTEGER")) {
+    // An integer of the driver's, a text of an INT or INTEGER name (SQLite's
+    // integer affinity), an unsigned small one: a BIGINT, whose numbers (a
+    // display width) nobody reads.
+    if (driverType == SQL_INTEGER || (text && (HasName(r.Names, "INT") || HasName(r.Names, "INTEGER"))) ||
+        (small && HasName(r.Names, "UNSIGNED"))) {
         Want w;
         w.OdbcType = SQL_BIGINT;
         w.Len = 20;
         return w;
     }
-    if (text || driverType == SQL_BINARY || driverType == SQL_VARBINARY)
-        return LengthWant(r.Numbers, driverType);
-    // Any other type has no size of its declared numbers: the driver's type,
-    // no precision, never refused for a number.
-    return {};
+    if (text || binary)
+        return StringWant(r.Numbers, driverType, driverRow);
+    if (floating)
+        return DoubleWant(r.Numbers, decimal, driverRow);
+    // Any other type has no size of its declared numbers: the driver's
+    // type and length (a negative one none), never refused for a number.
+    Want w;
+    w.DBMSLen = std::max<long long>(DriverSize(driverRow[7]), 0);
+    return w;
 }
 
 // ---------------------------------------------------------------------------
@@ -538,7 +669,7 @@ public:
         while (SQL_SUCCEEDED(r) && cols > 0 && SQL_SUCCEEDED(SQLFetch(st))) {
             std::vector<std::string> row;
             for (SQLUSMALLINT c = 1; c <= cols; ++c) {
-                char buf[1024];
+                char buf[4096];
                 SQLLEN ind = 0;
                 SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
                 row.push_back(ind == SQL_NULL_DATA ? "NULL" : buf);
@@ -638,19 +769,20 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcTypes, ::testing::Values("sqlite", "pg"), BackendName);
 
-// Whether the catalog could refuse a declaration: no type name, a first
-// number no length takes (which the driver may also read as a negative
-// size), or a DECIMAL's numbers no decimal takes. Such a declaration gets a
-// table of its own, since a refusal refuses the table.
+// Whether the catalog could refuse a declaration: a type text too long or
+// no type name, a first number no length takes (which the driver may also
+// read as a negative size), or a decimal's numbers no decimal takes. Such a
+// declaration gets a table of its own, since a refusal refuses the table.
 bool MayBeRefused(const Reading& r)
 {
-    if (!r.Readable)
+    if (r.Kept.size() > kMaxTypeText || !r.Readable)
         return true;
     if (r.Numbers.empty())
         return false;
-    const std::string words = Joined(r.Names);
-    return !LengthWant(r.Numbers, SQL_VARCHAR).Refused.empty() ||
-           ((words == "DECIMAL" || words == "DEC") && !DecimalWant(r.Numbers).Refused.empty());
+    long long n = 0;
+    Want no;
+    return !WholeNumber(r.Numbers[0], "LENGTH", 0, INT32_MAX, &n, &no) ||
+           (DecimalNames(r.Names) && !DecimalWant(r.Numbers).Field.empty());
 }
 
 // What SQLite reads of a table's columns: the kept types, the types CREATE
@@ -736,7 +868,7 @@ private:
     std::map<std::string, Kind> kinds_;
 };
 
-// The column a refusal names: "Col=NAME: why" or "FIELD=VALUE Col=NAME".
+// The column a refusal names: "FIELD=VALUE Col=NAME: why" or "FIELD=VALUE Col=NAME".
 std::string RefusedColumn(const std::string& token)
 {
     const size_t at = token.find("Col=");
@@ -746,15 +878,17 @@ std::string RefusedColumn(const std::string& token)
     return rest.substr(0, rest.find_first_of(": "));
 }
 
-// A reason with its numbers left out, as a kind of refusal.
+// A refusal "FIELD=VALUE Col=NAME: WHY" as a kind: its field and reason,
+// numbers left out (a type text's reason left out).
 std::string ReasonKind(const std::string& token)
 {
-    std::string r = token.substr(token.find(": ") == std::string::npos ? 0 : token.find(": ") + 2);
-    r = r.substr(0, r.find(", TYPE_NAME="));
+    const std::string field = token.substr(0, token.find('='));
+    const size_t at = token.find(": ");
+    std::string r = field == "TYPE_NAME" || at == std::string::npos ? "" : token.substr(at + 2);
     for (char& c : r)
         if (std::isdigit(static_cast<unsigned char>(c)))
             c = '#';
-    return r;
+    return field + " " + r;
 }
 
 // SQLite's readings of one column against the generator's and the
@@ -810,26 +944,23 @@ void CheckCatalogColumn(const Decl& d, const std::string& kept, const std::vecto
 {
     const std::string col = driverRow[3];
     const int driverType = std::atoi(driverRow[4].c_str());
-    const Want w = CatalogWant(GrammarReads(d), driverType);
+    const Reading r = GrammarReads(d);
+    const Want w = CatalogWant(r, kept, driverRow);
     const std::string what = col + " [" + Printable(kept) + "] (driver: DATA_TYPE " + driverRow[4] +
                              ", COLUMN_SIZE " + driverRow[6] + ", BUFFER_LENGTH " + driverRow[7] +
                              ", DECIMAL_DIGITS " + driverRow[8] + ")";
-    if (!w.Refused.empty()) {
-        // Refused by name: Token1 names the column, the reason and the
-        // kept text (cut at Token1's 63 characters); a text that is no type
-        // name with the reader's own words for where it stops.
-        const std::string whole = "Col=" + col + ": " + w.Refused + ", TYPE_NAME=" + kept;
-        const bool unread = w.Refused == "type unread: ";
-        const bool asSaid = !e && (unread ? token.rfind("Col=" + col + ": " + w.Refused, 0) == 0
-                                          : token == whole.substr(0, KQT_TOKEN_LEN - 1));
-        if (!asSaid)
-            dis->Add(std::string("the catalog does not refuse as the grammar says: ") +
-                         (unread ? "type unread" : ReasonKind(whole)),
-                     what + ": " + (e ? "described" : token));
+    if (!w.Field.empty()) {
+        // Refused by name: Token1 names the field, its value, the column
+        // and why.
+        const std::string want = Token(w, col);
+        if (e || token != want)
+            dis->Add("the catalog does not refuse as the grammar says: " + ReasonKind(want),
+                     what + ": " + Printable(e ? "described" : token) + ", the grammar's: " + Printable(want));
         return;
     }
     if (!e) {
-        dis->Add("the catalog refuses a column the grammar describes: " + ReasonKind(token), what + ": " + token);
+        dis->Add("the catalog refuses a column the grammar describes: " + ReasonKind(token),
+                 what + ": " + Printable(token));
         return;
     }
     const int type = w.OdbcType ? w.OdbcType : Odbc2Type(driverType);
@@ -841,8 +972,8 @@ void CheckCatalogColumn(const Decl& d, const std::string& kept, const std::vecto
                      std::to_string(e->Len) + ", the grammar's: type " + std::to_string(type) + " precision " +
                      std::to_string(w.Precision) + " scale " + std::to_string(w.Scale) + " DBMSLen " +
                      std::to_string(w.DBMSLen) + " Len " + std::to_string(w.Len));
-    if ((w.Precision && driverRow[6] != std::to_string(w.Precision)) ||
-        (w.DBMSLen > 0 && driverRow[6] != std::to_string(w.DBMSLen)))
+    if (!r.Numbers.empty() && ((w.Precision && driverRow[6] != std::to_string(w.Precision)) ||
+                               (w.DBMSLen > 0 && driverRow[6] != std::to_string(w.DBMSLen))))
         ++*driverDiffers;
 }
 
@@ -851,7 +982,7 @@ void CheckCatalogColumn(const Decl& d, const std::string& kept, const std::vecto
 // TYPE_NAME is the kept text): the precision, scale and length are the
 // grammar's numbers whatever the driver's COLUMN_SIZE and DECIMAL_DIGITS
 // say, and a number the catalog cannot take refuses the column by name
-// (7001, Token1 naming the column, the reason and the type), never 0.
+// (7001, Token1 naming the field, its value, the column and why), never 0.
 TEST_P(OdbcTypes, SqliteDeclarationsFromTheGrammar)
 {
     if (Pg())
@@ -919,8 +1050,10 @@ TEST_P(OdbcTypes, SqliteDeclarationsFromTheGrammar)
             const std::vector<std::string>& row = driver.at(ColumnName(c));
             if (row[5] != kept)
                 dis.Add("the driver's TYPE_NAME is not the kept text", row[5] + " vs " + kept);
-            // A refused table's other columns are not described.
-            if (rc != 0 && RefusedColumn(token) != ColumnName(c)) {
+            // A refused table's other columns are not described (a table
+            // of one column refused for it, whose type text may leave its
+            // name out of the token).
+            if (rc != 0 && t.Decls.size() > 1 && RefusedColumn(token) != ColumnName(c)) {
                 ++unchecked;
                 continue;
             }
@@ -948,6 +1081,8 @@ const PgNumeric kPgNumerics[] = {
     {"numeric", {}, {}},
     {"numeric", {"1", "0"}, {"1", "0"}},
     {"numeric", {"38", "0"}, {"38", "0"}},
+    {"numeric", {"127", "127"}, {"127", "127"}},
+    {"numeric", {"128", "0"}, {"128", "0"}},
     {"numeric", {"1000", "0"}, {"1000", "0"}},
     {"numeric", {"1000", "1000"}, {"1000", "1000"}},
     {"numeric", {"5", "-2"}, {"5", "-2"}},
@@ -976,8 +1111,9 @@ bool FormatTypeSizes(const std::string& type, long* p, long* s)
 // format_type gives the column's type and modifier (a domain's base type
 // and modifier), which are the declared numbers; information_schema agrees
 // where the scale is not negative (PostgreSQL 15 gives numeric_scale 2046
-// for numeric(5,-2): format_type decides there). A negative scale or a scale
-// past the precision refuses the column by name.
+// for numeric(5,-2): format_type decides there). A precision past 127, a
+// negative scale or a scale past the precision refuses the column by name,
+// with the value the server describes.
 TEST_P(OdbcTypes, PostgresNumericFromTheServer)
 {
     if (!Pg())
@@ -988,7 +1124,7 @@ TEST_P(OdbcTypes, PostgresNumericFromTheServer)
         std::string Table, Name;
         Decl D;
         std::vector<std::string> Numbers;   // as the server must describe them
-        std::string Refused;                // the reason the catalog must give, or ""
+        std::string Refused;                // the token the catalog must give, or ""
     };
     std::vector<Col> cols;
     std::map<std::string, std::vector<size_t>> tables;
@@ -1001,16 +1137,13 @@ TEST_P(OdbcTypes, PostgresNumericFromTheServer)
             c.D = MakeDecl(quoted ? "numeric" : name.c_str(), domain || quoted ? 1 : r % 3,
                            quoted ? Quote::Double : Quote::None, n.Numbers, r, kPgSeps);
             c.Numbers = n.Described;
-            if (c.Numbers.size() == 2) {
-                const long p = std::stol(c.Numbers[0]), s = std::stol(c.Numbers[1]);
-                if (s < 0)
-                    c.Refused = "scale " + c.Numbers[1] + " is negative";
-                else if (s > p)
-                    c.Refused = "scale " + c.Numbers[1] + " is past precision " + c.Numbers[0];
-            }
             const size_t i = cols.size();
-            c.Table = c.Refused.empty() ? "tpt" : "tpr" + std::to_string(i);
+            const Want no = c.Numbers.size() == 2 ? DecimalSizes(std::stoll(c.Numbers[0]), std::stoll(c.Numbers[1]))
+                                                  : Want{};
+            c.Table = no.Field.empty() ? "tpt" : "tpr" + std::to_string(i);
             c.Name = ColumnName(tables[c.Table].size());
+            if (!no.Field.empty())
+                c.Refused = Token(no, c.Name);
             tables[c.Table].push_back(i);
             cols.push_back(c);
         }
@@ -1064,8 +1197,7 @@ TEST_P(OdbcTypes, PostgresNumericFromTheServer)
             EXPECT_EQ(s[2] + " " + s[3], "NULL NULL");
         }
         if (!c.Refused.empty()) {
-            const std::string whole = "Col=" + c.Name + ": " + c.Refused + ", TYPE_NAME=" + driver.at(key)[5];
-            EXPECT_EQ(tokens[c.Table], whole.substr(0, KQT_TOKEN_LEN - 1));
+            EXPECT_EQ(tokens[c.Table], c.Refused);
             continue;
         }
         ASSERT_EQ(tokens[c.Table], "");
