@@ -272,6 +272,25 @@ void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
     }
 }
 
+// A number column's value (its field's bytes, a decimal's text) as text.
+std::string NumberText(const RDB_ColDef& c, const std::string& v)
+{
+    const auto as = [&](auto n) {
+        std::memcpy(&n, v.data(), std::min(sizeof n, v.size()));
+        return n;
+    };
+    char text[40];
+    switch (RdbFieldKindOf(c)) {
+    case RFK_INT8: return std::to_string(as(int8_t{}));
+    case RFK_INT16: return std::to_string(as(int16_t{}));
+    case RFK_INT32: return std::to_string(as(int32_t{}));
+    case RFK_INT64: return std::to_string(as(int64_t{}));
+    case RFK_FLOAT: std::snprintf(text, sizeof text, "%.9g", as(float{})); return text;
+    case RFK_DOUBLE: std::snprintf(text, sizeof text, "%.17g", as(double{})); return text;
+    default: return v.substr(0, 40);
+    }
+}
+
 // Why SQLite would not store a text value of parameter `i` as it is (its
 // column's affinity makes "1.50" the number 1.5), or empty: a number that
 // SQLite writes back as the same text ("12", "1.5") is that value.
@@ -279,7 +298,8 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 {
     if (i < s.affinity.size() && s.affinity[i] == 'T')
         return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the number " +
-               v.substr(0, 40) + ", which SQLite would store as a text (the column's declared type gives it TEXT affinity)";
+               NumberText(s.params[i].e.ColDef, v) +
+               ", which SQLite would store as a text (the column's declared type gives it TEXT affinity)";
     std::string stored;
     if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
         return "";

@@ -460,8 +460,9 @@ TEST_F(AplValueMatrix, SqliteStorageClassesAreKeptOrTheirChangesCounted)
 
 // SQLite's affinity examples (its data type documentation's table of
 // declared type names and the affinity each gets by its rules, with the
-// notes' FLOATING POINT and STRING, and the JSON, UUID and unknown names
-// applications declare), each kind of them (names the driver describes
+// notes' FLOATING POINT and STRING, the JSON, UUID and unknown names
+// applications declare, and names whose comments hold another affinity's
+// words), each kind of them (names the driver describes
 // alike and SQLite stores alike go once) the target of a value of every
 // storage class from a column that keeps that class. Each value arrives with its class and
 // value as SQLite reads them in the source, or as the number SQLite makes
@@ -474,6 +475,9 @@ const char* const kAffinityNames[] = {
     "CHARACTER(20)", "VARCHAR(255)", "VARYING CHARACTER(255)", "NCHAR(55)", "NATIVE CHARACTER(70)",
     "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "NUMERIC",
     "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME", "FLOATING POINT", "STRING", "JSON", "UUID", "FOO",
+    // A comment's words count for SQLite's affinity, not for the driver's
+    // type: a double of TEXT affinity, a text of INTEGER affinity.
+    "DOUBLE /* CHAR */ PRECISION", "FLOAT /* TEXT */ (53)", "VARCHAR /* INT */ (10)", "DECIMAL /* INT */ (10, 5)",
 };
 struct ClassValues {
     const char* cls;   // the storage class, and a declared type that keeps it
@@ -540,6 +544,10 @@ TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
             HomeSql("target.db", "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
                                      " (id INTEGER PRIMARY KEY, v " + type + ")");
             const CliRun a = Apply(std::string(c.cls) + ".xf", false);
+            if (std::string(type) == "DOUBLE /* CHAR */ PRECISION" && std::string(c.cls) == "real")
+                EXPECT_NE(a.Output.find("the value of column v is the number 1.5, which SQLite would store as a text"),
+                          std::string::npos)
+                    << a.Output;
             if (a.Output.find("column v cannot be converted from its type on the file") != std::string::npos) {
                 EXPECT_EQ(a.Exit, 1) << a.Output;
                 EXPECT_EQ(HomeRows("target.db", "SELECT count(*) FROM " + table), "0|\n");

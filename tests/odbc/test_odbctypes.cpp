@@ -59,13 +59,13 @@ constexpr Sep kPgSeps[kSepKinds] = {
 };
 
 // The names: single words, a name no affinity rule covers, the multi-word
-// examples of SQLite's datatype documentation, and signed decimals (which
-// the driver gives as a text and as a double).
+// examples of SQLite's datatype documentation, and signed decimals in both
+// orders (the driver types by the first word: a text or a double).
 const char* const kNames[] = {
     "DECIMAL", "NUMERIC", "DEC",  "INT",     "INTEGER", "VARCHAR",          "CHAR",
     "TEXT",    "BLOB",    "REAL", "DOUBLE",  "FLOAT",   "BOOLEAN",          "DATE",
     "FOO",     "JSON",    "UNSIGNED BIG INT", "VARYING CHARACTER", "NATIVE CHARACTER", "DOUBLE PRECISION",
-    "UNSIGNED DECIMAL",   "NUMERIC SIGNED",
+    "UNSIGNED DECIMAL",   "NUMERIC SIGNED", "SIGNED NUMERIC", "DECIMAL UNSIGNED",
 };
 
 // How the names are quoted: none; the first name in each of SQLite's four
@@ -578,8 +578,21 @@ Want CatalogWant(const Reading& r, const std::string& kept, const std::vector<st
     const bool floating = driverType == SQL_DOUBLE || driverType == SQL_FLOAT || driverType == SQL_REAL;
     const bool small = driverType == SQL_SMALLINT || driverType == SQL_TINYINT;
     const bool decimal = DecimalNames(r.Names);
-    if (decimal && (text || (floating && r.Numbers.empty())))
+    // A decimal's names decide, not the driver's type of its first word:
+    // NUMERIC(p,s) the double the driver makes of it, DECIMAL(p,s) and
+    // DEC(p,s) the decimal; of no numbers a free decimal.
+    if (decimal && (text || floating) && (r.Numbers.empty() || !HasName(r.Names, "NUMERIC")))
         return DecimalWant(r.Numbers);
+    if (decimal && (text || floating)) {
+        long long p = 0, s = 0;
+        Want w = DecimalNumbers(r.Numbers, &p, &s);
+        if (!w.Field.empty())
+            return w;
+        w.OdbcType = SQL_DOUBLE;
+        w.DBMSLen = p;
+        w.Len = p;
+        return w;
+    }
     // An integer of the driver's, a text of an INT or INTEGER name (SQLite's
     // integer affinity), an unsigned small one: a BIGINT, whose numbers (a
     // display width) nobody reads.
