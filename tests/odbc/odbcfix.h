@@ -71,6 +71,15 @@ protected:
         }
         CssTest::TearDown();
     }
+    // Runs statements on the alias's connection and commits them.
+    void Run(const std::vector<std::string>& sql)
+    {
+        s_RDBConnCB* conn = nullptr;
+        ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0) << td->Edata.ErrMsg;
+        for (const std::string& s : sql)
+            ASSERT_TRUE(Exec(conn, s));
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);
+    }
     bool Exec(s_RDBConnCB* conn, const std::string& sql)
     {
         int16_t h = 0;

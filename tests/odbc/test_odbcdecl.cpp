@@ -63,15 +63,6 @@ protected:
     // A table's name as a statement of the test names it, and as vym does.
     std::string Qualified(const std::string& t) const { return Pg() ? schema + "." + t : t; }
     std::string Creator() const { return Pg() ? " --creator " + schema : ""; }
-    // Runs statements on the fixture's alias connection and commits them.
-    void Run(const std::vector<std::string>& sql)
-    {
-        s_RDBConnCB* conn = nullptr;
-        ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0) << td->Edata.ErrMsg;
-        for (const std::string& s : sql)
-            ASSERT_TRUE(Exec(conn, s));
-        ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);
-    }
     // The text of column 1 of the first row of a query, read whole through a
     // connection of the test's own; "NULL" for a null.
     std::string Value(const std::string& sql)

@@ -770,15 +770,6 @@ protected:
         mem->MemHeapClose(h);
         return out;
     }
-    // Runs statements on the alias's connection and commits them.
-    void Run(const std::vector<std::string>& sql)
-    {
-        s_RDBConnCB* conn = nullptr;
-        ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0) << td->Edata.ErrMsg;
-        for (const std::string& s : sql)
-            ASSERT_TRUE(Exec(conn, s));
-        ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);
-    }
 };
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcTypes, ::testing::Values("sqlite", "pg"), BackendName);
 
