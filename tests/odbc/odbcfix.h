@@ -13,6 +13,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 // The statements of a fixture script.
 inline std::vector<std::string> ScriptStatements(const std::string& path)
