@@ -13,10 +13,6 @@
 
 namespace dml {
 
-namespace {
-
-// A REAL as SQLite writes it as text: 15 significant digits, always with a
-// point (100.0, 1.0e+20), a zero without its sign.
 std::string SqliteRealText(double d)
 {
     if (d == 0)
@@ -32,8 +28,6 @@ std::string SqliteRealText(double d)
         s.insert(s.find('e'), ".0");
     return s;
 }
-
-}  // namespace
 
 bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored)
 {

@@ -19,6 +19,9 @@ RdbProduct ProductOf(const s_RDBConnCB* conn);
 bool AppendName(s_RDBConnCB* conn, const char* name, std::string* sql);
 
 // dmlaff
+// A REAL as SQLite writes it as text: 15 significant digits, always with a
+// point (100.0, 1.0e+20), a zero without its sign.
+std::string SqliteRealText(double d);
 // What SQLite stores of the text `v` in a column of `affinity` when it
 // takes the text for a number (an integer or real literal, blanks around
 // it allowed, none in hexadecimal), as it writes that number back as text:

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -291,15 +292,40 @@ std::string NumberText(const RDB_ColDef& c, const std::string& v)
     }
 }
 
+// The text SQLite stores of a floating value in a column of TEXT affinity
+// (15 significant digits) where it does not read back as that value, else
+// "": an integer's or a decimal's text is the value itself.
+std::string StoredText(const RDB_ColDef& c, const std::string& v)
+{
+    const RdbFieldKind k = RdbFieldKindOf(c);
+    if (k != RFK_DOUBLE && k != RFK_FLOAT)
+        return "";
+    double d = 0;
+    float f = 0;
+    if (k == RFK_DOUBLE) {
+        std::memcpy(&d, v.data(), std::min(sizeof d, v.size()));
+    } else {
+        std::memcpy(&f, v.data(), std::min(sizeof f, v.size()));
+        d = f;
+    }
+    const std::string text = SqliteRealText(d);
+    const double back = std::strtod(text.c_str(), nullptr);
+    return (k == RFK_DOUBLE ? back == d : static_cast<float>(back) == f) ? "" : text;
+}
+
 // Why SQLite would not store a text value of parameter `i` as it is (its
 // column's affinity makes "1.50" the number 1.5), or empty: a number that
 // SQLite writes back as the same text ("12", "1.5") is that value.
 std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 {
-    if (i < s.affinity.size() && s.affinity[i] == 'T')
+    if (i < s.affinity.size() && s.affinity[i] == 'T') {
+        const std::string text = StoredText(s.params[i].e.ColDef, v);
+        if (text.empty())
+            return "";
         return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the number " +
-               NumberText(s.params[i].e.ColDef, v) +
-               ", which SQLite would store as a text (the column's declared type gives it TEXT affinity)";
+               NumberText(s.params[i].e.ColDef, v) + ", which SQLite would store as the text " + text +
+               " (the column's declared type gives it TEXT affinity)";
+    }
     std::string stored;
     if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
         return "";

@@ -544,10 +544,6 @@ TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
             HomeSql("target.db", "DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table +
                                      " (id INTEGER PRIMARY KEY, v " + type + ")");
             const CliRun a = Apply(std::string(c.cls) + ".xf", false);
-            if (std::string(type) == "DOUBLE /* CHAR */ PRECISION" && std::string(c.cls) == "real")
-                EXPECT_NE(a.Output.find("the value of column v is the number 1.5, which SQLite would store as a text"),
-                          std::string::npos)
-                    << a.Output;
             if (a.Output.find("column v cannot be converted from its type on the file") != std::string::npos) {
                 EXPECT_EQ(a.Exit, 1) << a.Output;
                 EXPECT_EQ(HomeRows("target.db", "SELECT count(*) FROM " + table), "0|\n");
@@ -582,9 +578,12 @@ TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
                 // A number into a column of the other numeric type, as that type holds it.
                 const size_t q = line.find('|', id.size() + 1) + 1;
                 const std::string cls = line.substr(id.size() + 1, q - id.size() - 2);
-                const bool numbers = (cls == "integer" || cls == "real") && std::string(c.cls) != "text" &&
-                                     std::string(c.cls) != "blob" &&
-                                     std::strtod(line.c_str() + q, nullptr) == std::strtod(text.c_str(), nullptr);
+                // (or, in a column of TEXT affinity that the driver describes
+                // as a number, as the text that reads back as it).
+                const bool numbers = (cls == "integer" || cls == "real" || cls == "text") &&
+                                     std::string(c.cls) != "text" && std::string(c.cls) != "blob" &&
+                                     std::strtod(line.c_str() + q + (cls == "text"), nullptr) ==
+                                         std::strtod(text.c_str(), nullptr);
                 EXPECT_TRUE((std::string(c.cls) == "text" && asText == text + "|") || numbers)
                     << source[id] << " arrived as " << line << "\n" << a.Output;
             }
@@ -596,6 +595,25 @@ TEST_F(AplValueMatrix, EveryAffinityKeepsEachStorageClassOrNamesTheRow)
     // Both ways of refusing were met: whole columns, and rows.
     EXPECT_GT(refusedTables, 0);
     EXPECT_GT(errorRows, 0);
+}
+
+// A column SQLite gives TEXT affinity by a comment's CHAR, which its driver
+// describes as a DOUBLE: a floating value whose text (SQLite's 15 digits)
+// would not read back as it is its row's named error; one whose text does
+// is stored as that text.
+TEST_F(AplValueMatrix, AFloatingValueATextColumnWouldChangeIsRefused)
+{
+    HomeSql("lite.db", "CREATE TABLE fl (id INTEGER PRIMARY KEY, v REAL); "
+                       "INSERT INTO fl VALUES (1, 0.30000000000000004), (2, 2.5);");
+    ASSERT_EQ(Extract("db", "fl", "fl.xf").Exit, 0);
+    HomeSql("target.db", "CREATE TABLE fl (id INTEGER PRIMARY KEY, v DOUBLE /* CHAR */ PRECISION)");
+    const CliRun a = Apply("fl.xf", false);
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("fl row with key id=1: the value of column v is the number 0.30000000000000004, which "
+                            "SQLite would store as the text 0.3 (the column's declared type gives it TEXT affinity)"),
+              std::string::npos)
+        << a.Output;
+    EXPECT_EQ(HomeRows("target.db", "SELECT id, typeof(v), v FROM fl"), "2|text|2.5|\n");
 }
 
 // PostgreSQL's documented limits and special values of its base types
