@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!n.numbers[k].empty());
         long v = 0;
         std::string why;
-        if (KqtTypeNumber(n, k, "number", INT32_MIN, INT32_MAX, &v, &why))
+        if (KqtTypeNumber(n, k, INT32_MIN, INT32_MAX, &v, &why))
             Check(why.empty() && v >= INT32_MIN && v <= INT32_MAX);
         else
-            Check(why.rfind("number " + n.numbers[k] + " is ", 0) == 0);
+            Check(why == "no whole number" || why == "past 2147483647" || why == "below -2147483648");
     }
     return 0;
 }
