@@ -302,11 +302,12 @@ void SqliteInteger(CSS_ODBC_ColRec* r, const KqtTypeName& n)
 
 bool CsoSqliteDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
 {
-    const KqtTypeName n = KqtParseTypeName(DataName(*r));
-    if (!n.problem.empty() && static_cast<size_t>(r->DataNameLen) < sizeof r->DataName)
-        return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r), n.problem});
-    if (static_cast<size_t>(r->DataNameLen) >= sizeof r->DataName)
+    // A type text cut to the buffer would be read as another type.
+    if (r->DataNameLen == SQL_NO_TOTAL || r->DataNameLen >= static_cast<SQLLEN>(sizeof r->DataName))
         return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r).substr(0, 12) + "...", "past 1024 bytes"});
+    const KqtTypeName n = KqtParseTypeName(DataName(*r));
+    if (!n.problem.empty())
+        return RefuseSize(why, size, *r, {"TYPE_NAME", DataName(*r), n.problem});
     if (!SqliteDecimal(r, n, why, size))
         return false;
     SqliteInteger(r, n);
