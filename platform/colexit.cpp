@@ -23,16 +23,6 @@ bool IsIntKind(RdbFieldKind k)
     return k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64;
 }
 
-int64_t GetInt(const char* p, RdbFieldKind k)
-{
-    switch (k) {
-    case RFK_INT8: return static_cast<int8_t>(*p);
-    case RFK_INT16: { int16_t v; std::memcpy(&v, p, 2); return v; }
-    case RFK_INT32: { int32_t v; std::memcpy(&v, p, 4); return v; }
-    default: { int64_t v; std::memcpy(&v, p, 8); return v; }
-    }
-}
-
 bool PutInt(char* p, RdbFieldKind k, int64_t v)
 {
     switch (k) {
@@ -41,46 +31,6 @@ bool PutInt(char* p, RdbFieldKind k, int64_t v)
     case RFK_INT32: { if (v < INT32_MIN || v > INT32_MAX) return false; int32_t x = static_cast<int32_t>(v); std::memcpy(p, &x, 4); return true; }
     default: std::memcpy(p, &v, 8); return true;
     }
-}
-
-// The column's value as text (numbers written out, decimals with `decPoint`)
-// or bytes; false for a field whose length lies outside its column.
-bool ValueText(const RDB_ColDef& c, const char* p, char decPoint, std::string* out)
-{
-    RdbFieldShape shape;
-    RdbFieldShapeOf(c, &shape);
-    RdbFieldKind k = RdbFieldKindOf(c);
-    char num[64];
-    switch (k) {
-    case RFK_FIXED_TEXT:
-    case RFK_FIXED_BIN: out->assign(p, c.Len); return true;
-    case RFK_VAR_TEXT:
-    case RFK_VAR_BIN: {
-        int16_t l;
-        std::memcpy(&l, p, 2);
-        if (l < 0 || l > c.Len)
-            return false;
-        out->assign(p + 2, l);
-        return true;
-    }
-    case RFK_TEXTZ: {
-        size_t n = strnlen(p, shape.size);
-        if (n == shape.size)
-            return false;
-        out->assign(p, n);
-        if (decPoint && decPoint != '.' && (c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC))
-            for (char& ch : *out)
-                if (ch == '.')
-                    ch = decPoint;
-        return true;
-    }
-    case RFK_FLOAT: { float f; std::memcpy(&f, p, 4); std::snprintf(num, sizeof num, "%.9g", f); break; }
-    case RFK_DOUBLE: { double d; std::memcpy(&d, p, 8); std::snprintf(num, sizeof num, "%.17g", d); break; }
-    case RFK_LOB: return false;
-    default: std::snprintf(num, sizeof num, "%lld", static_cast<long long>(GetInt(p, k))); break;
-    }
-    out->assign(num);
-    return true;
 }
 
 // A number from text: the whole text must be one.
@@ -202,7 +152,7 @@ int16_t COLExitGetCol(ENV_ThrdDesc*, char decPoint, char, const RDB_ColDef* col,
         }
     }
     std::string v;
-    if (!ValueText(*col, p, decPoint, &v))
+    if (!RdbFieldText(*col, p, decPoint, &v))
         return RdbFieldKindOf(*col) == RFK_LOB ? COL_BAD_CTYPE : COL_VALUE_TOO_LONG;
     RdbFieldKind k = RdbFieldKindOf(*col);
     if (cType == SQL_C_CHAR || cType == SQL_C_BINARY) {
@@ -228,7 +178,7 @@ int16_t COLExitGetCol(ENV_ThrdDesc*, char decPoint, char, const RDB_ColDef* col,
     int64_t i = 0;
     bool isInt = false;
     if (IsIntKind(k)) {
-        i = GetInt(p, k);
+        i = RdbFieldInt(p, k);
         d = static_cast<double>(i);
         isInt = true;
     } else if (!ParseNumber(v, decPoint, &d, &i, &isInt)) {

@@ -1,6 +1,9 @@
 // rdbfld - record layout of column values by generic data type.
 #include "rdbfld.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr int32_t kMaxLen = 32767;   // longest text or binary field
@@ -127,3 +130,52 @@ bool RdbLayOut(RDB_ColList* list, bool indicators, int32_t* recLen, int32_t* bad
     *recLen = static_cast<int32_t>(RoundUp(end, widest));
     return true;
 }
+
+int64_t RdbFieldInt(const char* p, RdbFieldKind k)
+{
+    switch (k) {
+    case RFK_INT8: return static_cast<int8_t>(*p);
+    case RFK_INT16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case RFK_INT32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: { int64_t v; std::memcpy(&v, p, 8); return v; }
+    }
+}
+
+bool RdbFieldText(const RDB_ColDef& c, const char* p, char decPoint, std::string* out)
+{
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    RdbFieldKind k = RdbFieldKindOf(c);
+    char num[64];
+    switch (k) {
+    case RFK_FIXED_TEXT:
+    case RFK_FIXED_BIN: out->assign(p, c.Len); return true;
+    case RFK_VAR_TEXT:
+    case RFK_VAR_BIN: {
+        int16_t l;
+        std::memcpy(&l, p, 2);
+        if (l < 0 || l > c.Len)
+            return false;
+        out->assign(p + 2, l);
+        return true;
+    }
+    case RFK_TEXTZ: {
+        size_t n = strnlen(p, shape.size);
+        if (n == shape.size)
+            return false;
+        out->assign(p, n);
+        if (decPoint && decPoint != '.' && (c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC))
+            for (char& ch : *out)
+                if (ch == '.')
+                    ch = decPoint;
+        return true;
+    }
+    case RFK_FLOAT: { float f; std::memcpy(&f, p, 4); std::snprintf(num, sizeof num, "%.9g", f); break; }
+    case RFK_DOUBLE: { double d; std::memcpy(&d, p, 8); std::snprintf(num, sizeof num, "%.17g", d); break; }
+    case RFK_LOB: return false;
+    default: std::snprintf(num, sizeof num, "%lld", static_cast<long long>(RdbFieldInt(p, k))); break;
+    }
+    out->assign(num);
+    return true;
+}
+

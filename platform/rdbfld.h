@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Shape of one field: `size` bytes on a `align`-byte boundary.
 struct RdbFieldShape {
@@ -32,6 +33,12 @@ enum RdbFieldKind {
     RFK_LOB,           // a handle; not exchanged by dynamic SQL
 };
 RdbFieldKind RdbFieldKindOf(const RDB_ColDef& col);
+// An integer field of kind `k` (1, 2, 4 or 8 bytes) at `p`.
+int64_t RdbFieldInt(const char* p, RdbFieldKind k);
+// The column's value at `p` as text (numbers written out, decimals with
+// `decPoint`) or bytes; false for a field whose length lies outside its
+// column.
+bool RdbFieldText(const RDB_ColDef& c, const char* p, char decPoint, std::string* out);
 
 // Lays the columns of `list` out one after another on their boundaries,
 // with a 16-bit null indicator before each nullable value when `indicators`

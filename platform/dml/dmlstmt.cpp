@@ -276,20 +276,8 @@ void NumericTexts(Stmt& s, const RDB_TblDef* tbl)
 // A number column's value (its field's bytes, a decimal's text) as text.
 std::string NumberText(const RDB_ColDef& c, const std::string& v)
 {
-    const auto as = [&](auto n) {
-        std::memcpy(&n, v.data(), std::min(sizeof n, v.size()));
-        return n;
-    };
-    char text[40];
-    switch (RdbFieldKindOf(c)) {
-    case RFK_INT8: return std::to_string(as(int8_t{}));
-    case RFK_INT16: return std::to_string(as(int16_t{}));
-    case RFK_INT32: return std::to_string(as(int32_t{}));
-    case RFK_INT64: return std::to_string(as(int64_t{}));
-    case RFK_FLOAT: std::snprintf(text, sizeof text, "%.9g", as(float{})); return text;
-    case RFK_DOUBLE: std::snprintf(text, sizeof text, "%.17g", as(double{})); return text;
-    default: return v.substr(0, 40);
-    }
+    std::string text;
+    return RdbFieldText(c, v.data(), '.', &text) ? text : v.substr(0, 40);
 }
 
 // The text SQLite stores of a floating value in a column of TEXT affinity

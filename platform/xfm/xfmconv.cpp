@@ -20,7 +20,6 @@
 #include <strings.h>
 
 namespace xfm {
-
 namespace {
 
 enum Family { F_TEXT, F_BIN, F_INT, F_REAL, F_DEC, F_DATE, F_LOB, F_NONE };

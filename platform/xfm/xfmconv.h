@@ -86,5 +86,4 @@ inline std::string FewestFixed(double d, bool single)
     return fixed;
 }
 
-
 }  // namespace xfm
