@@ -377,11 +377,18 @@ TEST_P(OdbcCatalog, Creators)
     EXPECT_TRUE(names.count(schema)) << schema;
     EXPECT_EQ(static_cast<size_t>(req.NumRecs), names.size());
 
-    // Every owner with an empty pattern; case matters.
+    // Every owner with an empty pattern; case matters. Other tests make and
+    // drop their schemas meanwhile: the list is checked by the names it
+    // must hold, not by its count against the first.
     CSS_CLCtlRec all{};
     all.hListHeap = Heap();
     ASSERT_EQ(Vec()->pCssGetCidList(CtlgConn(), &all), 0);
-    EXPECT_GT(all.NumRecs, req.NumRecs);
+    std::set<std::string> allNames;
+    for (const s_CSS_CidRec* e = all.pCidRecs; e; e = e->pNext)
+        allNames.insert(e->CName);
+    EXPECT_EQ(static_cast<size_t>(all.NumRecs), allNames.size());
+    for (const std::string& name : {schema, std::string("public")})
+        EXPECT_TRUE(allNames.count(name)) << name;
     CSS_CLCtlRec upper{};
     upper.hListHeap = Heap();
     std::snprintf(upper.CidName, sizeof upper.CidName, "VYMODBC%%");
