@@ -18,6 +18,9 @@ uint32_t RoundUp(uint32_t v, uint32_t a)
 // their values travel as text like the other decimals, dates and intervals.
 constexpr uint8_t kIfxDecimal = 35, kIfxMoney = 36, kIfxFloatDec = 37, kIfxDate = 50, kIfxDateTime = 51,
                   kIfxIntvlYM = 60, kIfxIntvlDS = 61;
+// The SQL Server and Sybase type tables' money, small money and small
+// datetime: as the decimals and datetimes.
+constexpr uint8_t kMssMoney = 33, kMssSmallMoney = 34, kMssSmallDateTime = 46;
 
 // Characters of a decimal text: digits, sign and point.
 uint32_t DecimalChars(const RDB_ColDef& c)
@@ -79,12 +82,15 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case RDB_DT_NUMBER:
     case kIfxDecimal:
     case kIfxMoney:
+    case kMssMoney:
+    case kMssSmallMoney:
     case kIfxFloatDec: *out = {DecimalChars(c) + 1, 1}; return true;
     case RDB_DT_DATE:
     case kIfxDate: *out = {11, 1}; return true;
     case RDB_DT_TIME: *out = {9, 1}; return true;
     case RDB_DT_TIMESTAMP:
     case RDB_DT_DATETIME:
+    case kMssSmallDateTime:
     case kIfxDateTime: *out = {27, 1}; return true;
     case RDB_DT_ORADATE: *out = {20, 1}; return true;
     case RDB_DT_TSTMP:

@@ -45,8 +45,9 @@ SELECT c.obj_id, c.col_no, c.name, c.nullable, c.default_text,
             WHEN lower(c.type_name) = 'text' THEN 12 WHEN lower(c.type_name) = 'byte' THEN 11
             WHEN lower(c.type_name) = 'float' THEN 3 WHEN lower(c.type_name) = 'decimal' THEN 5
             WHEN lower(c.type_name) = 'date' THEN 7 WHEN lower(c.type_name) LIKE 'datetime%' THEN 10
+            WHEN lower(c.type_name) = 'smallfloat' THEN 4 WHEN lower(c.type_name) = 'money' THEN 8
             ELSE 0 END AS code,
-       CASE WHEN lower(c.type_name) = 'decimal' THEN c.precision * 256 + c.scale
+       CASE WHEN lower(c.type_name) IN ('decimal', 'money') THEN c.precision * 256 + c.scale
             WHEN lower(c.type_name) LIKE 'datetime%' THEN 19 * 256 + 15
             WHEN lower(c.type_name) IN ('text', 'byte') THEN 56
             ELSE c.length END AS enc_len,

@@ -56,6 +56,8 @@ std::string Char8(const std::string& s)
 // The DB2 type of a SQLite declared type in a release.
 Db2Type TypeOf(const Release& r, const std::string& declType)
 {
+    if (OwnType own; OwnTypeOf(r, declType, &own))
+        return {own.written.name, own.written.length, own.written.scale};
     std::string u = TypeWords(declType);
     int p = 0, s = 0;
     TypeNumbers(declType, &p, &s);
@@ -782,6 +784,11 @@ Model MvsOfRelease(const Model& m, const Release& r)
 }
 
 }  // namespace
+
+std::string Db2TypeName(const Release& release, const std::string& declType)
+{
+    return TypeOf(release, declType).name;
+}
 
 bool SameName(const std::string& a, const std::string& b)
 {

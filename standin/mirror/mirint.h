@@ -192,6 +192,39 @@ bool SameName(const std::string& a, const std::string& b);
 // UNIQUE constraint's before a created one); null when none does.
 const Index* ParentKey(const Table& parent, const ForeignKey& f);
 
+// A type of a release's own list, as a schema declares it: NAME (upper case,
+// its words one blank apart), with a length ('L': NAME(n), n from 1 to
+// `max`), a precision and scale ('D': NAME(p,s), p from 1 to `max`) or
+// neither (' '). `own`: written by its name (else the mirror's rules for
+// SQLite's type names write it so already). `holds`: what its values are
+// (i integer, n exact decimal, f floating point, k truth value, c character
+// string, l long text, b binary string, B long binary, d date, s date and
+// time, t time of day, u UUID). `lob`: a long type, which no key may use.
+struct OwnType {
+    std::string name;
+    char size = ' ';
+    int max = 0;
+    FamilyType written;
+    std::string holds;
+    bool own = false, lob = false;
+};
+// The types of a release a schema may declare.
+std::vector<OwnType> TypesOf(const Release& release);
+// The own type of the release a declared type names, its numbers written
+// (a length of none given: 1); false when it names none.
+bool OwnTypeOf(const Release& release, const std::string& declType, OwnType* out);
+// Why the release cannot hold a column of the declared type as its own type
+// for it, with the release's types that could hold it; "" when it can.
+std::string TypeProblem(const Release& release, const std::string& declType);
+// "declare one of FAMILY R's types that holds it: ..." listing the types
+// whose values are of `kinds` (OwnType::holds letters), long ones left out
+// where a key needs the type; "" when none.
+std::string HoldersOf(const Release& release, const std::string& kinds, bool keyable);
+// Whether a family's type name is a long type (a LOB), which no key may use.
+bool LobName(const std::string& familyType);
+// The DB2 type name the DB2 writer gives a declared type in a release.
+std::string Db2TypeName(const Release& release, const std::string& declType);
+
 // DB2: the mirror of either family.
 // `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and
 // trigger names).

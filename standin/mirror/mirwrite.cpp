@@ -55,51 +55,6 @@ char FamilyLetter(const std::string& family)
     return 0;
 }
 
-// Longest VARCHAR of a release.
-int VarMax(const Release& r)
-{
-    switch (r.family) {
-    case 'O': return r.dllVer == 8 ? 2000 : 4000;
-    case 'G': return r.dllVer == 24 ? 255 : 8000;
-    case 'S': return r.dllVer == 15 ? 16384 : 255;
-    default: return 255;
-    }
-}
-
-FamilyType LongText(const Release& r)
-{
-    if (r.family == 'O')
-        return {r.dllVer == 8 ? "LONG" : "CLOB", 0, 0, 0};
-    return {"text", 0, 0, 0};
-}
-
-FamilyType Text(const Release& r, bool fixed, int n)
-{
-    if (n <= 0 || n > VarMax(r))
-        return LongText(r);
-    if (r.family == 'O')
-        return {fixed ? "CHAR" : "VARCHAR2", n, 0, 0};
-    return {fixed ? "char" : "varchar", n, 0, 0};
-}
-
-FamilyType Decimal(const Release& r, int p, int s)
-{
-    switch (r.family) {
-    case 'O': return {"NUMBER", 22, p, s};
-    case 'S': return {"numeric", 17, p ? p : 18, s};
-    default: return {"decimal", 17, p ? p : 18, s};
-    }
-}
-
-FamilyType DateTime(const Release& r, bool withTime)
-{
-    switch (r.family) {
-    case 'O': return {withTime && (r.dllVer == 11 || r.dllVer == 36) ? "TIMESTAMP" : "DATE", 7, 0, 0};
-    case 'I': return {withTime ? "datetime year to fraction(5)" : "date", withTime ? 11 : 4, 0, 0};
-    default: return {"datetime", 8, 0, 0};
-    }
-}
-
 int ColNo(const Table& t, const std::string& name)
 {
     for (size_t i = 0; i < t.cols.size(); ++i)
@@ -290,34 +245,6 @@ std::string OwnerProblem(char family, const std::string& owner)
                                       : "the owner \"" + owner + "\" is not 1 to 30 letters, digits, '_', '$' or '#'";
 }
 
-FamilyType TypeFor(const Release& r, const std::string& declType)
-{
-    std::string u = TypeWords(declType);
-    int p = 0, s = 0;
-    TypeNumbers(declType, &p, &s);
-    switch (KqtTypeAffinity(declType)) {
-    case 'I':
-        if (r.family == 'O')
-            return {"NUMBER", 22, BigInteger(u) ? 19 : 38, 0};
-        if (BigInteger(u))
-            return r.family == 'G' && r.dllVer == 26 ? FamilyType{"bigint", 8, 19, 0} : Decimal(r, 19, 0);
-        return {"integer", 4, 10, 0};
-    case 'T': return Text(r, Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING"), p);
-    case 'B':
-        return {r.family == 'O' ? (r.dllVer == 8 ? "LONG RAW" : "BLOB") : r.family == 'I' ? "byte" : "image", 0, 0, 0};
-    case 'R': return {r.family == 'O' ? "FLOAT" : "float", 8, r.family == 'O' ? 126 : 53, 0};
-    default: break;
-    }
-    if (Has(u, "BOOL"))
-        return r.family == 'O' ? FamilyType{"NUMBER", 22, 1, 0}
-                               : r.family == 'I' ? FamilyType{"smallint", 2, 5, 0} : FamilyType{"bit", 1, 1, 0};
-    if (Has(u, "DATETIME") || Has(u, "TIMESTAMP"))
-        return DateTime(r, true);
-    if (Has(u, "DATE"))
-        return DateTime(r, false);
-    return Decimal(r, p, s);
-}
-
 NameLimits LimitsOf(const Release& r)
 {
     const bool db2 = r.family == 'C' || r.family == '2';
@@ -397,107 +324,47 @@ Model ShortNames(const Model& m, const Release& release, std::vector<std::string
 
 namespace {
 
-// The most digits a decimal column of the release holds.
-int DecimalDigits(const Release& r)
+// The release's type of a declared type, as its writer gives it.
+std::string WrittenType(const Release& r, const std::string& declType)
 {
-    switch (r.family) {
-    case 'I': return 32;
-    case 'C':
-    case '2': return 31;
-    default: return 38;
-    }
+    return r.family == 'C' || r.family == '2' ? Db2TypeName(r, declType) : TypeFor(r, declType).name;
 }
 
-// The longest fixed character string the mirror writes as the release's
-// own fixed type (Oracle 7.3's CHAR holds 255, later ones 2000; DB2's 254).
-int FixedCharMax(const Release& r)
+// Each key of a table that uses a column the release holds as a long type
+// (a LOB), which no release can key: the primary key, a unique or plain
+// index, a foreign key's own columns.
+void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refused)
 {
-    switch (r.family) {
-    case 'O': return r.dllVer == 8 ? 255 : 2000;
-    case 'C':
-    case '2': return 254;
-    default: return VarMax(r);
-    }
-}
-
-// Why the numbers of a declared type cannot be read, or "": a text that is
-// no type name as SQLite reads one, a number that is no whole number, or a
-// negative precision or length.
-std::string NumbersProblem(const std::string& declType)
-{
-    const KqtTypeName n = KqtParseTypeName(declType);
-    if (!n.problem.empty())
-        return "a type that cannot be read: " + n.problem;
-    long v = 0;
-    std::string why;
-    for (size_t k = 0; k < n.numbers.size(); ++k)
-        if (!KqtTypeNumber(n, k, k == 0 ? 0 : INT_MIN, INT_MAX, &v, &why))
-            return std::string(k == 0 ? "the precision or length " : "the scale ") + n.numbers[k] + " is " + why;
-    return "";
-}
-
-// Why the release cannot hold a column of the declared type as its own type
-// for it, or "": a decimal of more digits than the release's decimal holds,
-// a time with its zone, a time of day alone, and a binary string of fixed
-// or varying length (DB2 keeps them as bit data, a fixed one of at most 254
-// bytes), which the mirror would otherwise write as another type without a
-// word.
-std::string TypeProblem(const Release& r, const std::string& declType)
-{
-    if (const std::string why = NumbersProblem(declType); !why.empty())
-        return why;
-    const std::string u = TypeWords(declType);
-    int p = 0, s = 0;
-    TypeNumbers(declType, &p, &s);
-    const bool db2 = r.family == 'C' || r.family == '2';
-    // SQL's "WITH TIME ZONE" and the short names of zoned times: the
-    // mirror writes every release's date and time types without a zone.
-    if (Has(u, "WITH TIME ZONE") || Has(u, "TIMESTAMPTZ") || Has(u, "TIMETZ") || Has(u, "DATETIMEOFFSET"))
-        return "a time with its zone, which the mirror writes as a time without it";
-    if (Has(u, "TIME") && !Has(u, "DATETIME") && !Has(u, "TIMESTAMP"))
-        return "a time of day alone, which the mirror writes as no type of the release";
-    if (Has(u, "BINARY") && !db2)
-        return "a binary string of fixed or varying length, which the mirror writes as no type of the release";
-    if (Has(u, "BINARY") && !Has(u, "VAR") && p > 254)
-        return "a fixed binary string of " + std::to_string(p) +
-               " bytes (at most 254), which the mirror writes as a varying one";
-    // SQLite gives INTERVAL the integer affinity of its INT; no release's
-    // integer is a span of time.
-    if (Has(u, "INTERVAL"))
-        return "an interval, which the mirror would write as an integer";
-    // POINT and FLOATING POINT take the same integer affinity from SQLite;
-    // neither is an integer.
-    if (Has(u, "POINT"))
-        return "a point or floating point, which the mirror would write as an integer";
-    const bool decimal = Has(u, "DEC") || Has(u, "NUMERIC") || Has(u, "NUMBER");
-    if (decimal && !KqtParseTypeName(declType).numbers.empty() && p < 1)
-        return "precision " + std::to_string(p) + ", which no decimal has";
-    if (decimal && p > DecimalDigits(r))
-        return "precision " + std::to_string(p) + " (at most " + std::to_string(DecimalDigits(r)) + ")";
-    // Only Oracle's NUMBER holds a scale past its precision, the other
-    // catalogs call it damage.
-    if (decimal && s < 0)
-        return "a negative scale, which the mirror would write as 0";
-    if (decimal && s > p && r.family != 'O')
-        return "scale " + std::to_string(s) + " past precision " + std::to_string(p);
-    const char affinity = KqtTypeAffinity(declType);
-    if (affinity == 'T' && Has(u, "CHAR") && !Has(u, "VAR") && p > FixedCharMax(r))
-        return "a fixed character string of " + std::to_string(p) + " characters (at most " +
-               std::to_string(FixedCharMax(r)) + "), which the mirror writes as a varying or long one";
-    // What SQLite's affinity rules leave to NUMERIC and is no decimal, date,
-    // time or truth value (UUID, MONEY, JSON, INTERVAL, XML...) has no type
-    // of the release the mirror could write it as: a decimal would be
-    // another type.
-    const bool known = affinity != 'N' || Has(u, "BOOL") || Has(u, "DATE") || Has(u, "TIMESTAMP") || decimal ||
-                       (db2 && (Has(u, "DATALINK") || Has(u, "BINARY")));
-    if (!known)
-        return "a type the mirror knows no type of the release for, which it would write as a decimal";
-    return "";
+    std::set<std::string> said;
+    const auto check = [&](const std::string& col, const std::string& key) {
+        for (const Column& c : t.cols) {
+            if (!SameName(c.name, col) || !said.insert(c.name).second)
+                continue;
+            const std::string type = WrittenType(r, c.declType);
+            if (!LobName(type))
+                continue;
+            const std::string holders = HoldersOf(r, "c", true);
+            refused->push_back("column \"" + t.name + "." + c.name + "\" of type " +
+                               (c.declType.empty() ? std::string("(none)") : c.declType) + " is in " + key + ", and " +
+                               r.familyName + " " + r.name + " holds it as " + type + ", which no key can use" +
+                               (holders.empty() ? "" : "; " + holders));
+        }
+    };
+    for (const Column& c : t.cols)
+        if (c.pkPos > 0)
+            check(c.name, "the primary key");
+    for (const Index& x : t.indexes)
+        for (const IndexCol& c : x.cols)
+            check(c.name, x.origin == "pk" ? "the primary key" : "index " + x.name);
+    for (const ForeignKey& f : t.fkeys)
+        for (const auto& [dependent, parent] : f.cols)
+            check(dependent, "foreign key " + f.name);
 }
 
 // What the release's product cannot hold besides names: more columns than
-// a table may have, a column of a type it cannot hold (TypeProblem), and
-// (Oracle 7.3) more than one LONG or LONG RAW column.
+// a table may have, a column of a type it cannot hold (TypeProblem), a key
+// on a long type (CheckKeys), and (Oracle 7.3) more than one LONG or LONG
+// RAW column.
 void CheckShape(const Table& t, const Release& release, const NameLimits& l, std::vector<std::string>* refused)
 {
     if (l.columns && t.cols.size() > l.columns)
@@ -506,6 +373,8 @@ void CheckShape(const Table& t, const Release& release, const NameLimits& l, std
     for (const Column& c : t.cols)
         if (const std::string why = TypeProblem(release, c.declType); !why.empty())
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " + c.declType + ": " + why);
+    if (!t.view)
+        CheckKeys(t, release, refused);
     std::string longs;
     int nLongs = 0;
     for (const Column& c : t.cols) {

@@ -36,7 +36,9 @@ SELECT t.name, CASE WHEN CAST(f.value AS INTEGER) = 24 THEN t.u65 ELSE t.u END,
     SELECT 'image', 34, 20, 34 UNION ALL SELECT 'float', 62, 8, 62 UNION ALL SELECT 'real', 59, 23, 59 UNION ALL
     SELECT 'bit', 104, 16, 50 UNION ALL SELECT 'datetime', 61, 12, 61 UNION ALL
     SELECT 'smalldatetime', 58, 22, 58 UNION ALL SELECT 'decimal', 106, 24, 55 UNION ALL
-    SELECT 'numeric', 108, 10, 63 UNION ALL SELECT 'money', 60, 11, 60) t
+    SELECT 'numeric', 108, 10, 63 UNION ALL SELECT 'money', 60, 11, 60 UNION ALL
+    SELECT 'smallmoney', 122, 21, 122 UNION ALL SELECT 'binary', 173, 3, 45 UNION ALL
+    SELECT 'varbinary', 165, 4, 37 UNION ALL SELECT 'uniqueidentifier', 36, 0, 0) t
  WHERE f.key = 'release';
 CREATE TABLE mss_database (proc_date TEXT NOT NULL, curr_db TEXT NOT NULL, case_flag TEXT NOT NULL);
 -- The mirror compares names with case (LIKE included): 'T'.

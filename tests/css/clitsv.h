@@ -85,7 +85,7 @@ inline const SourceSchema kSchemas[] = {
      " line_no INTEGER NOT NULL, qty INTEGER CHECK (qty > 0), PRIMARY KEY (order_id, line_no));"
      "CREATE VIEW big_orders AS SELECT id, customer_id FROM orders WHERE id > 100;"},
     {"shapes",
-     "CREATE TABLE regions (country CHAR(2) NOT NULL, code CHAR(3) NOT NULL, label TEXT DEFAULT 'x',"
+     "CREATE TABLE regions (country CHAR(2) NOT NULL, code CHAR(3) NOT NULL, label VARCHAR(40) DEFAULT 'x',"
      " PRIMARY KEY (country, code), UNIQUE (label));"
      "CREATE TABLE stores (id INTEGER PRIMARY KEY AUTOINCREMENT, country CHAR(2), code CHAR(3),"
      " opened DATETIME, size REAL CHECK (size > 0), FOREIGN KEY (country, code) REFERENCES regions (country, code));"

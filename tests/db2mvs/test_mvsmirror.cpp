@@ -59,7 +59,7 @@ TEST_F(MvsMirror, NamesTooLongAreRefusedEveryOneNamedAndNothingIsWritten)
 TEST_F(MvsMirror, LongIndexRelationshipAndTriggerNamesGetStableGeneratedNames)
 {
     const char* schema =
-        "CREATE TABLE p (id INTEGER PRIMARY KEY, code TEXT UNIQUE);"
+        "CREATE TABLE p (id INTEGER PRIMARY KEY, code VARCHAR(20) UNIQUE);"
         "CREATE TABLE c (id INTEGER, pid INTEGER REFERENCES p (id));"
         "CREATE INDEX an_index_name_of_24_chars ON c (pid);"
         "CREATE INDEX IX1 ON c (id);"

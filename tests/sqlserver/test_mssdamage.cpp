@@ -32,8 +32,8 @@ std::string DamageParamName(const ::testing::TestParamInfo<DamageRelease>& p)
 const char kSchema[] =
     "CREATE TABLE p (u1 INTEGER NOT NULL, u2 INTEGER NOT NULL, PRIMARY KEY (u1, u2));"
     "CREATE TABLE p2 (k INTEGER PRIMARY KEY);"
-    "CREATE TABLE d (a INTEGER PRIMARY KEY, pa INTEGER, pb INTEGER CHECK (pb > 0), z TEXT, x1 INTEGER,"
-    " x2 INTEGER, born TEXT, FOREIGN KEY (pb) REFERENCES p2 (k), FOREIGN KEY (x1, x2) REFERENCES p (u1, u2));"
+    "CREATE TABLE d (a INTEGER PRIMARY KEY, pa INTEGER, pb INTEGER CHECK (pb > 0), z VARCHAR(20), x1 INTEGER,"
+    " x2 INTEGER, born VARCHAR(20), FOREIGN KEY (pb) REFERENCES p2 (k), FOREIGN KEY (x1, x2) REFERENCES p (u1, u2));"
     "CREATE INDEX ix_born ON d (born, z);";
 
 // The mirror's rows of the two-column foreign key (which it names FK1, the

@@ -169,7 +169,8 @@ TEST_F(FixtureCliTest, EveryReleaseReadsBackTheIndexesItsMirrorAccepted)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE INDEX an_index_name_of_26_chars_ ON t (b);"
+                           "ALTER TABLE t ADD COLUMN c VARCHAR(20);"
+                           "CREATE INDEX an_index_name_of_26_chars_ ON t (c);"
                            "CREATE TRIGGER a_trigger_name_of_29_chars___ AFTER INSERT ON t BEGIN SELECT 1; END;",
                            nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);

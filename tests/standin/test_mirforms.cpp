@@ -6,10 +6,12 @@
 // with reldef whose parent table is dropped later leaves the table's other
 // relationships listed by rels and related, exit 0; a column of a type the
 // release cannot hold as its own type (a decimal of more digits than it
-// holds, a time with its zone, a time of day alone, a binary string outside
-// DB2, a fixed one over 254 bytes in DB2, a fixed character string longer
-// than the release's fixed type, a type name no release has a type for)
-// refuses the schema naming each such column, never written as another type.
+// holds, a time with its zone, a time of day alone outside DB2, a binary
+// string where the release has none, a fixed one over 254 bytes in DB2, a
+// binary string longer than SQL Server 6.5's and Sybase's before 12.5.0, a
+// fixed character string longer than the release's fixed type, a type name
+// no release has a type for) refuses the schema naming each such column,
+// never written as another type.
 #include "clirun.h"
 #include "vymmirror.h"
 
@@ -202,13 +204,22 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
                              // DB2's longest fixed binary string (CHAR FOR BIT DATA) and one over it
                              " b254 BINARY(254), b255 BINARY(255), vb300 VARBINARY(300))"),
               "");
+    // SQL Server and Sybase hold binary strings as their own BINARY and
+    // VARBINARY, of at most 255 bytes in SQL Server 6.5 and Sybase before
+    // 12.5.0; DB2 holds them as bit data, no release's time of day but DB2's.
+    const auto shortBinaries = [](const vymmirror::Release& r) {
+        return (r.family == 'G' && r.dllVer == 24) || (r.family == 'S' && r.dllVer != 15);
+    };
     const struct {
         const char* col;
         const char* families;
-    } refused[] = {{"w.d40", "OGSIC2"}, {"w.n50", "OGSIC2"}, {"w.b50", "OGSI"}, {"w.vb", "OGSI"},
-                   {"w.t", "OGSIC2"},   {"w.d38", "IC2"},    {"w.d31", ""},      {"w.tz", "OGSIC2"},
-                   {"w.tzs", "OGSIC2"}, {"w.ttz", "OGSIC2"}, {"w.tw", ""},      {"w.ts", ""},
-                   {"w.dt", ""},        {"w.b254", "OGSI"},  {"w.b255", "OGSIC2"}, {"w.vb300", "OGSI"}};
+        bool shortBinary;   // refused also where binaries are short
+    } refused[] = {{"w.d40", "OGSIC2", false}, {"w.n50", "OGSIC2", false}, {"w.b50", "OI", false},
+                   {"w.vb", "OI", false},      {"w.t", "OGSI", false},     {"w.d38", "IC2", false},
+                   {"w.d31", "", false},       {"w.tz", "OGSIC2", false},  {"w.tzs", "OGSIC2", false},
+                   {"w.ttz", "OGSIC2", false}, {"w.tw", "", false},        {"w.ts", "", false},
+                   {"w.dt", "", false},        {"w.b254", "OI", false},    {"w.b255", "OIC2", false},
+                   {"w.vb300", "OI", true}};
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         const std::string what = Name(rel), out = *home_ + "/T" + std::to_string(++n) + ".sqlite";
@@ -216,7 +227,8 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         for (const auto& k : refused)
             EXPECT_EQ(r.Output.find("column \"" + std::string(k.col) + "\"") != std::string::npos,
-                      std::string(k.families).find(rel.family) != std::string::npos)
+                      std::string(k.families).find(rel.family) != std::string::npos ||
+                          (k.shortBinary && shortBinaries(rel)))
                 << what << " " << k.col << ": " << r.Output;
     }
 }
@@ -253,9 +265,12 @@ TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExampl
         CliRun r = MirrorFixtureBy(RunCli, Options(rel), src, out);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("column \"ok."), std::string::npos) << what << ": " << r.Output;
-        for (const char* col : {"u", "by", "m", "j", "iv", "x", "ie"})
+        for (const char* col : {"u", "by", "j", "iv", "x", "ie"})
             EXPECT_NE(r.Output.find("column \"no." + std::string(col) + "\""), std::string::npos)
                 << what << " " << col << ": " << r.Output;
+        // MONEY is SQL Server's, Sybase's and Informix's own type.
+        EXPECT_EQ(r.Output.find("column \"no.m\"") == std::string::npos, std::string("GSI").find(rel.family) != std::string::npos)
+            << what << ": " << r.Output;
         for (const int len : {255, 256, 2001, 8001})
             EXPECT_EQ(r.Output.find("column \"no.c" + std::to_string(len) + "\"") != std::string::npos,
                       len > fixedMax(rel))

@@ -1,0 +1,341 @@
+// test_mirtypes - each release's own list of types, row by row: a column
+// declared as the type is mirrored and read back by catalog services as the
+// release's type of that name (its generic and native codes in the release's
+// data type table, its length, precision and scale); every type of the other
+// releases' lists is either written as a type of this release's list or
+// refused naming the column and the types of the release that could hold it;
+// and a key on a long type (a primary key, a unique or plain index, a
+// foreign key's own columns; the migration table a web framework writes into
+// every SQLite database it manages) is refused naming the column, nothing
+// written.
+#include "clirun.h"
+#include "cssint.h"
+#include "mirint.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using vymmirror::OwnType;
+using vymmirror::Release;
+
+// A column of a `catalog ddl` listing.
+struct ReadColumn {
+    int generic = -1, native = 0, length = 0, precision = 0, scale = 0;
+};
+
+// The columns `ddl` lists: "column NAME generic=G native=N length=L precision=P scale=S ...".
+std::map<std::string, ReadColumn> DdlColumns(const std::string& out)
+{
+    std::map<std::string, ReadColumn> cols;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first, name;
+        if (!(words >> first >> name) || first != "column")
+            continue;
+        ReadColumn c;
+        for (std::string w; words >> w;) {
+            const size_t eq = w.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const std::string key = w.substr(0, eq);
+            const int v = std::atoi(w.c_str() + eq + 1);
+            if (key == "generic")
+                c.generic = v;
+            else if (key == "native")
+                c.native = v;
+            else if (key == "length")
+                c.length = v;
+            else if (key == "precision")
+                c.precision = v;
+            else if (key == "scale")
+                c.scale = v;
+        }
+        cols[name] = c;
+    }
+    return cols;
+}
+
+// Catalog services' data type table of a release.
+const s_CSSInt_DBMS_DataType* TypeTable(const Release& r)
+{
+    switch (r.family) {
+    case 'C': return CSS_DTableDb2Lob;
+    case '2': return CSS_DTableMvsLob;
+    case 'O': return CSS_DTableOraLob;
+    case 'S': return CSS_DTableSybLob;
+    case 'I': return CSS_DTableInfxLob;
+    default: return r.dllVer == 24 ? CSS_DTableMsqlLob : CSS_DTableM070Lob;
+    }
+}
+
+std::string Trimmed(const char* s)
+{
+    std::string t = s;
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
+}
+
+// The row of the release's data type table for a type name the mirror writes
+// (Informix's datetime by its first word, SQL Server's and Sybase's integer
+// as int, Oracle's TIMESTAMP as the driver's TSTMP; DB2's bit data, which
+// its table has no row of, as the binary strings its driver reads it as).
+const s_CSSInt_DBMS_DataType* TypeRow(const Release& r, const std::string& written)
+{
+    std::string name = vymmirror::Upper(written);
+    static const s_CSSInt_DBMS_DataType kBitData[] = {{"CHAR FOR BIT DATA", 2, 7, -2, 0, 0},
+                                                      {"VARCHAR FOR BIT DATA", 4, 8, -3, 0, 0},
+                                                      {"LONGVAR FOR BIT DATA", 4, 8, -4, 0, 0}};
+    for (const s_CSSInt_DBMS_DataType& t : kBitData)
+        if (name == t.DName)
+            return &t;
+    if (name.rfind("DATETIME ", 0) == 0)
+        name = "DATETIME";
+    if ((r.family == 'G' || r.family == 'S') && name == "INTEGER")
+        name = "INT";
+    if (r.family == 'O' && name == "TIMESTAMP")
+        name = "TSTMP";
+    for (const s_CSSInt_DBMS_DataType* t = TypeTable(r); t->DName[0]; ++t)
+        if (vymmirror::Upper(Trimmed(t->DName)) == name)
+            return t;
+    return nullptr;
+}
+
+// How a test declares a type of a list: a length of 10, a decimal (10,2).
+std::string Sample(const OwnType& t)
+{
+    return t.name + (t.size == 'L' ? "(10)" : t.size == 'D' ? "(10,2)" : "");
+}
+
+std::string Creator(const Release& r)
+{
+    return r.family == 'G' || r.family == 'S' ? "dbo" : "VYM";
+}
+
+std::string Options(const Release& r)
+{
+    return " --dbms " + std::string(1, r.family) + " --release " + r.name;
+}
+
+std::string Name(const Release& r)
+{
+    return std::string(r.familyName) + " " + r.name;
+}
+
+class MirrorTypes : public ::testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vymtypes-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home_ = tmpl;
+        vym_ = std::make_unique<VymSession>(home_);
+    }
+    void TearDown() override
+    {
+        vym_.reset();
+        std::filesystem::remove_all(home_);
+    }
+    const Release& Rel() const { return vymmirror::Releases()[GetParam()]; }
+    CliRun Mirror(const std::string& schema, const std::string& name)
+    {
+        const std::string src = home_ + "/" + name + ".db";
+        EXPECT_EQ(SqliteRun(src, schema), "");
+        return vym_->Run("fixture mirror" + Options(Rel()) + " " + ShellWord(src) + " " + ShellWord(Out(name)));
+    }
+    std::string Out(const std::string& name) const { return home_ + "/" + name + ".sqlite"; }
+    // The columns of the tables of a mirror made by Mirror, read by ddl.
+    std::map<std::string, ReadColumn> Read(const std::string& name, const std::vector<std::string>& tables)
+    {
+        std::map<std::string, ReadColumn> all;
+        const CliRun a = vym_->Run("alias add " + name + Options(Rel()) + " --fixture " + ShellWord(Out(name)));
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        for (const std::string& t : tables) {
+            const CliRun r = vym_->Run("catalog ddl " + name + " " + Creator(Rel()) + "." + t + " --base-only");
+            EXPECT_EQ(r.Exit, 0) << Name(Rel()) << " " << t << ": " << r.Output;
+            for (const auto& [col, c] : DdlColumns(r.Output))
+                all[t + "." + col] = c;
+        }
+        return all;
+    }
+    // A schema with a column of each type, a long one in a table of its own
+    // (Oracle 7.3 holds one LONG a table): the tables' names in `tables`.
+    static std::string Schema(const std::vector<std::pair<std::string, std::string>>& cols,
+                              const std::vector<bool>& lob, std::vector<std::string>* tables)
+    {
+        std::string plain = "CREATE TABLE t0 (k INTEGER PRIMARY KEY", longs;
+        tables->assign({"t0"});
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (!lob[i]) {
+                plain += ", " + cols[i].first + " " + cols[i].second;
+                continue;
+            }
+            tables->push_back("t" + std::to_string(i + 1));
+            longs += "CREATE TABLE " + tables->back() + " (k INTEGER PRIMARY KEY, " + cols[i].first + " " +
+                     cols[i].second + ");";
+        }
+        return plain + ");" + longs;
+    }
+    std::string home_;
+    std::unique_ptr<VymSession> vym_;
+};
+
+// Every type of the release's list is written as the release's type of its
+// name and read back as it.
+TEST_P(MirrorTypes, EachTypeOfTheListIsWrittenAndReadBackAsItself)
+{
+    const Release& r = Rel();
+    const std::vector<OwnType> types = vymmirror::TypesOf(r);
+    std::vector<std::pair<std::string, std::string>> cols;
+    std::vector<bool> lob;
+    for (size_t i = 0; i < types.size(); ++i) {
+        cols.emplace_back("c" + std::to_string(i), Sample(types[i]));
+        lob.push_back(types[i].lob);
+    }
+    std::vector<std::string> tables;
+    const CliRun m = Mirror(Schema(cols, lob, &tables), "own");
+    ASSERT_EQ(m.Exit, 0) << Name(r) << ": " << m.Output;
+    const auto read = Read("own", tables);
+    for (size_t i = 0; i < types.size(); ++i) {
+        const OwnType& t = types[i];
+        const std::string what = Name(r) + " " + Sample(t) + " (" + t.written.name + ")";
+        const std::string table = lob[i] ? "t" + std::to_string(i + 1) : "t0";
+        const auto c = read.find(table + ".c" + std::to_string(i));
+        ASSERT_NE(c, read.end()) << what;
+        const s_CSSInt_DBMS_DataType* row = TypeRow(r, t.written.name);
+        ASSERT_NE(row, nullptr) << what << ": no such type in the release's data type table";
+        EXPECT_EQ(c->second.generic, row->DCode) << what;
+        EXPECT_EQ(c->second.native, row->ICode) << what;
+        if (t.size == 'L')
+            EXPECT_EQ(c->second.length, 10) << what;
+        if (t.size == 'D') {
+            EXPECT_EQ(c->second.precision, 10) << what;
+            EXPECT_EQ(c->second.scale, 2) << what;
+        }
+    }
+}
+
+// A type of another release's list is written as a type of this release's
+// list, or refused naming the column and the types that could hold it.
+TEST_P(MirrorTypes, AnotherReleasesTypeIsWrittenAsOneOfTheListOrRefusedWithWhatHoldsIt)
+{
+    const Release& r = Rel();
+    std::set<std::string> own, seen;
+    for (const OwnType& t : vymmirror::TypesOf(r))
+        own.insert(t.name);
+    std::vector<std::pair<std::string, std::string>> cols;
+    std::vector<bool> lob;
+    for (const Release& other : vymmirror::Releases())
+        for (const OwnType& t : vymmirror::TypesOf(other))
+            if (!own.count(t.name) && seen.insert(t.name).second) {
+                cols.emplace_back("c" + std::to_string(cols.size()), Sample(t));
+                lob.push_back(true);   // each in a table of its own
+            }
+    ASSERT_FALSE(cols.empty());
+    std::vector<std::string> tables;
+    const CliRun all = Mirror(Schema(cols, lob, &tables), "foreign");
+    // Those accepted, mirrored alone.
+    std::vector<std::pair<std::string, std::string>> kept;
+    std::vector<bool> keptLob;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const std::string said = "column \"t" + std::to_string(i + 1) + "." + cols[i].first + "\"";
+        const size_t at = all.Output.find(said);
+        if (at == std::string::npos) {
+            kept.push_back(cols[i]);
+            keptLob.push_back(true);
+            continue;
+        }
+        const std::string line = all.Output.substr(at, all.Output.find('\n', at) - at);
+        EXPECT_NE(line.find("declare one of " + Name(r) + "'s types that holds it: "), std::string::npos)
+            << Name(r) << " " << cols[i].second << ": " << line;
+    }
+    EXPECT_EQ(all.Exit == 0, kept.size() == cols.size()) << all.Output;
+    if (kept.empty())
+        return;
+    std::vector<std::string> keptTables;
+    const CliRun m = Mirror(Schema(kept, keptLob, &keptTables), "kept");
+    ASSERT_EQ(m.Exit, 0) << Name(r) << ": " << m.Output;
+    const auto read = Read("kept", keptTables);
+    // (generic, native) of the release's list as catalog services reads it:
+    // a decimal of no fraction is DB2's DECIMAL of the ODBC table's code.
+    std::set<std::pair<int, int>> listed;
+    for (const OwnType& t : vymmirror::TypesOf(r))
+        if (const s_CSSInt_DBMS_DataType* row = TypeRow(r, t.written.name)) {
+            listed.insert({row->DCode, row->ICode});
+            if (t.size == 'D' && (r.family == 'C' || r.family == '2'))
+                listed.insert({RDB_DT_DECIMAL, row->ICode});
+        }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const auto c = read.find("t" + std::to_string(i + 1) + "." + kept[i].first);
+        ASSERT_NE(c, read.end()) << Name(r) << " " << kept[i].second;
+        EXPECT_TRUE(listed.count({c->second.generic, c->second.native}))
+            << Name(r) << " " << kept[i].second << " read as generic " << c->second.generic << " native "
+            << c->second.native << ", no type of the release's list";
+    }
+}
+
+// A key on a long type is refused by name in every release, nothing written;
+// the same key on a VARCHAR of a length is mirrored as a key.
+TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
+{
+    const Release& r = Rel();
+    std::string schema =
+        // The migration table a widespread web framework writes.
+        "CREATE TABLE \"schema_migrations\" (\"version\" varchar NOT NULL PRIMARY KEY);"
+        "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, tag TEXT, UNIQUE (tag));"
+        "CREATE INDEX notes_body ON notes (body);"
+        "CREATE TABLE refs (id INTEGER PRIMARY KEY, note TEXT REFERENCES notes (tag));";
+    std::vector<std::string> lobs;
+    for (const OwnType& t : vymmirror::TypesOf(r))
+        if (t.lob) {
+            const std::string n = std::to_string(lobs.size());
+            schema += "CREATE TABLE l" + n + " (v " + t.name + " PRIMARY KEY);";
+            lobs.push_back("l" + n + ".v");
+        }
+    const CliRun m = Mirror(schema, "keys");
+    EXPECT_NE(m.Exit, 0) << Name(r) << ": " << m.Output;
+    EXPECT_FALSE(std::filesystem::exists(Out("keys"))) << Name(r);
+    const struct {
+        std::string col, key;
+    } refused[] = {{"schema_migrations.version", "the primary key"},
+                   {"notes.body", "index notes_body"},
+                   {"notes.tag", "index "},
+                   {"refs.note", "foreign key "}};
+    for (const auto& k : refused) {
+        const size_t at = m.Output.find("column \"" + k.col + "\"");
+        ASSERT_NE(at, std::string::npos) << Name(r) << " " << k.col << ": " << m.Output;
+        const std::string line = m.Output.substr(at, m.Output.find('\n', at) - at);
+        EXPECT_NE(line.find(" is in " + k.key), std::string::npos) << line;
+        EXPECT_NE(line.find("which no key can use; declare one of " + Name(r) + "'s types"), std::string::npos)
+            << line;
+    }
+    for (const std::string& col : lobs)
+        EXPECT_NE(m.Output.find("column \"" + col + "\""), std::string::npos) << Name(r) << ": " << m.Output;
+    // The framework's table with a length: a key, read back as one.
+    const CliRun ok = Mirror("CREATE TABLE \"schema_migrations\" (\"version\" varchar(255) NOT NULL PRIMARY KEY);",
+                             "sized");
+    ASSERT_EQ(ok.Exit, 0) << Name(r) << ": " << ok.Output;
+    ASSERT_EQ(vym_->Run("alias add sized" + Options(r) + " --fixture " + ShellWord(Out("sized"))).Exit, 0);
+    const CliRun keys = vym_->Run("catalog keys sized " + Creator(r) + ".schema_migrations");
+    EXPECT_EQ(keys.Exit, 0) << keys.Output;
+    EXPECT_NE(keys.Output.find("version"), std::string::npos) << Name(r) << ": " << keys.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRelease, MirrorTypes, ::testing::Range<size_t>(0, vymmirror::Releases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             const Release& r = vymmirror::Releases()[p.param];
+                             std::string n = std::string(r.familyName) + "_" + r.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+}  // namespace
