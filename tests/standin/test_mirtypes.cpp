@@ -11,6 +11,7 @@
 #include "clirun.h"
 #include "cssint.h"
 #include "mirint.h"
+#include "rdbfld.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -337,5 +338,24 @@ INSTANTIATE_TEST_SUITE_P(EveryRelease, MirrorTypes, ::testing::Range<size_t>(0, 
                                      ch = '_';
                              return n;
                          });
+
+// Every generic type of every release's data type table has a field form, so
+// a column list holding it can be laid out (SQL Server's money, small money
+// and small datetime could not: their tables were unlisted, code 204).
+TEST(DataTypeTables, EveryGenericTypeHasAFieldForm)
+{
+    const s_CSSInt_DBMS_DataType* tables[] = {CSS_DTableDb2Lob,  CSS_DTableMvsLob,  CSS_DTableOraLob,
+                                              CSS_DTableSybLob,  CSS_DTableOdbcLob, CSS_DTableInfxLob,
+                                              CSS_DTableMsqlLob, CSS_DTableM070Lob, CSS_DTableM070NcharLob};
+    for (const s_CSSInt_DBMS_DataType* table : tables)
+        for (const s_CSSInt_DBMS_DataType* t = table; t->DName[0]; ++t) {
+            RDB_ColDef c{};
+            c.DataType = t->DCode;
+            c.Len = 10;
+            c.Precision = 10;
+            RdbFieldShape shape;
+            EXPECT_TRUE(RdbFieldShapeOf(c, &shape)) << Trimmed(t->DName) << " generic " << int{t->DCode};
+        }
+}
 
 }  // namespace
