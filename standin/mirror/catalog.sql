@@ -128,3 +128,10 @@ INSERT INTO cat_text VALUES ('PKPOS',
     ' p(k) AS (SELECT 1 FROM w WHERE w.n >= 1 UNION ALL SELECT k + 1 FROM p, w WHERE k < w.n),' ||
     ' pk(k, name) AS (SELECT k, (SELECT c.name FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos = p.k' ||
     ' ORDER BY c.col_no LIMIT 1) FROM p)');
+-- OBJBASE: what a family whose server numbers its objects adds to obj_id
+-- (from 1) to serve a table's or view's number, and takes off a number its
+-- procedures are given: SQL Server, Sybase and Informix keep 1 to 99 for
+-- their own system tables (sysobjects 1, sysindexes 2, ...), and a driver
+-- may take such a number for the system table it is (SQL Server 6.5 lowers
+-- the column numbers above 6 of object 2). User objects from 100.
+INSERT INTO cat_text VALUES ('OBJBASE', '99');

@@ -11,6 +11,10 @@
 -- Texts: {{CALL:36}} is "{call " and the owner right-aligned in 36 columns
 -- (the owner "sp_": "{call sp_" in 37, taking the place of the '.'), the
 -- list form whose leading blanks the driver hands over; {{OWNER}} the owner.
+--
+-- A table's or view's number is its obj_id + $BASE (catalog.sql's OBJBASE),
+-- past the server's own system tables: served so, and taken back from the
+-- number a procedure is given.
 
 -- Segments (2000 and 7.0: file groups; status bit 0x10 the default one;
 -- 6.5: a non-zero status the default segment) and the database.
@@ -60,7 +64,7 @@ INSERT INTO mss_proc VALUES
     ('CSSSEGLIST', '{call {{OWNER}}.#CSSSEGLIST}', 'SELECT name FROM mss_segment ORDER BY seg_id'),
     ('CSSGETSIGNATURE', '{call {{OWNER}}.#CSSGETSIGNATURE}', 'SELECT proc_date, curr_db, case_flag FROM mss_database'),
     ('CSSGETOBJECT', '{call {{OWNER}}.#CSSGETOBJECT(?,?,?)}',
-     '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id AS ObjectNumId, ' ||
+     '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id + $BASE AS ObjectNumId, ' ||
      ' (SELECT coalesce(max(col_no), 0) FROM cat_column c WHERE c.obj_id = o.obj_id) AS MaxColId,' ||
      ' (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount, 0 AS ObjectStatus,' ||
      ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType,' ||
@@ -78,14 +82,15 @@ INSERT INTO mss_proc VALUES
      ' FROM cat_object o JOIN mss_segment g ON g.status <> 0' ||
      ' LEFT JOIN mss_segment t ON t.status <> 0 AND EXISTS (SELECT 1 FROM cat_column c' ||
      '  WHERE c.obj_id = o.obj_id AND (c.type_name LIKE ''%text'' OR c.type_name = ''image''))' ||
-     ' WHERE o.obj_id = ?1 AND o.type = ''T'''),
+     ' WHERE o.obj_id = ?1 - $BASE AND o.type = ''T'''),
     ('CSSGETVIEW', '{call {{OWNER}}.#CSSGETVIEW(?)}',
      '@' || 'WITH RECURSIVE p(SeqId, rest, ViewText) AS (SELECT 0, CAST(view_text AS BLOB), NULL' ||
-     ' FROM cat_object WHERE obj_id = ?1 AND type = ''V'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+     ' FROM cat_object WHERE obj_id = ?1 - $BASE AND type = ''V'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
      ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
      ' SELECT SeqId, ViewText FROM p WHERE SeqId > 0 ORDER BY SeqId'),
     ('CSSEXPVIEW', '{call {{OWNER}}.#CSSEXPVIEW(?)}',
-     '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object WHERE obj_id = ?1 AND type = ''V''');
+     '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object' ||
+     ' WHERE obj_id = ?1 - $BASE AND type = ''V''');
 -- Columns: nullable ones carry 0x08 in Status (6.5: ColStat); LOB columns
 -- have the length of their text pointer (16).
 INSERT INTO mss_proc VALUES
@@ -95,7 +100,7 @@ INSERT INTO mss_proc VALUES
      ' CASE WHEN t.stype IN (34, 35) THEN 16 ELSE c.length END AS ColLen, c.precision AS NumPrec,' ||
      ' c.scale AS NumScale, 0 AS DefValProc, c.name AS ColName, NULL AS AutoVal, NULL AS ColCollation,' ||
      ' NULL AS DbCollation FROM cat_column c LEFT JOIN mss_type t ON t.name = lower(c.type_name)' ||
-     ' WHERE c.obj_id = ?1 ORDER BY c.col_no');
+     ' WHERE c.obj_id = ?1 - $BASE ORDER BY c.col_no');
 -- Extended column attributes: one row per column, inline defaults stored as
 -- the server keeps them, in parentheses, in pieces of at most 255 bytes; a
 -- column with checks of its own: 'C' with the first one's number, and 'Y'.
@@ -104,12 +109,14 @@ INSERT INTO mss_proc VALUES
      '@' || 'WITH RECURSIVE p(colno, seqid, Sdftval, lendft, rest, DftText) AS (SELECT col_no, 0,' ||
      ' CASE WHEN default_text IS NOT NULL THEN ''D'' END, coalesce(length(CAST(''('' || default_text || '')'' AS BLOB)), 0),' ||
      ' substr(CAST(''('' || default_text || '')'' AS BLOB), 256),' ||
-     ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column WHERE obj_id = ?1' ||
+     ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column' ||
+     ' WHERE obj_id = ?1 - $BASE' ||
      ' UNION ALL SELECT colno, seqid + 1, Sdftval, lendft, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT)' ||
      ' FROM p WHERE length(rest) > 0)' ||
      ' SELECT colno, CASE WHEN k.chkid IS NOT NULL THEN ''C'' END AS ruleval, Sdftval,' ||
      ' CASE WHEN k.chkid IS NOT NULL THEN ''Y'' END AS chkset, 0 AS dftid, coalesce(k.chkid, 0) AS chkid, lendft, seqid,' ||
-     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check WHERE obj_id = ?1 GROUP BY col_no) k' ||
+     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check' ||
+     ' WHERE obj_id = ?1 - $BASE GROUP BY col_no) k' ||
      ' ON k.col_no = p.colno ORDER BY colno, seqid');
 -- User types, rules and defaults: the mirror keeps none (SQLite has no
 -- such objects; inline defaults are the columns'), so their lookups, texts
@@ -137,7 +144,7 @@ INSERT INTO mss_proc VALUES
 INSERT INTO mss_proc VALUES
     ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}',
      '@' || 'SELECT chk_id AS Chkid, col_no AS ColId, ''N'' AS Replval, ''N'' AS Enabled, name AS Name' ||
-     ' FROM cat_check WHERE obj_id = ?1 ORDER BY chk_id'),
+     ' FROM cat_check WHERE obj_id = ?1 - $BASE ORDER BY chk_id'),
     ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}',
      '@' || 'WITH RECURSIVE p(seqid, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
      ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqid + 1, substr(rest, 256),' ||
@@ -176,7 +183,7 @@ INSERT INTO mss_proc VALUES
      ' ''N'' AS ignrow, CASE WHEN x.pk THEN ''Y'' ELSE ''N'' END AS pkdidx, x.unq AS unqidx, ''N'' AS clsidx,' ||
      ' ''N'' AS padidx, ''Y'' AS grpdft, 0 AS fillfact, 0 AS rowpage FROM (' ||
      (SELECT txt FROM mss_text WHERE name = 'IDX') || ') x JOIN mss_segment g ON g.status <> 0' ||
-     ' WHERE x.obj_id = ?1 ORDER BY x.idxname'),
+     ' WHERE x.obj_id = ?1 - $BASE ORDER BY x.idxname'),
     ('CSSINDEXLIST', '{call {{OWNER}}.#CSSINDEXLIST(?,?)}',
      '@' || 'SELECT u.name AS cidname, o.name AS tblname, x.*, CASE WHEN x.pk THEN ''P'' WHEN x.unq = ''D'' THEN ''D''' ||
      ' ELSE ''U'' END AS unqidx FROM (' || (SELECT txt FROM mss_text WHERE name = 'IDX') || ') x' ||
@@ -188,10 +195,10 @@ INSERT INTO mss_proc VALUES
 -- name.
 INSERT INTO mss_proc VALUES
     ('CSSGETPKDEF', '{call {{OWNER}}.#CSSGETPKDEF(?)}',
-     '@' || 'WITH ' || (SELECT txt FROM cat_text WHERE name = 'PKPOS') ||
+     '@' || 'WITH ' || replace((SELECT txt FROM cat_text WHERE name = 'PKPOS'), '?1', '(?1 - $BASE)') ||
      ' SELECT pk.name AS colname, pk.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid, coalesce(o.pk_name, ''PK__'' || o.name) AS pkidxname' ||
-     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 ORDER BY pk.k'),
+     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 - $BASE ORDER BY pk.k'),
     ('CSSGETPKLIST', '{call {{OWNER}}.#CSSGETPKLIST(?,?)}',
      '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||
@@ -237,7 +244,7 @@ INSERT INTO mss_text VALUES ('TRG',
     ' CASE WHEN g.event = ''I'' THEN g.trg_id ELSE 0 END AS InsId, CASE WHEN g.event = ''U'' THEN g.trg_id ELSE 0 END AS UpdId,' ||
     ' CASE WHEN g.event = ''D'' THEN g.trg_id ELSE 0 END AS DelId, u.name AS Owner, g.name AS Name' ||
     ' FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid' ||
-    ' WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+    ' WHERE g.obj_id = ?1 - $BASE ORDER BY g.trg_id'),
     ('TRGTEXT',
     'WITH RECURSIVE p(SeqId, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
     ' FROM cat_trigger WHERE trg_id = ?1 UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
@@ -596,7 +603,7 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' 
                                '(???)', CASE WHEN r.release = 26 THEN '(?,?,?,?)' ELSE '(?,?)' END),
                        '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END),
                '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
-       CASE WHEN substr(p.body, 1, 1) = '@' THEN
+       replace(CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
            ' FROM (' || replace(replace(replace(substr(p.body, 2),
@@ -604,7 +611,8 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' 
                '$NAM', CASE WHEN r.release = 26 THEN '?4' ELSE '?2' END),
                '$KIND', CASE WHEN r.release = 26 THEN '((r.kind = ''P'' AND ?1 = 1) OR (r.kind = ''F'' AND ?2 = 1))'
                              ELSE 'r.kind = ''P''' END) || ')'
-       ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END
+       ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END,
+       '$BASE', (SELECT txt FROM cat_text WHERE name = 'OBJBASE'))
   FROM mss_release r CROSS JOIN mss_proc p
  -- a query's procedure only in the releases that name its columns
  WHERE substr(p.body, 1, 1) <> '@' OR EXISTS (SELECT 1 FROM mss_col c WHERE c.proc = p.name AND c.dir = 'O'

@@ -11,6 +11,10 @@
 -- Our meaning of CSSGETTBLLIST's object type inputs: ObjType1 1 asks for
 -- tables, ObjType2 2 for views, ObjType3 3 for system tables; the driver
 -- sends 32 for a kind it does not want.
+--
+-- A table's or view's number is its obj_id + $BASE (catalog.sql's OBJBASE),
+-- past the server's own system tables: served so, and taken back from the
+-- number a procedure is given.
 
 -- Segments (a non-zero status marks the default segment) and the database.
 CREATE TABLE syb_segment (seg_id INTEGER PRIMARY KEY, name TEXT NOT NULL, status INTEGER NOT NULL);
@@ -88,7 +92,7 @@ INSERT INTO syb_proc VALUES
 -- (DataLen).
 INSERT INTO syb_proc VALUES
     ('CSSGETOBJECT', '{{OWNER}}.#CSSGETOBJECT',
-     '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id AS ObjectNumId, 0 AS ObjectStatus,' ||
+     '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id + $BASE AS ObjectNumId, 0 AS ObjectStatus,' ||
      ' CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType, u.name AS TblUser, o.name AS TblName' ||
      ' FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?2 AND o.name = ?3'),
     ('CSSCIDOBJECT', '{{OWNER}}.#CSSCIDOBJECT', ''),
@@ -101,14 +105,15 @@ INSERT INTO syb_proc VALUES
      ' coalesce((SELECT min(trg_id) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''U''), 0) AS UpdTrigId,' ||
      ' coalesce((SELECT min(chk_id) FROM cat_check k WHERE k.obj_id = o.obj_id AND k.col_no = 0), 0) AS TblChkId,' ||
      ' g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName, 0 AS rowpage, 0 AS respage, 0 AS expsize' ||
-     ' FROM cat_object o JOIN syb_segment g ON g.status <> 0 WHERE o.obj_id = ?1 AND o.type = ''T'''),
+     ' FROM cat_object o JOIN syb_segment g ON g.status <> 0 WHERE o.obj_id = ?1 - $BASE AND o.type = ''T'''),
     ('CSSGETVIEW', '{{OWNER}}.#CSSGETVIEW',
      '@' || 'WITH RECURSIVE p(SeqId, rest, ViewText) AS (SELECT 0, CAST(view_text AS BLOB), NULL' ||
-     ' FROM cat_object WHERE obj_id = ?1 AND type = ''V'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+     ' FROM cat_object WHERE obj_id = ?1 - $BASE AND type = ''V'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
      ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
      ' SELECT SeqId, length(CAST(ViewText AS BLOB)) AS DataLen, ViewText FROM p WHERE SeqId > 0 ORDER BY SeqId'),
     ('CSSEXPVIEW', '{{OWNER}}.#CSSEXPVIEW',
-     '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object WHERE obj_id = ?1 AND type = ''V''');
+     '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object' ||
+     ' WHERE obj_id = ?1 - $BASE AND type = ''V''');
 -- Columns: the type by its name (the mirror's "integer" is int); nullable
 -- ones carry 0x08 in ColStat; LOB columns have the length of their text
 -- pointer (16). Extended attributes: one row per column, inline defaults in
@@ -120,17 +125,19 @@ INSERT INTO syb_proc VALUES
      ' coalesce(t.type, 0) AS DataType, CASE WHEN t.type IN (34, 35) THEN 16 ELSE c.length END AS ColLen,' ||
      ' c.precision AS NumPrec, c.scale AS NumScale, 0 AS DefValProc, c.name AS ColName FROM cat_column c' ||
      ' LEFT JOIN syb_type t ON t.name = CASE lower(c.type_name) WHEN ''integer'' THEN ''int'' ELSE lower(c.type_name) END' ||
-     ' WHERE c.obj_id = ?1 ORDER BY c.col_no'),
+     ' WHERE c.obj_id = ?1 - $BASE ORDER BY c.col_no'),
     ('CSSEXPCOLUMN', '{{OWNER}}.#CSSEXPCOLUMN',
      '@' || 'WITH RECURSIVE p(colno, seqid, Sdftval, lendft, rest, DftText) AS (SELECT col_no, 0,' ||
      ' CASE WHEN default_text IS NOT NULL THEN ''D'' END, coalesce(length(CAST(''('' || default_text || '')'' AS BLOB)), 0),' ||
      ' substr(CAST(''('' || default_text || '')'' AS BLOB), 256),' ||
-     ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column WHERE obj_id = ?1' ||
+     ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column' ||
+     ' WHERE obj_id = ?1 - $BASE' ||
      ' UNION ALL SELECT colno, seqid + 1, Sdftval, lendft, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT)' ||
      ' FROM p WHERE length(rest) > 0)' ||
      ' SELECT colno, CASE WHEN k.chkid IS NOT NULL THEN ''C'' END AS ruleval, Sdftval,' ||
      ' CASE WHEN k.chkid IS NOT NULL THEN ''Y'' END AS chkset, 0 AS dftid, coalesce(k.chkid, 0) AS chkid, lendft, seqid,' ||
-     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check WHERE obj_id = ?1 GROUP BY col_no) k' ||
+     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check' ||
+     ' WHERE obj_id = ?1 - $BASE GROUP BY col_no) k' ||
      ' ON k.col_no = p.colno ORDER BY colno, seqid');
 -- Indexes: the mirror's indexes, and for a table whose primary key has no
 -- index of its own (a SQLite rowid key) one; a key's index is named as the
@@ -167,7 +174,7 @@ INSERT INTO syb_proc VALUES
      ' CASE WHEN x.pk THEN ''Y'' ELSE ''N'' END AS pkdidx, x.unq AS unqidx, ''N'' AS clsidx, 0 AS status,' ||
      ' 0 AS status2, 0 AS fillfact, 0 AS rowpage, 0 AS respage FROM (' ||
      (SELECT txt FROM syb_text WHERE name = 'IDX') || ') x JOIN syb_segment g ON g.status <> 0' ||
-     ' WHERE x.obj_id = ?1 ORDER BY x.idxname'),
+     ' WHERE x.obj_id = ?1 - $BASE ORDER BY x.idxname'),
     ('CSSINDEXLIST', '{{OWNER}}.#CSSINDEXLIST',
      '@' || 'SELECT u.name AS cidname, o.name AS tblname, x.*, CASE WHEN x.pk THEN ''P'' WHEN x.unq = ''D'' THEN ''D''' ||
      ' ELSE ''U'' END AS unqidx FROM (' || (SELECT txt FROM syb_text WHERE name = 'IDX') || ') x' ||
@@ -177,11 +184,11 @@ INSERT INTO syb_proc VALUES
     -- a row for every position of the key's width (its index's), a position
     -- no column row holds without a name.
     ('CSSGETPKDEF', '{{OWNER}}.#CSSGETPKDEF',
-     '@' || 'WITH ' || (SELECT txt FROM cat_text WHERE name = 'PKPOS') ||
+     '@' || 'WITH ' || replace((SELECT txt FROM cat_text WHERE name = 'PKPOS'), '?1', '(?1 - $BASE)') ||
      ' SELECT pk.name AS colname, pk.k AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid,' ||
      ' coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) AS pkidxname' ||
-     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 ORDER BY pk.k'),
+     ' FROM pk JOIN cat_object o ON o.obj_id = ?1 - $BASE ORDER BY pk.k'),
     ('CSSGETPKLIST', '{{OWNER}}.#CSSGETPKLIST',
      '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||
@@ -231,7 +238,7 @@ INSERT INTO syb_proc VALUES
     ('CSSGETCHECK', '{{OWNER}}.#CSSGETCHECK',
      '@' || 'SELECT k.chk_id AS Chkid, k.col_no AS ColId, length(CAST(k.text AS BLOB)) AS Datlen,' ||
      ' CASE WHEN k.sys_name THEN substr(o.name, 1, 10) || ''_'' || (1000000000 + k.chk_id) ELSE k.name END AS Name' ||
-     ' FROM cat_check k JOIN cat_object o ON o.obj_id = k.obj_id WHERE k.obj_id = ?1 ORDER BY k.chk_id'),
+     ' FROM cat_check k JOIN cat_object o ON o.obj_id = k.obj_id WHERE k.obj_id = ?1 - $BASE ORDER BY k.chk_id'),
     ('CSSEXPCHECK', '{{OWNER}}.#CSSEXPCHECK',
      '@' || 'WITH RECURSIVE p(seqno, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
      ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqno + 1, substr(rest, 256),' ||
@@ -268,7 +275,7 @@ INSERT INTO syb_proc VALUES
      ' CASE WHEN g.event = ''I'' THEN g.trg_id ELSE 0 END AS InsId, CASE WHEN g.event = ''U'' THEN g.trg_id ELSE 0 END AS UpdId,' ||
      ' CASE WHEN g.event = ''D'' THEN g.trg_id ELSE 0 END AS DelId, 0 AS ObjectStatus2, u.name AS Owner, g.name AS Name' ||
      ' FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid' ||
-     ' WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+     ' WHERE g.obj_id = ?1 - $BASE ORDER BY g.trg_id'),
     ('CSSTRIGTEXT', '{{OWNER}}.#CSSTRIGTEXT',
      '@' || replace(replace((SELECT txt FROM syb_text WHERE name = 'PIECES'), '$TABLE', 'cat_trigger'), '$KEY', 'trg_id')),
     ('CSSGETPROC', '{{OWNER:30}}.#CSSGETPROC',
@@ -554,10 +561,11 @@ SELECT 'S', r.release,
                            '$NAMESPACE', r.namespace), 3,
        replace(replace(replace(replace(p.text, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail),
                        '$NAMESPACE', r.namespace), '#', r.prefix),
-       replace(replace(CASE WHEN substr(p.body, 1, 1) = '@' THEN
+       replace(replace(replace(CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM syb_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) || ' FROM (' || substr(p.body, 2) || ')'
-       ELSE p.body END, '$RTNKIND', r.rtnkind), '$LSTKIND', r.lstkind)
+       ELSE p.body END, '$RTNKIND', r.rtnkind), '$LSTKIND', r.lstkind),
+       '$BASE', (SELECT txt FROM cat_text WHERE name = 'OBJBASE'))
   FROM syb_release r CROSS JOIN syb_proc p;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
