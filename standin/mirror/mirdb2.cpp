@@ -256,11 +256,25 @@ Model UdbNames(const Model& m)
 // DB2 UDB 6.10 and before have neither identity nor generated columns:
 // SQLite's AUTOINCREMENT key becomes a plain NOT NULL column, a generated
 // column a plain one without its expression.
-Model UdbBefore710Columns(const Model& m)
+// A line of `said` (may be null) for a thing of the source the release's
+// catalog has no form for, left out or written plainer.
+void SayLost(const Release& r, std::vector<std::string>* said, const std::string& what, const std::string& becomes,
+             const char* lacks)
+{
+    if (said)
+        said->push_back(what + " " + becomes + ": " + r.familyName + " " + r.name + " has no " + lacks);
+}
+
+Model UdbBefore710Columns(const Model& m, const Release& r, std::vector<std::string>* said)
 {
     Model out = m;
     for (Table& t : out.tables)
         for (Column& c : t.cols) {
+            const std::string what = "column " + c.name + " of " + t.name;
+            if (c.identity)
+                SayLost(r, said, what, "is a plain NOT NULL column", "identity columns");
+            if (c.generated)
+                SayLost(r, said, what, "is a plain column without its expression", "generated columns");
             c.notNull = c.notNull || c.identity;
             c.identity = false;
             c.generated = false;
@@ -774,20 +788,28 @@ bool WriteMvs(sqlite3* db, const Model& given, const Release& r, const std::stri
 
 // What a DB2 for MVS release can hold of the model: no triggers before 6.1
 // (nor LOBs and identity columns, which TypeOf and MvsDefault leave out).
-Model MvsOfRelease(const Model& m, const Release& r)
+Model MvsOfRelease(const Model& m, const Release& r, std::vector<std::string>* said)
 {
     Model out = m;
-    if (!MvsFrom61(r))
-        for (Table& t : out.tables)
-            t.triggers.clear();
+    if (MvsFrom61(r))
+        return out;
+    for (Table& t : out.tables) {
+        for (const Trigger& g : t.triggers)
+            SayLost(r, said, "trigger " + g.name + " of " + t.name, "is left out", "triggers");
+        for (const Column& c : t.cols)
+            if (c.identity)
+                SayLost(r, said, "column " + c.name + " of " + t.name, "is a plain column", "identity columns");
+        t.triggers.clear();
+    }
     return out;
 }
 
 }  // namespace
 
-std::string Db2TypeName(const Release& release, const std::string& declType)
+FamilyType Db2TypeOf(const Release& release, const std::string& declType)
 {
-    return TypeOf(release, declType).name;
+    const Db2Type t = TypeOf(release, declType);
+    return {t.name, t.length, 0, t.scale};
 }
 
 bool SameName(const std::string& a, const std::string& b)
@@ -844,8 +866,9 @@ bool WriteDb2(const Model& given, const Release& release, const std::string& cre
 {
     // DB2 holds index names of 18 characters; DB2 for MVS relationship and
     // trigger names of 8: ShortNames replaces longer ones.
-    const Model model = Mvs(release)           ? ShortNames(MvsOfRelease(given, release), release, renamed)
-                        : release.dllVer <= 3 ? ShortNames(UdbNames(UdbBefore710Columns(given)), release, renamed)
+    const Model model = Mvs(release) ? ShortNames(MvsOfRelease(given, release, renamed), release, renamed)
+                        : release.dllVer <= 3
+                            ? ShortNames(UdbNames(UdbBefore710Columns(given, release, renamed)), release, renamed)
                                               : ShortNames(UdbNames(given), release, renamed);
     if (!CheckModelNames(model, release, creator, why))
         return false;

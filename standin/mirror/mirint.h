@@ -222,8 +222,16 @@ std::string TypeProblem(const Release& release, const std::string& declType);
 std::string HoldersOf(const Release& release, const std::string& kinds, bool keyable);
 // Whether a family's type name is a long type (a LOB), which no key may use.
 bool LobName(const std::string& familyType);
-// The DB2 type name the DB2 writer gives a declared type in a release.
-std::string Db2TypeName(const Release& release, const std::string& declType);
+// The longest string a key of the release may use: DB2 for MVS reads a
+// longer VARCHAR as a long string, which no index can key (4.1: 254 bytes,
+// 5.1 and 6.1: 255); INT_MAX elsewhere.
+int KeyLengthMax(const Release& release);
+// Whether a key may use a column of the declared type in a release, with
+// the type it is held as (`held`).
+bool Keyable(const Release& release, const std::string& declType, std::string* held);
+// The DB2 type the DB2 writer gives a declared type in a release, its name
+// and length.
+FamilyType Db2TypeOf(const Release& release, const std::string& declType);
 
 // DB2: the mirror of either family.
 // `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and

@@ -5,6 +5,8 @@
 // hold the column instead.
 #include "mirint.h"
 
+#include <algorithm>
+
 namespace vymmirror {
 
 namespace {
@@ -383,12 +385,34 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     return OwnTypeOf(r, declType, &own) ? own.written : RuleType(r, declType);
 }
 
+int KeyLengthMax(const Release& r)
+{
+    if (r.family != '2')
+        return INT_MAX;
+    return r.dllVer == 4 ? 254 : 255;
+}
+
+bool Keyable(const Release& r, const std::string& declType, std::string* held)
+{
+    const FamilyType t = Db2(r) ? Db2TypeOf(r, declType) : TypeFor(r, declType);
+    *held = t.name;
+    if (LobName(t.name))
+        return false;
+    if (Upper(t.name) != "VARCHAR" || t.length <= KeyLengthMax(r))
+        return true;
+    *held = "VARCHAR(" + std::to_string(t.length) + "), a long string";
+    return false;
+}
+
 std::string HoldersOf(const Release& r, const std::string& kinds, bool keyable)
 {
     std::string list;
-    for (const OwnType& t : TypesOf(r))
-        if (t.holds.find_first_of(kinds) != std::string::npos && !(keyable && t.lob))
+    for (OwnType t : TypesOf(r))
+        if (t.holds.find_first_of(kinds) != std::string::npos && !(keyable && t.lob)) {
+            if (keyable && t.size == 'L')
+                t.max = std::min(t.max, KeyLengthMax(r));
             list += (list.empty() ? "" : ", ") + Declared(t);
+        }
     if (list.empty())
         return "";
     return "declare one of " + std::string(r.familyName) + " " + r.name + "'s types that holds it: " + list;

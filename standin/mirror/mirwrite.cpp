@@ -324,12 +324,6 @@ Model ShortNames(const Model& m, const Release& release, std::vector<std::string
 
 namespace {
 
-// The release's type of a declared type, as its writer gives it.
-std::string WrittenType(const Release& r, const std::string& declType)
-{
-    return r.family == 'C' || r.family == '2' ? Db2TypeName(r, declType) : TypeFor(r, declType).name;
-}
-
 // Each key of a table that uses a column the release holds as a long type
 // (a LOB), which no release can key: the primary key, a unique or plain
 // index, a foreign key's own columns.
@@ -340,8 +334,8 @@ void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refus
         for (const Column& c : t.cols) {
             if (!SameName(c.name, col) || !said.insert(c.name).second)
                 continue;
-            const std::string type = WrittenType(r, c.declType);
-            if (!LobName(type))
+            std::string type;
+            if (Keyable(r, c.declType, &type))
                 continue;
             const std::string holders = HoldersOf(r, "c", true);
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " +

@@ -88,8 +88,9 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // `out`.
 // `renamed` (may be null) receives a line for each name the family cannot
 // hold and the writer replaced by a generated one, for each index whose
-// descending key columns a release without them holds ascending, and for
-// each referential action a release without it holds as NO ACTION.
+// descending key columns a release without them holds ascending, for each
+// referential action a release without it holds as NO ACTION, and for each
+// trigger, identity or generated column the release has no form for (DB2).
 // `ansi`: an Informix database in ANSI mode (the fixture's record says so).
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr,

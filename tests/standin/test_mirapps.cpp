@@ -198,10 +198,11 @@ CREATE TRIGGER issues_touch AFTER UPDATE ON issues
   BEGIN UPDATE issues SET updated_at = CURRENT_TIMESTAMP WHERE id = NEW.id; END;
 )"},
     // The migration table and a table as a widespread web framework writes
-    // them, its key on a varchar of a length every release can key.
+    // them, its keys on varchars of a length every release can key (191, as
+    // frameworks size an indexed string; DB2 for MVS 4.1 keys 254 bytes).
     {"migrations", R"(
-CREATE TABLE "schema_migrations" ("version" varchar(255) NOT NULL PRIMARY KEY);
-CREATE TABLE "articles" ("id" integer PRIMARY KEY AUTOINCREMENT NOT NULL, "title" varchar(255),
+CREATE TABLE "schema_migrations" ("version" varchar(191) NOT NULL PRIMARY KEY);
+CREATE TABLE "articles" ("id" integer PRIMARY KEY AUTOINCREMENT NOT NULL, "title" varchar(191),
   "body" text, "created_at" timestamp NOT NULL, "updated_at" timestamp NOT NULL);
 CREATE INDEX "idx_articles_title" ON "articles" ("title");
 )"},

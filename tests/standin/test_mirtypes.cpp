@@ -319,9 +319,19 @@ TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
     }
     for (const std::string& col : lobs)
         EXPECT_NE(m.Output.find("column \"" + col + "\""), std::string::npos) << Name(r) << ": " << m.Output;
-    // The framework's table with a length: a key, read back as one.
+    // The framework's table with a length: a key, read back as one, where
+    // the release keys a string of 255 bytes (DB2 for MVS 4.1 holds one as
+    // a long string, which no index keys).
     const CliRun ok = Mirror("CREATE TABLE \"schema_migrations\" (\"version\" varchar(255) NOT NULL PRIMARY KEY);",
                              "sized");
+    if (vymmirror::KeyLengthMax(r) < 255) {
+        EXPECT_NE(ok.Exit, 0) << Name(r) << ": " << ok.Output;
+        EXPECT_NE(ok.Output.find("holds it as VARCHAR(255), a long string, which no key can use; declare one of " +
+                                 Name(r) + "'s types that holds it: CHAR(1..254), VARCHAR(1..254)"),
+                  std::string::npos)
+            << ok.Output;
+        return;
+    }
     ASSERT_EQ(ok.Exit, 0) << Name(r) << ": " << ok.Output;
     ASSERT_EQ(vym_->Run("alias add sized" + Options(r) + " --fixture " + ShellWord(Out("sized"))).Exit, 0);
     const CliRun keys = vym_->Run("catalog keys sized " + Creator(r) + ".schema_migrations");
