@@ -173,8 +173,8 @@ TEST_F(MvsMirror, ImplicitSpaceNamesUniqueAndDeterministic)
 
 // The same schema per release: 6.1 with LOBs, an identity column and a
 // trigger; 5.1 and 4.1 with TEXT as LONG VARCHAR, a BLOB as LONG VARCHAR FOR
-// BIT DATA, no identity, no trigger, no LOB space; 4.1 with no encoding
-// scheme on its tables and spaces.
+// BIT DATA, no identity, no trigger (each said), no LOB space; 4.1 with no
+// encoding scheme on its tables and spaces.
 TEST_F(MvsMirror, EachReleaseHoldsOnlyWhatItKnows)
 {
     const char* schema = "CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT, doc TEXT, pic BLOB, tag BINARY(4));"
@@ -211,7 +211,15 @@ TEST_F(MvsMirror, EachReleaseHoldsOnlyWhatItKnows)
                          "SELECT DISTINCT encoding_scheme FROM mvs_systablespace"),
                   std::vector<std::string>{k.encodings})
             << k.release;
-        EXPECT_TRUE(renamed.empty()) << k.release;
+        // What a release before 6.1 has no form for is said, naming it.
+        const std::vector<std::string> said =
+            k.release >= 6 ? std::vector<std::string>{}
+                           : std::vector<std::string>{
+                                 "trigger a_ins of a is left out: DB2 for MVS " + std::to_string(k.release) +
+                                     ".1 has no triggers",
+                                 "column id of a is a plain column: DB2 for MVS " + std::to_string(k.release) +
+                                     ".1 has no identity columns"};
+        EXPECT_EQ(renamed, said) << k.release;
     }
 }
 

@@ -89,7 +89,7 @@ CREATE VIEW topic_posts AS
     {"shop", R"(
 CREATE TABLE customers (
   id INTEGER PRIMARY KEY,
-  email VARCHAR(255) NOT NULL UNIQUE,
+  email VARCHAR(191) NOT NULL UNIQUE,
   full_name VARCHAR(100) NOT NULL,
   phone VARCHAR(32),
   created_at TIMESTAMP NOT NULL,
