@@ -54,11 +54,43 @@ SELECT c.obj_id, c.col_no, c.name, c.nullable, c.default_text,
        lower(c.type_name) IN ('char', 'varchar', 'text') AS is_char
   FROM cat_column c;
 
--- Indexes as Informix keeps them: the primary key's (idx_id 0, from the
--- columns' key positions, constraint 1000 + the object number) and the
--- others (constraint 2000 + the index number). A constraint's index has a
--- generated name with a leading blank; a unique constraint's carries unq 'Y'
--- and is named u<table>_<constraint>. dri: a reference rests on the index.
+-- The references the catalog holds no key index of (ref_idx_id names no
+-- index of the parent) that rest on the parent's primary key: every column
+-- they refer to is one of the key's (a rowid key has no index of its own).
+CREATE VIEW ifx_ref_pk AS
+SELECT f.fk_id FROM cat_fkey f
+ WHERE NOT EXISTS (SELECT 1 FROM cat_index x WHERE x.idx_id = f.ref_idx_id AND x.obj_id = f.ref_obj_id)
+   AND EXISTS (SELECT 1 FROM cat_column pc WHERE pc.obj_id = f.ref_obj_id AND pc.pk_pos > 0)
+   AND NOT EXISTS (SELECT 1 FROM cat_fkey_col c LEFT JOIN cat_column pc
+                     ON pc.obj_id = f.ref_obj_id AND pc.col_no = c.ref_col_no
+                    WHERE c.fk_id = f.fk_id AND coalesce(pc.pk_pos, 0) <= 0);
+-- The key each reference rests on, by its index's number in ifx_index (0
+-- the primary key's): the parent's index holding it (ref_idx_id), else the
+-- primary key as above. A reference to no key of the parent has none.
+CREATE VIEW ifx_ref_idx AS
+SELECT f.fk_id, f.ref_obj_id AS obj_id, CASE WHEN x.origin = 'pk' THEN 0 ELSE x.idx_id END AS idx_id
+  FROM cat_fkey f JOIN cat_index x ON x.idx_id = f.ref_idx_id AND x.obj_id = f.ref_obj_id
+UNION ALL
+SELECT f.fk_id, f.ref_obj_id, 0 FROM cat_fkey f JOIN ifx_ref_pk r ON r.fk_id = f.fk_id;
+-- That key's columns in its order (pos), as its index holds them: a
+-- primary key's as ifx_index_key gives them.
+CREATE VIEW ifx_ref_key AS
+SELECT f.fk_id, k.seq AS pos, k.col_no
+  FROM cat_fkey f JOIN cat_index x ON x.idx_id = f.ref_idx_id AND x.obj_id = f.ref_obj_id
+  JOIN cat_index_col k ON k.idx_id = x.idx_id
+UNION ALL
+SELECT f.fk_id, k.seq, k.col_no FROM cat_fkey f JOIN ifx_ref_pk r ON r.fk_id = f.fk_id
+  JOIN cat_index x ON x.obj_id = f.ref_obj_id AND x.origin = 'pk' JOIN cat_index_col k ON k.idx_id = x.idx_id
+UNION ALL
+SELECT f.fk_id, c.pk_pos, c.col_no FROM cat_fkey f JOIN ifx_ref_pk r ON r.fk_id = f.fk_id
+  JOIN cat_column c ON c.obj_id = f.ref_obj_id AND c.pk_pos > 0
+ WHERE NOT EXISTS (SELECT 1 FROM cat_index x WHERE x.obj_id = f.ref_obj_id AND x.origin = 'pk');
+
+-- Indexes as Informix keeps them: the primary key's (idx_id 0, constraint
+-- 1000 + the object number) and the others (constraint 2000 + the index
+-- number). A constraint's index has a generated name with a leading blank;
+-- a unique constraint's carries unq 'Y' and is named u<table>_<constraint>.
+-- dri: a reference rests on the index.
 CREATE VIEW ifx_index AS
 SELECT o.obj_id, 0 AS idx_id, ' ' || (o.obj_id + 99) || '_' || (1000 + o.obj_id) AS name, 'U' AS typ, 'Y' AS pkr,
        'N' AS unq, CASE WHEN EXISTS (SELECT 1 FROM cat_fkey f WHERE f.ref_obj_id = o.obj_id) THEN 'Y' ELSE 'N' END AS dri,
@@ -73,43 +105,38 @@ SELECT x.obj_id, x.idx_id,
   FROM cat_index x WHERE x.origin <> 'pk';
 -- Their key columns in order: the column number, negative when descending
 -- (a number no column of the table has is served as it is, without a name).
+-- The primary key's are its index's rows as every other index's are, or
+-- for a key without an index of its own (a rowid key) the columns' key
+-- positions, ascending.
 CREATE VIEW ifx_index_key AS
-SELECT c.obj_id, 0 AS idx_id, c.pk_pos AS seq, c.col_no AS k, c.name FROM cat_column c WHERE c.pk_pos > 0
-UNION ALL
-SELECT x.obj_id, x.idx_id, k.seq, CASE WHEN k.descending THEN -k.col_no ELSE k.col_no END, c.name
+SELECT x.obj_id, CASE WHEN x.origin = 'pk' THEN 0 ELSE x.idx_id END AS idx_id, k.seq,
+       CASE WHEN k.descending THEN -k.col_no ELSE k.col_no END AS k, c.name
   FROM cat_index x JOIN cat_index_col k ON k.idx_id = x.idx_id
   LEFT JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = k.col_no
- WHERE x.origin <> 'pk';
+UNION ALL
+SELECT c.obj_id, 0, c.pk_pos, c.col_no, c.name FROM cat_column c
+ WHERE c.pk_pos > 0 AND NOT EXISTS (SELECT 1 FROM cat_index x WHERE x.obj_id = c.obj_id AND x.origin = 'pk');
 -- References: constraint 3000 + the key number, named as the source names
 -- it, else r<table>_<constraint> after the dependent table, on a generated
--- index; the parent's key is its
--- primary key; rules 'C' cascade, 'N' set null, 'D' set default, else 'R'.
--- A parent the catalog lacks leaves its owner and name null (the reference
--- is still there). pk_ref: the key refers to the parent's primary key (every
--- referred column is one of its columns and no unique index of the parent
--- has just the referred columns): its parent side is the primary key's
--- columns, as Informix keeps a constraint's columns in its own index.
+-- index; the parent's index and constraint are those of the key the
+-- reference rests on (the primary key's when it rests on none); rules 'C'
+-- cascade, 'N' set null, 'D' set default, else 'R'. A parent the catalog
+-- lacks leaves its owner and name null (the reference is still there).
+-- key_idx: the key's index (ifx_ref_idx), null when it rests on none.
 CREATE VIEW ifx_reference AS
 SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 99 AS par_tid,
        CASE WHEN f.sys_name THEN 'r' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) ELSE f.name END AS name,
        ' ' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS dep_idx,
-       ' ' || (f.ref_obj_id + 99) || '_' || (1000 + f.ref_obj_id) AS par_idx, 1000 + f.ref_obj_id AS par_rid,
+       coalesce((SELECT i.name FROM ifx_index i WHERE i.obj_id = f.ref_obj_id AND i.idx_id = f.key_idx),
+                ' ' || (f.ref_obj_id + 99) || '_' || (1000 + f.ref_obj_id)) AS par_idx,
+       CASE WHEN coalesce(f.key_idx, 0) = 0 THEN 1000 + f.ref_obj_id ELSE 2000 + f.key_idx END AS par_rid,
        CASE upper(f.update_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END
            AS upd,
        CASE upper(f.delete_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END
            AS del,
-       du.name AS dep_owner, d.name AS dep_name, pu.name AS par_owner, p.name AS par_name,
-       EXISTS (SELECT 1 FROM cat_column pc WHERE pc.obj_id = f.ref_obj_id AND pc.pk_pos > 0)
-       AND NOT EXISTS (SELECT 1 FROM cat_fkey_col c LEFT JOIN cat_column pc
-                         ON pc.obj_id = f.ref_obj_id AND pc.col_no = c.ref_col_no
-                        WHERE c.fk_id = f.fk_id AND coalesce(pc.pk_pos, 0) <= 0)
-       AND NOT EXISTS (SELECT 1 FROM cat_index x WHERE x.obj_id = f.ref_obj_id AND x.is_unique AND x.origin <> 'pk'
-                          AND (SELECT count(*) FROM cat_index_col k WHERE k.idx_id = x.idx_id)
-                              = (SELECT count(*) FROM cat_fkey_col c WHERE c.fk_id = f.fk_id)
-                          AND NOT EXISTS (SELECT 1 FROM cat_fkey_col c WHERE c.fk_id = f.fk_id AND c.ref_col_no
-                                          NOT IN (SELECT k.col_no FROM cat_index_col k WHERE k.idx_id = x.idx_id)))
-           AS pk_ref
-  FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+       du.name AS dep_owner, d.name AS dep_name, pu.name AS par_owner, p.name AS par_name, f.key_idx
+  FROM (SELECT k.*, (SELECT r.idx_id FROM ifx_ref_idx r WHERE r.fk_id = k.fk_id) AS key_idx FROM cat_fkey k) f
+  JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
   LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid;
 -- Check constraints (col_no 0: a table check), numbered 4000 + chk_id; an
 -- unnamed one is named c<table>_<constraint>. Written from the source's
@@ -225,15 +252,15 @@ INSERT INTO ifx_proc VALUES
      '  ELSE length(c.default_text) || '' '' || c.default_text END' ||
      ' FROM ifx_column c JOIN cat_object o ON o.obj_id = c.obj_id JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE c.obj_id = ?1 - 99 ORDER BY c.col_no'),
-    -- The primary key from the columns' key positions: constraint number
-    -- 1000 + the object number, named u<table>_<constraint> as Informix
-    -- names an unnamed key, its index named with a leading blank; 16 key
-    -- slots, 0 past the last key column.
+    -- The primary key as its index holds it (ifx_index_key's index 0):
+    -- constraint number 1000 + the object number, named u<table>_<constraint>
+    -- as Informix names an unnamed key, its index named with a leading blank;
+    -- 16 key slots, negative where descending, 0 past the last key column.
     ('CSSGPKD', '(?)',
-     'SELECT 1000 + o.obj_id, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0), ' ||
+     'SELECT 1000 + o.obj_id, (SELECT count(*) FROM ifx_index_key k WHERE k.obj_id = o.obj_id AND k.idx_id = 0), ' ||
      (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
-      SELECT group_concat(printf('coalesce((SELECT c.col_no FROM cat_column c WHERE c.obj_id = o.obj_id' ||
-                                 ' AND c.pk_pos = %d), 0)', i), ', ') FROM k) ||
+      SELECT group_concat(printf('coalesce((SELECT k.k FROM ifx_index_key k WHERE k.obj_id = o.obj_id' ||
+                                 ' AND k.idx_id = 0 AND k.seq = %d), 0)', i), ', ') FROM k) ||
      ', ''U'', ''-'', ''E'', printf(''%-*s'', $O, u.name),' ||
      ' printf(''%-*s'', $N, coalesce(o.pk_name, ''u'' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id))),' ||
      ' printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, '' '' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id))' ||
@@ -282,24 +309,37 @@ INSERT INTO ifx_proc VALUES
      ' printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.dep_name), r.dep_tid,' ||
      ' printf(''%-*s'', $O, r.par_owner), printf(''%-*s'', $N, r.par_name), r.par_tid' ||
      ' FROM ifx_reference r WHERE r.dep_owner = ?1 OR r.par_owner = ?1 ORDER BY r.rid'),
-    -- A relationship's key columns: the dependent's, then the parent's. A
-    -- key on the parent's primary key pairs the dependent's columns with the
-    -- primary key's in its order (a key row missing or repeated leaves the
-    -- two sides of unequal length); another key gives both from its rows.
+    -- A relationship's key columns: the dependent's, then the parent's (s,
+    -- slot by slot), as Informix pairs them when the reference rests on a
+    -- key (r.key_idx): the parent's side (p, in the order of cls and ord) is
+    -- the key's own columns (k, ifx_ref_key), each the foreign key references
+    -- first, in key order, then a referenced number that names no column of
+    -- the parent (handed over as it stands), then the key's columns the
+    -- foreign key references none of; the dependent's side is the foreign
+    -- key's rows (c), each at the place in the key of the column it
+    -- references, those that reference none last. So a row missing or
+    -- repeated on either side leaves the sides unequal (or a column twice),
+    -- never other pairs. A reference resting on no key gives both sides from
+    -- its rows, slot by key position.
     ('CSSGCON', '(?,?,?,?)',
-     'SELECT ' ||
-     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
-      SELECT group_concat(printf('CASE WHEN r.pk_ref THEN coalesce((SELECT c.col_no FROM cat_fkey_col c' ||
-                                 ' LEFT JOIN cat_column pc ON pc.obj_id = r.par_tid - 99 AND pc.col_no = c.ref_col_no' ||
-                                 ' WHERE c.fk_id = r.fk_id ORDER BY pc.pk_pos, c.seq LIMIT 1 OFFSET %d), 0)' ||
-                                 ' ELSE coalesce((SELECT c.col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
-                                 ' AND c.seq = %d), 0) END', i - 1, i), ', ') FROM k) || ', ' ||
-     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
-      SELECT group_concat(printf('CASE WHEN r.pk_ref THEN coalesce((SELECT pc.col_no FROM cat_column pc' ||
-                                 ' WHERE pc.obj_id = r.par_tid - 99 AND pc.pk_pos = %d), 0)' ||
-                                 ' ELSE coalesce((SELECT c.ref_col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
-                                 ' AND c.seq = %d), 0) END', i, i), ', ') FROM k) ||
-     ' FROM ifx_reference r WHERE r.dep_tid = ?1 AND r.par_tid = ?2 AND r.dep_idx = ?3'),
+     'WITH r AS MATERIALIZED (SELECT fk_id, par_tid - 99 AS par, key_idx FROM ifx_reference' ||
+     ' WHERE dep_tid = ?1 AND par_tid = ?2 AND dep_idx = ?3),' ||
+     ' c AS MATERIALIZED (SELECT * FROM cat_fkey_col WHERE fk_id IN (SELECT fk_id FROM r)),' ||
+     ' k AS MATERIALIZED (SELECT * FROM ifx_ref_key WHERE fk_id IN (SELECT fk_id FROM r)),' ||
+     ' p(cls, ord, col) AS (SELECT 0, k.pos, k.col_no FROM k WHERE k.col_no IN (SELECT ref_col_no FROM c)' ||
+     ' UNION ALL SELECT 1, c.seq, c.ref_col_no FROM c WHERE c.ref_col_no NOT IN (SELECT col_no FROM k)' ||
+     ' AND NOT EXISTS (SELECT 1 FROM cat_column pc, r WHERE pc.obj_id = r.par AND pc.col_no = c.ref_col_no)' ||
+     ' UNION ALL SELECT 2, k.pos, k.col_no FROM k WHERE k.col_no NOT IN (SELECT ref_col_no FROM c)),' ||
+     ' s(side, slot, col) AS (SELECT ''D'', c.seq, c.col_no FROM c, r WHERE r.key_idx IS NULL' ||
+     ' UNION ALL SELECT ''P'', c.seq, c.ref_col_no FROM c, r WHERE r.key_idx IS NULL' ||
+     ' UNION ALL SELECT ''D'', row_number() OVER (ORDER BY (SELECT min(k.pos) FROM k WHERE k.col_no = c.ref_col_no)' ||
+     ' NULLS LAST, c.seq), c.col_no FROM c, r WHERE r.key_idx IS NOT NULL' ||
+     ' UNION ALL SELECT ''P'', row_number() OVER (ORDER BY p.cls, p.ord), p.col FROM p, r WHERE r.key_idx IS NOT NULL)' ||
+     ' SELECT ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 32)
+      SELECT group_concat(printf('coalesce(max(CASE WHEN s.side = ''%s'' AND s.slot = %d THEN s.col END), 0)',
+                                 CASE WHEN i <= 16 THEN 'D' ELSE 'P' END, (i - 1) % 16 + 1), ', ') FROM k) ||
+     ' FROM r LEFT JOIN s ON 1 GROUP BY r.fk_id'),
     -- Relationships by creator, table and name patterns.
     ('CSSLREL', '(?,?,?,?)',
      'SELECT printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.dep_name), printf(''%-*s'', $N, r.name),' ||
