@@ -174,10 +174,6 @@ const std::vector<RowKind>& RowsOf(char family)
 bool Served(char family, const RowKind& k)
 {
     const bool sql = family == 'G' || family == 'S';
-    // (Informix reads a primary key without its width: a key column gone
-    // reads as a shorter key there still.)
-    if (std::string(k.what) == "key column of p")
-        return family != 'I';
     return !(sql && std::string(k.table) == "cat_check");
 }
 
