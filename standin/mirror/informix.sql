@@ -46,6 +46,8 @@ SELECT c.obj_id, c.col_no, c.name, c.nullable, c.default_text,
             WHEN lower(c.type_name) = 'float' THEN 3 WHEN lower(c.type_name) = 'decimal' THEN 5
             WHEN lower(c.type_name) = 'date' THEN 7 WHEN lower(c.type_name) LIKE 'datetime%' THEN 10
             WHEN lower(c.type_name) = 'smallfloat' THEN 4 WHEN lower(c.type_name) = 'money' THEN 8
+            WHEN lower(c.type_name) = 'int8' THEN 17 WHEN lower(c.type_name) = 'serial' THEN 6
+            WHEN lower(c.type_name) = 'serial8' THEN 18
             ELSE 0 END AS code,
        CASE WHEN lower(c.type_name) IN ('decimal', 'money') THEN c.precision * 256 + c.scale
             WHEN lower(c.type_name) LIKE 'datetime%' THEN 19 * 256 + 15

@@ -74,7 +74,7 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
     }
     if (Has(u, "DATALINK"))   // a link's URL text where the release has no DATALINK
         return UdbFrom520(r) ? Db2Type{"DATALINK", 200, 0} : Db2Type{"VARCHAR", 200, 0};
-    if (Has(u, "BINARY")) {   // BINARY(n), VARBINARY(n): character data FOR BIT DATA
+    if (BinaryString(u)) {   // BINARY(n), VARBINARY(n): character data FOR BIT DATA
         Db2Type t = p <= 0 || p > varMax ? longText : Has(u, "VAR") || p > 254 ? Db2Type{"VARCHAR", p, 0} : Db2Type{"CHAR", p, 0};
         t.bits = true;
         return t;
@@ -791,6 +791,14 @@ bool WriteMvs(sqlite3* db, const Model& given, const Release& r, const std::stri
 Model MvsOfRelease(const Model& m, const Release& r, std::vector<std::string>* said)
 {
     Model out = m;
+    for (Table& t : out.tables)
+        for (Column& c : t.cols)
+            if (c.generated) {
+                SayLost(r, said, "column " + c.name + " of " + t.name, "is a plain column without its expression",
+                        "generated columns");
+                c.generated = false;
+                c.generation.clear();
+            }
     if (MvsFrom61(r))
         return out;
     for (Table& t : out.tables) {

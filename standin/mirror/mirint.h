@@ -62,6 +62,19 @@ inline bool Has(const std::string& upper, const char* word)
     return upper.find(word) != std::string::npos;
 }
 
+// Whether a type's words (TypeWords: one blank apart) hold `word` whole.
+inline bool HasWord(const std::string& words, const std::string& word)
+{
+    return (" " + words + " ").find(" " + word + " ") != std::string::npos;
+}
+
+// A binary string of fixed or varying length: BINARY(n), VARBINARY(n),
+// BINARY VARYING(n) (not BINARY_FLOAT, a floating point number).
+inline bool BinaryString(const std::string& words)
+{
+    return HasWord(words, "BINARY") || HasWord(words, "VARBINARY");
+}
+
 // An integer type of eight bytes: BIGINT, SQLite's UNSIGNED BIG INT and
 // INT8 (PostgreSQL's name for its BIGINT).
 inline bool BigInteger(const std::string& upper)

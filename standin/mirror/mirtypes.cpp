@@ -48,6 +48,7 @@ int FixedCharMax(const Release& r)
     case 'O': return r.dllVer == 8 ? 255 : 2000;
     case 'C':
     case '2': return 254;
+    case 'I': return 32767;
     default: return VarMax(r);
     }
 }
@@ -61,7 +62,7 @@ FamilyType LongText(const Release& r)
 
 FamilyType Text(const Release& r, bool fixed, int n)
 {
-    if (n <= 0 || n > VarMax(r))
+    if (n <= 0 || n > (fixed ? FixedCharMax(r) : VarMax(r)))
         return LongText(r);
     if (r.family == 'O')
         return {fixed ? "CHAR" : "VARCHAR2", n, 0, 0};
@@ -155,12 +156,17 @@ void InformixTypes(const Release& r, std::vector<OwnType>* t)
           Fixed("FLOAT", {"float", 8, 53, 0}, "f"),
           Fixed("SMALLFLOAT", {"smallfloat", 4, 24, 0}, "f", true),
           Fixed("REAL", {"smallfloat", 4, 24, 0}, "f", true),
-          Sized("CHAR", VarMax(r), {"char", 0, 0, 0}, "c"),
+          Sized("CHAR", FixedCharMax(r), {"char", 0, 0, 0}, "c"),
           Sized("VARCHAR", VarMax(r), {"varchar", 0, 0, 0}, "c"),
           Fixed("TEXT", {"text", 0, 0, 0}, "l", false, true),
           Fixed("BYTE", {"byte", 0, 0, 0}, "B", true, true),
           Fixed("DATE", DateTime(r, false), "d"),
           Fixed("DATETIME", DateTime(r, true), "ds")};
+    t->push_back(Fixed("SERIAL", {"serial", 4, 10, 0}, "i", true));
+    if (r.dllVer == 21) {   // 9.21's eight-byte integers (BIGINT is written as INT8)
+        t->push_back(Fixed("INT8", {"int8", 10, 19, 0}, "i"));
+        t->push_back(Fixed("SERIAL8", {"serial8", 10, 19, 0}, "i", true));
+    }
 }
 
 void Db2Types(const Release& r, std::vector<OwnType>* t)
@@ -200,8 +206,12 @@ FamilyType RuleType(const Release& r, const std::string& declType)
     case 'I':
         if (r.family == 'O')
             return {"NUMBER", 22, BigInteger(u) ? 19 : 38, 0};
+        if (BigInteger(u) && r.family == 'G' && r.dllVer == 26)
+            return {"bigint", 8, 19, 0};
+        if (BigInteger(u) && r.family == 'I' && r.dllVer == 21)
+            return {"int8", 10, 19, 0};
         if (BigInteger(u))
-            return r.family == 'G' && r.dllVer == 26 ? FamilyType{"bigint", 8, 19, 0} : Decimal(r, 19, 0);
+            return Decimal(r, 19, 0);
         return {"integer", 4, 10, 0};
     case 'T': return Text(r, Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING"), p);
     case 'B':
@@ -264,7 +274,8 @@ std::string UnknownKinds(const std::string& words)
         const char* word;
         const char* kinds;
     } kKnown[] = {{"UUID", "ucb"}, {"GUID", "ucb"}, {"UNIQUEIDENTIFIER", "ucb"}, {"MONEY", "n"},
-                  {"BIT", "ki"},   {"IMAGE", "B"},  {"BYTE", "B"},           {"RAW", "bB"}};
+                  {"BIT", "ki"},   {"IMAGE", "B"},  {"BYTE", "B"},           {"RAW", "bB"},
+                  {"SERIAL", "i"}, {"BINARY_", "f"}};
     for (const auto& k : kKnown)
         if (Has(words, k.word))
             return k.kinds;
@@ -289,9 +300,9 @@ std::string RuleProblem(const Release& r, const std::string& declType, std::stri
     if (Has(u, "TIME") && !Has(u, "DATETIME") && !Has(u, "TIMESTAMP"))
         return "a time of day alone, which the mirror writes as no type of the release";
     *kinds = "bB";
-    if (Has(u, "BINARY") && !db2)
+    if (BinaryString(u) && !db2)
         return "a binary string of fixed or varying length, which the mirror writes as no type of the release";
-    if (Has(u, "BINARY") && !Has(u, "VAR") && p > 254)
+    if (BinaryString(u) && !Has(u, "VAR") && p > 254)
         return "a fixed binary string of " + std::to_string(p) +
                " bytes (at most 254), which the mirror writes as a varying one";
     // SQLite gives INTERVAL the integer affinity of its INT; no release's
@@ -327,7 +338,7 @@ std::string RuleProblem(const Release& r, const std::string& declType, std::stri
     // time or truth value (UUID, JSON, INTERVAL, XML...) has no type of the
     // release the mirror could write it as: a decimal would be another type.
     const bool known = affinity != 'N' || Has(u, "BOOL") || Has(u, "DATE") || Has(u, "TIMESTAMP") || decimal ||
-                       (db2 && (Has(u, "DATALINK") || Has(u, "BINARY")));
+                       (db2 && (Has(u, "DATALINK") || BinaryString(u)));
     *kinds = UnknownKinds(u);
     if (!known)
         return "a type the mirror knows no type of the release for, which it would write as a decimal";

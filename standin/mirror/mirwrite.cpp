@@ -337,7 +337,12 @@ void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refus
             std::string type;
             if (Keyable(r, c.declType, &type))
                 continue;
-            const std::string holders = HoldersOf(r, "c", true);
+            // A binary column is keyed as a binary string, any other as a
+            // character string.
+            OwnType own;
+            const bool binary = KqtTypeAffinity(c.declType) == 'B' || BinaryString(TypeWords(c.declType)) ||
+                                (OwnTypeOf(r, c.declType, &own) && own.holds.find_first_of("bB") != std::string::npos);
+            const std::string holders = HoldersOf(r, binary ? "b" : "c", true);
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " +
                                (c.declType.empty() ? std::string("(none)") : c.declType) + " is in " + key + ", and " +
                                r.familyName + " " + r.name + " holds it as " + type + ", which no key can use" +
@@ -478,9 +483,11 @@ Model AscendingKeys(const Model& m, const Release& release, std::vector<std::str
                     lost += (lost.empty() ? "" : ", ") + c.name;
                 c.descending = false;
             }
+            // The family names a primary key's index itself: the key is named.
+            const std::string what = x.origin == "pk" ? "the primary key" : "index " + x.name;
             if (!lost.empty() && said)
-                said->push_back("index " + x.name + " of " + t.name + " is ascending: " + release.familyName + " " +
-                                release.name + " has no descending key columns (DESC on " + lost + ")");
+                said->push_back(what + " of " + t.name + " is ascending: " + release.familyName + " " + release.name +
+                                " has no descending key columns (DESC on " + lost + ")");
         }
     return out;
 }
@@ -512,6 +519,20 @@ void LostRules(const Model& m, const Release& release, std::vector<std::string>*
                                     Upper(*rule));
 }
 
+// A line of `said` (may be null) for each identity (AUTOINCREMENT) or
+// generated column: these catalogs keep neither, so each is written as a
+// plain column.
+void PlainColumns(const Model& m, const Release& release, std::vector<std::string>* said)
+{
+    for (const Table& t : m.tables)
+        for (const Column& c : t.cols)
+            if (said && (c.identity || c.generated))
+                said->push_back("column " + c.name + " of " + t.name + " is a plain column" +
+                                (c.generated ? " without its expression" : "") + ": the mirror of " +
+                                release.familyName + " " + release.name + " holds no " +
+                                (c.generated ? "generated" : "identity") + " columns");
+}
+
 }  // namespace
 
 bool WriteMirror(const Model& given, const Release& release, const std::string& creator, const std::string& owner,
@@ -522,6 +543,7 @@ bool WriteMirror(const Model& given, const Release& release, const std::string& 
         return WriteDb2(model, release, creator, owner, out, why, renamed, replace);
     const Model shortened = AscendingKeys(ShortNames(model, release, renamed), release, renamed);
     LostRules(shortened, release, renamed);
+    PlainColumns(shortened, release, renamed);
     if (!CheckModelNames(shortened, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {

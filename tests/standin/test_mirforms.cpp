@@ -255,7 +255,7 @@ TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExampl
         case 'O': return r.dllVer == 8 ? 255 : 2000;
         case 'G': return r.dllVer == 24 ? 255 : 8000;
         case 'S': return r.dllVer == 15 ? 16384 : 255;
-        case 'I': return 255;
+        case 'I': return 32767;   // Informix's CHAR, beyond its VARCHAR's 255
         default: return 254;
         }
     };

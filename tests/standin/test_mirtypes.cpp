@@ -368,4 +368,53 @@ TEST(DataTypeTables, EveryGenericTypeHasAFieldForm)
         }
 }
 
+// What the mirror says of a schema's forms in particular releases: a
+// floating type whose name holds BINARY is no binary string, a key on a long
+// binary type is told the binary types to declare, a primary key that loses
+// DESC is named as the key (the family names its index), an identity or
+// generated column the catalog holds as a plain one is said, and Informix's
+// CHAR holds more than its VARCHAR.
+TEST(MirrorSays, FormsOfParticularReleases)
+{
+    char tmpl[] = "/tmp/vymsays-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string home = tmpl;
+    VymSession vym(home);
+    const struct {
+        const char *family, *release, *schema, *said;
+        bool ok;
+    } cases[] = {
+        {"O", "9.2.0", "CREATE TABLE t (f BINARY_FLOAT, d BINARY_DOUBLE)", "catalog of 1 tables", true},
+        {"G", "7.0", "CREATE TABLE t (x IMAGE PRIMARY KEY)",
+         "holds it as image, which no key can use; declare one of SQL Server 7.0's types that holds it: "
+         "BINARY(1..8000), VARBINARY(1..8000)\n",
+         false},
+        {"O", "9.2.0", "CREATE TABLE t (a INTEGER PRIMARY KEY, b BLOB REFERENCES t (a))",
+         "is in foreign key FK1, and Oracle 9.2.0 holds it as BLOB, which no key can use; declare one of Oracle "
+         "9.2.0's types that holds it: RAW(1..2000)\n",
+         false},
+        {"G", "7.0", "CREATE TABLE p (a INT, b VARCHAR(10), PRIMARY KEY (b DESC, a))",
+         "the primary key of p is ascending: SQL Server 7.0 has no descending key columns (DESC on b)", true},
+        {"S", "11.3", "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, g INT GENERATED ALWAYS AS (id * 2))",
+         "column id of t is a plain column: the mirror of Sybase 11.3 holds no identity columns\n"
+         "column g of t is a plain column without its expression: the mirror of Sybase 11.3 holds no generated "
+         "columns\n",
+         true},
+        {"2", "6.1", "CREATE TABLE t (a INT, g INT GENERATED ALWAYS AS (a * 2))",
+         "column g of t is a plain column without its expression: DB2 for MVS 6.1 has no generated columns", true},
+        {"I", "9.21", "CREATE TABLE t (c CHAR(300), s SERIAL, i INT8)", "catalog of 1 tables", true},
+        {"I", "9.21", "CREATE TABLE t (c CHAR(32768))", "(at most 32767)", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string src = home + "/s" + std::to_string(++n) + ".db", out = home + "/m" + std::to_string(n);
+        ASSERT_EQ(SqliteRun(src, c.schema), "");
+        const CliRun r = vym.Run("fixture mirror --dbms " + std::string(c.family) + " --release " + c.release + " " +
+                                 ShellWord(src) + " " + ShellWord(out));
+        EXPECT_EQ(r.Exit == 0, c.ok) << c.schema << ": " << r.Output;
+        EXPECT_NE(r.Output.find(c.said), std::string::npos) << c.schema << ": " << r.Output;
+    }
+    std::filesystem::remove_all(home);
+}
+
 }  // namespace
