@@ -405,6 +405,27 @@ private:
     int to_ = -1, from_ = -1;
 };
 
+// A home of a test's own in /tmp and a VymSession on it: a fixture derives
+// from it, calls MakeHome in SetUp and DropHome in TearDown.
+class TempHomeFixture {
+protected:
+    void MakeHome(const std::string& prefix)
+    {
+        std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            ADD_FAILURE() << "no temporary home " << tmpl;
+        home_ = tmpl;
+        vym_ = std::make_unique<VymSession>(home_);
+    }
+    void DropHome()
+    {
+        vym_.reset();
+        std::filesystem::remove_all(home_);
+    }
+    std::string home_;
+    std::unique_ptr<VymSession> vym_;
+};
+
 // A VymSession on a test fixture's home, started by the first command (the
 // fixture's members are made before its SetUp names the home): a member
 // `HomeSession vym_{home_};` of a fixture whose tests run many commands.

@@ -627,20 +627,10 @@ void PrintTo(const AppCase& c, std::ostream* os) { *os << CaseName(c); }
 
 // One schema mirrored into one release, with an alias on the mirror, in a
 // home of its own.
-class MirrorApps : public ::testing::TestWithParam<AppCase> {
+class MirrorApps : public ::testing::TestWithParam<AppCase>, protected TempHomeFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vymapps-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        vym_ = std::make_unique<VymSession>(home_);
-    }
-    void TearDown() override
-    {
-        vym_.reset();
-        std::filesystem::remove_all(home_);
-    }
+    void SetUp() override { MakeHome("vymapps"); }
+    void TearDown() override { DropHome(); }
     const vymmirror::Release& Rel() const { return *GetParam().rel; }
     std::string What() const { return CaseName(GetParam()); }
     std::string Options() const
@@ -697,8 +687,7 @@ protected:
     void CheckView(const Source& src, const SrcObject& v);
     void CheckTriggers(const SrcObject& o);
 
-    std::string home_, src_, said_;
-    std::unique_ptr<VymSession> vym_;
+    std::string src_, said_;
 };
 
 // An index's key as the answers list it: "a ASC,b DESC", with DESC only
@@ -1148,16 +1137,10 @@ std::string KeyCaseName(const KeyCase& c) { return TestName(std::string(c.rel->f
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << KeyCaseName(c); }
 
-class MirrorKeyType : public ::testing::TestWithParam<KeyCase> {
+class MirrorKeyType : public ::testing::TestWithParam<KeyCase>, protected TempHomeFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vymkeytype-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(home_); }
-    std::string home_;
+    void SetUp() override { MakeHome("vymkeytype"); }
+    void TearDown() override { DropHome(); }
 };
 
 TEST_P(MirrorKeyType, AKeyOnAVarcharOfNoLengthIsRefusedByName)

@@ -130,20 +130,10 @@ std::string Name(const Release& r)
     return std::string(r.familyName) + " " + r.name;
 }
 
-class MirrorTypes : public ::testing::TestWithParam<size_t> {
+class MirrorTypes : public ::testing::TestWithParam<size_t>, protected TempHomeFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vymtypes-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        vym_ = std::make_unique<VymSession>(home_);
-    }
-    void TearDown() override
-    {
-        vym_.reset();
-        std::filesystem::remove_all(home_);
-    }
+    void SetUp() override { MakeHome("vymtypes"); }
+    void TearDown() override { DropHome(); }
     const Release& Rel() const { return vymmirror::Releases()[GetParam()]; }
     CliRun Mirror(const std::string& schema, const std::string& name)
     {
@@ -184,8 +174,6 @@ protected:
         }
         return plain + ");" + longs;
     }
-    std::string home_;
-    std::unique_ptr<VymSession> vym_;
 };
 
 // Every type of the release's list is written as the release's type of its
