@@ -9,6 +9,7 @@
 #include "clirun.h"
 #include "clitsv.h"
 #include "envfix.h"
+#include "kqtsqltype.h"
 
 #include <sqlite3.h>
 
@@ -143,21 +144,24 @@ struct PragmaTable {
 // precision and scale, a TEXT a LOB.
 inline std::string DeclaredType(const std::string& decl)
 {
-    int a = 0, b = 0;
-    char what[16] = {};
     if (decl.empty())
         return "*";
-    if (decl == "INTEGER")
+    // Read as SQLite reads a type name (spaces and comments anywhere).
+    const KqtTypeName t = KqtParseTypeName(decl);
+    const std::string& w = t.words;
+    const auto number = [&](size_t k) { return k < t.numbers.size() ? t.numbers[k] : std::string("0"); };
+    if (!t.problem.empty())
+        return "? " + decl;
+    if (w == "INTEGER")
         return "NUMERIC(10,0)";
-    if (decl == "DATETIME")
+    if (w == "DATETIME")
         return "DATETIME";
-    if (decl == "TEXT")
+    if (w == "TEXT")
         return "LOB";
-    if (std::sscanf(decl.c_str(), "DECIMAL(%d,%d)", &a, &b) == 2)
-        return "NUMERIC(" + std::to_string(a) + "," + std::to_string(b) + ")";
-    if (std::sscanf(decl.c_str(), "%15[A-Z](%d)", what, &a) == 2 && (std::string(what) == "CHAR" ||
-                                                                        std::string(what) == "VARCHAR"))
-        return std::string(what) + "(" + std::to_string(a) + ")";
+    if (w == "DECIMAL" && t.numbers.size() == 2)
+        return "NUMERIC(" + number(0) + "," + number(1) + ")";
+    if ((w == "CHAR" || w == "VARCHAR") && t.numbers.size() == 1)
+        return w + "(" + number(0) + ")";
     return "? " + decl;   // no type the test's schemas declare
 }
 
