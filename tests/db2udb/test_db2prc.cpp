@@ -378,6 +378,18 @@ TEST_F(Db2PrcText, ATextGrownSinceItsLengthWasReadIsCutToItsStorage)
     EXPECT_EQ(t.textSize, 0);
 }
 
+// A length no text can reach (a damaged catalog): storage for what its CLOB
+// can bring, not the 2 GB claimed.
+TEST_F(Db2PrcText, ALengthPastTheClobSizesTheStorageByTheClob)
+{
+    RunSql("UPDATE udb_routines SET text = 'CALL X(1);' WHERE specificname = 'RESTOCK'");
+    vymdb2rt::Script("RU0R2530", 83, {}, {{V{int64_t{2000000000}}}});
+    Texts t;
+    ASSERT_EQ(Text('P', "Restock", &t), 0) << Edata().Token1;
+    EXPECT_EQ(t.text, "CALL X(1);");
+    EXPECT_EQ(t.textSize, 1048576 + 5);
+}
+
 // The data definition members over the chains read above, their texts
 // through a catalog services stand-in that records what it is asked.
 std::vector<std::string> g_asked;

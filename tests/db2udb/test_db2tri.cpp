@@ -144,6 +144,11 @@ TEST_F(Db2Tri, TextsWholeWhateverTheCachedLength)
     ASSERT_EQ(Text("LinesGone2", 400, &got, &size, 'X'), 0);
     EXPECT_EQ(got, "CREATE TRIGGER LinesGone2 AFTER DELETE ON Lines BEGIN SELECT 1; END");
     EXPECT_EQ(size, 400);
+    // A cached length no text can reach (a damaged catalog): storage for
+    // what the host variable can bring, not the 2 GB claimed.
+    ASSERT_EQ(Text("LinesGone2", 2000000000, &got, &size), 0);
+    EXPECT_EQ(got, "CREATE TRIGGER LinesGone2 AFTER DELETE ON Lines BEGIN SELECT 1; END");
+    EXPECT_EQ(size, 65537);
     // Gone from the catalog: the DB2 error report.
     EXPECT_EQ(Text("NoSuch", 10, &got, &size), DB2_DBMS_ERROR);
 }

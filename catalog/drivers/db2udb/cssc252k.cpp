@@ -83,7 +83,9 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
         Run(c, S5_GIDX_CLOSE);
         return BadIndexKey(c, __LINE__, "NumCols=%d", h.keycolumns);
     }
-    auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, CssIdxSetBytes(kIdxKeyRoom)));
+    // The key text is read whole before the element: room for its names
+    // only, not the 16 an element may hold (a table of 32767 indexes).
+    auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, CssIdxSetBytes(names)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
     e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;

@@ -2298,7 +2298,9 @@ int16_t RoutineText(Call& c, s_CSS_ProcRec* r, StmtId lengthStmt, StmtId textStm
         return DbmsError(c, __LINE__);   // 100 included: the routine is in the cache
     if (h.lData_ind < 0 || h.lData < 0)
         return 0;
-    const uint32_t size = static_cast<uint32_t>(h.lData) + 5;
+    // No text comes longer than its CLOB: a length past it (a damaged
+    // catalog, up to 2 GB) gets storage for what can come, not its own.
+    const uint32_t size = std::min(static_cast<uint32_t>(h.lData), static_cast<uint32_t>(sizeof h.lobtext.data)) + 5;
     auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
     if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -2431,10 +2433,14 @@ int16_t TriggerText(Call& c, s_CSS_TrigRec* r)
     len = 0;
     if (Run(c, ST_GTRI_TEXT))
         return DbmsError(c, __LINE__);   // 100 included: the trigger is in the cache
-    const uint32_t n = std::min<uint32_t>(len, c.Len(udb5 ? HV_CHKDATA : HV_TEXTCLOB));
+    const uint32_t room = c.Len(udb5 ? HV_CHKDATA : HV_TEXTCLOB);
+    const uint32_t n = std::min(len, room);
     if (!udb5)
         XlateFixed(c.In, h.textclob.data, n);
-    const uint32_t size = std::max<uint32_t>(g->TextLen > 0 ? static_cast<uint32_t>(g->TextLen) : 0, n + 1);
+    // A cached length past the CLOB (a damaged catalog, up to 2 GB) gets
+    // storage for what the CLOB can bring, not its own.
+    const uint32_t cached = g->TextLen > 0 ? std::min(static_cast<uint32_t>(g->TextLen), room + 1) : 0;
+    const uint32_t size = std::max(cached, n + 1);
     auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
     if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", g->pOwner, g->pName);
