@@ -116,6 +116,25 @@ TEST_F(Db2Tri, LettersAsFetched)
     }
 }
 
+// NumRec counts in 16 bits: 32767 triggers are read, a 32768th fails the
+// read, never a negative count.
+TEST_F(Db2Tri, TriggersPastA16BitCountFail)
+{
+    s_CSS_TrigRec r;
+    vymdb2rt::Script("RU0R2530", 65, {}, std::vector<vymprocs::Row>(32767, TriRow("T", "A", "I", "R", "Y")));
+    ASSERT_EQ(Triggers("Orders", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumRec, 32767);
+    for (int rows : {32768, 65536}) {
+        SCOPED_TRACE(rows);
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 65, {}, std::vector<vymprocs::Row>(rows, TriRow("T", "A", "I", "R", "Y")));
+        EXPECT_EQ(Triggers("Orders", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+        EXPECT_STREQ(Edata().Token1, "NumRec");
+        EXPECT_EQ(r.NumRec, 0);
+    }
+}
+
 TEST_F(Db2Tri, ATableWithoutTriggersIs7071)
 {
     s_CSS_TrigRec r;

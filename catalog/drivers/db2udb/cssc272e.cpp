@@ -2392,9 +2392,17 @@ int16_t Triggers(Call& c, s_CSS_TrigRec* r)
         return ListNamesFit(c, __LINE__);
     };
     s_CSS_TrigSet* last = nullptr;
-    int32_t n = 0;
-    const int16_t walk = Db2ChainRows(c, ST_GTRI_OPEN, 0, r->hTrgHeap, &r->pTrgSet, &last, &n, keep,
-                                      [&](s_CSS_TrigSet* e) {
+    int16_t n = 0;
+    // NumRec counts in 16 bits: the row past 32767 fails the read at once
+    // (never a negative count), not after the cursor's every further row.
+    const int16_t walk = Db2Walk(c, ST_GTRI_OPEN, 0, [&]() -> int16_t {
+        if (!keep())
+            return DB2F_GO_ON;
+        if (const int16_t rc = CountFull(c, n, ST_GTRI_CLOSE, __LINE__, "NumRec"); rc != DB2F_GO_ON)
+            return rc;
+        auto* e = Db2NewElement<s_CSS_TrigSet>(r->hTrgHeap);
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
         std::memcpy(e->Owner, h.bschema, std::strlen(h.bschema) + 1);
         std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
         e->TextLen = h.longlength < 0 || h.longlength == INT32_MAX ? 1 : h.longlength + 1;
@@ -2406,14 +2414,15 @@ int16_t Triggers(Call& c, s_CSS_TrigRec* r)
         e->Del = h.t2 == 'D' ? 'Y' : 'N';
         e->Mode = h.t3;
         e->Enabled = h.t4 == 'Y';
+        Append(r->pTrgSet, last, e);
+        ++n;
+        return DB2F_GO_ON;
     });
     if (walk != DB2F_GO_ON)
         return walk;
-    if (n > INT16_MAX)
-        return TooLong(c, __LINE__, "NumRec");   // never a negative count
     if (!n)
         return NotFound(c, __LINE__);
-    r->NumRec = static_cast<int16_t>(n);
+    r->NumRec = n;
     return Leave(c, 0, __LINE__);
 }
 
