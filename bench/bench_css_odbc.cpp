@@ -3,8 +3,8 @@
 // a temporary home), with the ratios printed after the runs:
 // - a cached CSSTblCols against a direct ODBC SQLColumns of the same table
 //   on a connection of its own (time ratio; target >= 50);
-// - cached column reads from 1, 2, 4 and 8 threads (throughput against one
-//   thread; target >= 4 at 8 threads).
+// - cached column reads from 1, 2, 4 and 8 threads (the median throughput of
+//   five runs against one thread's; target >= 4 at 8 threads).
 #include "cssvec.h"
 #include "dssvec.h"
 #include "kqtscript.h"
@@ -17,11 +17,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,7 +176,20 @@ void BM_CachedReadsThreads(benchmark::State& state)
 
 BENCHMARK(BM_DirectSQLColumns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedTblCols)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CachedReadsThreads)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(2)->Threads(4)->Threads(8);
+// Each thread count measured five times, the repetitions of all of them
+// taken in random order (main turns the interleaving on): the ratios compare
+// medians, so that one run slowed by the rest of the machine (a single
+// thread's run varies by up to half on a shared one) does not decide them.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_CachedReadsThreads)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4)
+    ->Threads(8)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
 // ---- ratios ------------------------------------------------------------------------------------
 
@@ -184,8 +199,9 @@ public:
     {
         for (const Run& r : runs) {
             times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            // The threaded reads: their medians only.
             auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
+            if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 rates_[r.threads] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -203,7 +219,7 @@ public:
             if (one == rates_.end() || r == rates_.end() || one->second <= 0)
                 continue;
             char what[64];
-            std::snprintf(what, sizeof what, "%d threads / 1 thread (throughput)", n);
+            std::snprintf(what, sizeof what, "%d threads / 1 thread (median throughput)", n);
             std::printf("  %-44s %9.2f   (%s)\n", what, r->second / one->second, n == 8 ? "target >= 4" : "no target");
         }
     }
@@ -215,9 +231,26 @@ private:
 
 }  // namespace
 
+// The command line with random interleaving of the repetitions turned on,
+// unless it says otherwise.
+std::vector<char*> WithInterleaving(int argc, char** argv)
+{
+    static char flag[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!given)
+        args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    return args;
+}
+
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args = WithInterleaving(argc, argv);
+    int nargs = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&nargs, args.data());
     char tmpl[] = "/tmp/bench-cssodbc-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "kqtslot.h"
+
 class KqtReadMostlyLock {
 public:
     void lock()
@@ -74,8 +76,7 @@ private:
     };
     std::atomic<int32_t>& Mine()
     {
-        static std::atomic<uint32_t> next{0};
-        thread_local const uint32_t slot = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
+        thread_local const uint32_t slot = KqtThreadSlot() % kStripes;
         return counts_[slot].n;
     }
     int32_t Readers() const

@@ -90,8 +90,10 @@ void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t 
 // handle, or a handle of another kind, is recognised instead of followed.
 enum EnvHandleKind : uint32_t { HK_FILTER = 1, HK_GATE = 2, HK_MEM = 3, HK_CURSOR = 4, HK_CONN = 5 };
 
-// A number of the calling thread, handed out in turn, that spreads threads
-// over striped structures (handle table shards, filter reader counters).
+// A number of the calling thread that spreads threads over striped
+// structures (handle table shards, filter reader counters, leak counters):
+// the lowest that no live thread holds (KqtThreadSlot), so that up to 16
+// threads at once never share a stripe.
 uint32_t EnvThreadSlot();
 
 // The slots are spread over shards, each with its own lock: slot index i

@@ -3,6 +3,7 @@
 #include "envint.h"
 #include "kqtblk.h"
 #include "kqterr.h"
+#include "kqtslot.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -141,9 +142,7 @@ ENV_ThrdDesc* EnvCurTD()
 
 uint32_t EnvThreadSlot()
 {
-    static std::atomic<uint32_t> next{0};
-    thread_local const uint32_t slot __attribute__((tls_model("initial-exec"))) =
-        next.fetch_add(1, std::memory_order_relaxed);
+    thread_local const uint32_t slot __attribute__((tls_model("initial-exec"))) = KqtThreadSlot();
     return slot;
 }
 

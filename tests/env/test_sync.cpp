@@ -2,6 +2,7 @@
 
 #include "envfix.h"
 #include "kqtrdlock.h"
+#include "kqtslot.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <thread>
 #include <vector>
@@ -643,6 +645,52 @@ TEST(ReadMostlyLockTest, TryLocksRespectTheOtherSide)
     lock.unlock();
     EXPECT_TRUE(lock.try_lock_shared());
     lock.unlock_shared();
+}
+
+// ---- thread slots ----------------------------------------------------------
+
+// Threads started again and again, eight at a time beside this one (as a
+// benchmark or a rebuilt pool does): the live threads of every round hold
+// numbers that fall on different stripes of 16, this thread's included.
+TEST(ThreadSlotTest, LiveThreadsNeverShareAStripe)
+{
+    Watchdog dog;
+    const uint32_t mine = KqtThreadSlot();
+    for (int round = 0; round < 8; ++round) {
+        uint32_t slots[8] = {};
+        std::atomic<int> arrived{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&, i] {
+                slots[i] = KqtThreadSlot();
+                // Every thread of the round alive at once.
+                arrived.fetch_add(1);
+                while (arrived.load() < 8)
+                    std::this_thread::yield();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        std::set<uint32_t> stripes{mine % 16};
+        for (uint32_t s : slots)
+            stripes.insert(s % 16);
+        EXPECT_EQ(stripes.size(), 9u) << "round " << round;
+    }
+    EXPECT_EQ(KqtThreadSlot(), mine);
+}
+
+// The lowest free number first; numbers in turn once all 1024 are taken.
+TEST(ThreadSlotTest, TheBookHandsOutTheLowestFreeNumber)
+{
+    KqtSlotBook book;
+    for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(book.Take(), i);
+    EXPECT_EQ(book.Take(), 1024u);
+    book.Give(70);
+    book.Give(3);
+    book.Give(1024);   // beyond the bits: not reused
+    EXPECT_EQ(book.Take(), 3u);
+    EXPECT_EQ(book.Take(), 70u);
+    EXPECT_EQ(book.Take(), 1025u);
 }
 
 // ---- gates -----------------------------------------------------------------
