@@ -233,7 +233,7 @@ int16_t SideTable(ConBuild& b, bool parent)
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
-    SetBuffer("%s", what);
+    SetBuffer("Rel=%s %s", l->pRelName, what);
     // A damaged column fails the table's every operation by name: passed on.
     return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
 }
@@ -726,6 +726,8 @@ int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 }
 
 }  // namespace
+
+bool CssRelDamaged(const s_CSS_Rel_Link* l, int16_t rc) { return l && DamagedRow(l, rc); }
 
 // ---- the functions ----------------------------------------------------------------------------
 

@@ -349,6 +349,23 @@ namespace {
 
 bool MergeFatal(int16_t rc) { return rc == KQT_FAILED || rc == CSSERR_DBALIAS_UNKNOWN || rc == RDB_DBMS_ERROR; }
 
+// A pair is merged when its tables' relationships can be answered whole
+// from what was built: both entries sound, or two tables of which one is
+// sound. A constraint is chained on both of its tables when built, so a
+// sound table's chains hold every relationship it has, also those with a
+// table whose own walk failed; relationships go only on sound entries (see
+// Emit). A view shows its relationships through its cross-references only,
+// which a failed view does not have whole: a pair with a failed view is
+// passed over, and the failed entry's code says so.
+bool PairMerged(const s_CSSRelTblEntry& P, const s_CSSRelTblEntry& D, const s_CSS_IntTbl* pt, const s_CSS_IntTbl* dt)
+{
+    if (P.ErrorRC == 0 && D.ErrorRC == 0)
+        return true;
+    if (!pt || !dt || pt->Type != 'T' || dt->Type != 'T')
+        return false;
+    return P.ErrorRC == 0 || D.ErrorRC == 0;
+}
+
 // What an entry held before the call: restored when the call fails.
 struct EntryState {
     int32_t NumRels;
@@ -387,6 +404,10 @@ s_CSS_Rel_ViewXref* XChain(s_CSS_IntTbl* v, bool par, bool generic)
 int16_t Emit(Merge& m, int to, s_CSS_Rel_Constraint* c, s_CSS_Rel_ViewXref* px, s_CSS_Rel_ViewXref* dx,
              s_CSS_IntTbl* pv, s_CSS_IntTbl* dv, void* handle)
 {
+    // An entry whose relationships could not all be built gets none: its
+    // code stands for them.
+    if (m.L->Tbl[to].ErrorRC != 0)
+        return 0;
     s_CSSRelListEnt* e = nullptr;
     if (int16_t rc = CSSBldRelEnt(c, px, dx, pv, dv, handle, &e, m.Detail, 0, m.Heap)) {
         m.L->Tbl[to].ErrorRC = rc;
@@ -543,17 +564,26 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
         }
         if (int16_t r = rdbgfloc()->RDBOpenRtnHeap(1, &m.Heap, &op->hRtn))
             return CssOpBubble(op, r, "RDBOpenRtnHeap", __LINE__);
+        // The record of the first entry that failed (the relationship and its
+        // damage, as the walk named them) is what the error area holds at
+        // the end, so that its callers can fail by name.
+        bool failed = false;
+        ERR_ExtErr first{};
         for (int k = 0; k < n; ++k) {
             s_CSSRelTblEntry& e = pRelTbls->Tbl[k];
             s_CSS_IntObj* obj = nullptr;
             e.ErrorRC = CSSLocateTbl(e.pDBAlias, nullptr, e.pCID, e.pTblName, &obj);
             if (e.ErrorRC == 0 && (!obj || !obj->pTbl))
                 e.ErrorRC = CSSERR_TBL_NOT_FOUND;
-            if (e.ErrorRC != 0)
-                continue;
-            s_CSS_IntTbl* t = obj->pTbl;
-            e.ErrorRC = CSSCacheBldConSet(t->pDBAlias->pName, t->pCID->pCIDName, nullptr, &t);
-            m.T[static_cast<size_t>(k)] = t;
+            if (e.ErrorRC == 0) {
+                s_CSS_IntTbl* t = obj->pTbl;
+                e.ErrorRC = CSSCacheBldConSet(t->pDBAlias->pName, t->pCID->pCIDName, nullptr, &t);
+                m.T[static_cast<size_t>(k)] = t;
+            }
+            if (e.ErrorRC != 0 && !failed) {
+                failed = true;
+                first = op->pTd->Edata;
+            }
         }
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {
@@ -565,7 +595,7 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
                            Str(P.pDBAlias), Str(P.pCID), Str(P.pTblName), static_cast<short>(P.ErrorRC),
                            Str(D.pDBAlias), Str(D.pCID), Str(D.pTblName), static_cast<short>(D.ErrorRC));
                 int16_t r = P.ErrorRC != 0 ? P.ErrorRC : D.ErrorRC;
-                if (r == 0)
+                if (PairMerged(P, D, m.T[static_cast<size_t>(i)], m.T[static_cast<size_t>(j)]))
                     r = MergePair(m, i, j);
                 if (MergeFatal(r)) {
                     restore();
@@ -574,9 +604,27 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
             }
         *phRDBMem = op->hRtn;
         op->hRtn = 0;
+        if (failed)
+            op->pTd->Edata = first;
         return CssOpSuccess(op, __LINE__);
     });
     if (rc == KQT_FAILED && !saved.empty() && list)
         restore();   // an exception left the pairs half done
     return rc;
+}
+
+int16_t CssRelSetFailure(ENV_ThrdDesc* td, const s_CSSRelTblList* list, int16_t rc)
+{
+    const s_CSSRelTblEntry* at = nullptr;
+    for (int k = 0; list && k < list->NumTbls && !(at && (rc == 0 || at->ErrorRC == rc)); ++k)
+        if (list->Tbl[k].ErrorRC != 0 && (!at || list->Tbl[k].ErrorRC == rc))
+            at = &list->Tbl[k];
+    if (!at)
+        return rc;
+    char text[KQT_TOKEN_LEN];
+    std::snprintf(text, sizeof text, "Tbl=%s.%s.%s rc=%hd", Str(at->pDBAlias), Str(at->pCID), Str(at->pTblName),
+                  static_cast<short>(at->ErrorRC));
+    if (td)
+        KqtErrPush(&td->Edata, 2, at->ErrorRC, text);
+    return rc != 0 ? rc : at->ErrorRC;
 }
