@@ -349,23 +349,6 @@ namespace {
 
 bool MergeFatal(int16_t rc) { return rc == KQT_FAILED || rc == CSSERR_DBALIAS_UNKNOWN || rc == RDB_DBMS_ERROR; }
 
-// A pair is merged when its tables' relationships can be answered whole
-// from what was built: both entries sound, or two tables of which one is
-// sound. A constraint is chained on both of its tables when built, so a
-// sound table's chains hold every relationship it has, also those with a
-// table whose own walk failed; relationships go only on sound entries (see
-// Emit). A view shows its relationships through its cross-references only,
-// which a failed view does not have whole: a pair with a failed view is
-// passed over, and the failed entry's code says so.
-bool PairMerged(const s_CSSRelTblEntry& P, const s_CSSRelTblEntry& D, const s_CSS_IntTbl* pt, const s_CSS_IntTbl* dt)
-{
-    if (P.ErrorRC == 0 && D.ErrorRC == 0)
-        return true;
-    if (!pt || !dt || pt->Type != 'T' || dt->Type != 'T')
-        return false;
-    return P.ErrorRC == 0 || D.ErrorRC == 0;
-}
-
 // What an entry held before the call: restored when the call fails.
 struct EntryState {
     int32_t NumRels;
@@ -404,10 +387,6 @@ s_CSS_Rel_ViewXref* XChain(s_CSS_IntTbl* v, bool par, bool generic)
 int16_t Emit(Merge& m, int to, s_CSS_Rel_Constraint* c, s_CSS_Rel_ViewXref* px, s_CSS_Rel_ViewXref* dx,
              s_CSS_IntTbl* pv, s_CSS_IntTbl* dv, void* handle)
 {
-    // An entry whose relationships could not all be built gets none: its
-    // code stands for them.
-    if (m.L->Tbl[to].ErrorRC != 0)
-        return 0;
     s_CSSRelListEnt* e = nullptr;
     if (int16_t rc = CSSBldRelEnt(c, px, dx, pv, dv, handle, &e, m.Detail, 0, m.Heap)) {
         m.L->Tbl[to].ErrorRC = rc;
@@ -595,7 +574,7 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
                            Str(P.pDBAlias), Str(P.pCID), Str(P.pTblName), static_cast<short>(P.ErrorRC),
                            Str(D.pDBAlias), Str(D.pCID), Str(D.pTblName), static_cast<short>(D.ErrorRC));
                 int16_t r = P.ErrorRC != 0 ? P.ErrorRC : D.ErrorRC;
-                if (PairMerged(P, D, m.T[static_cast<size_t>(i)], m.T[static_cast<size_t>(j)]))
+                if (r == 0)
                     r = MergePair(m, i, j);
                 if (MergeFatal(r)) {
                     restore();

@@ -202,7 +202,12 @@ public:
             std::set<std::string> got;
             for (const s_CSSRelListEnt* r = l->Tbl[0].p1st; r; r = r->pNext)
                 got.insert(r->pRelName);
-            EXPECT_EQ(got, (std::set<std::string>{"FK_CUST_SELF", "FK_ORD_CUST", "FK_REG_CUST"}));
+            // A pair with a table whose walk failed is passed over: that
+            // table's code stands for the pair.
+            std::set<std::string> want{"FK_CUST_SELF", "FK_ORD_CUST"};
+            if (!Fails("SALES", "REGION"))
+                want.insert("FK_REG_CUST");
+            EXPECT_EQ(got, want);
         }
         if (h)
             rdb->RDBFreeMem(h);
