@@ -30,6 +30,7 @@ struct Form {
     const char* DepTbl;
     int16_t Code;
     std::set<std::string> Failing;   // "CREATOR.TABLE"
+    const char* Record = "";         // what the failure's record says besides "Rel=R"
 };
 
 const Form kForms[] = {
@@ -38,6 +39,20 @@ const Form kForms[] = {
     {"parent dropped after the link was cached", "FK_REG_DOCS", "SALES", "REGION", CSSERR_INVALID_PK,
      {"SALES.REGION"}},
     {"dependent with a damaged column", "DMG_P", "LAB", "NOKEY", CSSERR_CRECOLERR, {"KQTDEMO.CUSTOMER"}},
+    // An invalid key fails the walks of both of its tables, each time.
+    {"directory parent key column missing", "KEY_P", "SALES", "REGION", CSSERR_INVALID_PK,
+     {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "KQTKey CName=NO_COL"},
+    {"dependent key column missing", "FK_REG_NOCOL", "SALES", "REGION", CSSERR_INVALID_FK,
+     {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "CName=NO_COL"},
+    {"dependent key naming one column twice", "FK_REG_TWICE", "SALES", "REGION", CSSERR_INVALID_FK,
+     {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "Col=NAME Repeated"},
+    {"directory parent key naming one column twice", "REP_P", "SALES", "REGION", CSSERR_INVALID_PK,
+     {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "Col=CUST_ID Repeated"},
+    {"directory parent missing", "DIR_GONE", "SALES", "REGION", CSSERR_INVALID_PK, {"SALES.REGION"},
+     "ParentTbl=GONE Missing"},
+    // A generic relationship whose key does not fit a creator's tables is no
+    // relationship of them: they are answered whole without it.
+    {"generic key column missing", "GEN_NOCOL", "KQTDEMO", "ORDERS", 0, {}},
     // A generic relationship applies to a creator where both of its tables
     // are: to a table the catalog lacks it is no relationship of ORDERS.
     {"generic to a missing table", "GEN_GONE", "KQTDEMO", "ORDERS", 0, {}},
@@ -78,6 +93,22 @@ public:
         }
         if (rel == "KEY_P")
             Dir({'P', "FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUSTOMER", "KEY_P", {"NO_COL"}, {"NAME"}});
+        if (rel == "FK_REG_NOCOL") {
+            RelCatalog().push_back({"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_REG_NOCOL"});
+            ConCatalog().push_back({"FK_REG_NOCOL", 1, {{0, 0, 1, "NAME"}, {1, 0, 1, "NO_COL"}}});
+        }
+        if (rel == "FK_REG_TWICE") {
+            RelCatalog().push_back({"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_REG_TWICE"});
+            ConCatalog().push_back(
+                {"FK_REG_TWICE", 3, {}, 0, {{"NAME", 12}, {"NAME", 12}}, {{"CUST_ID", 12}, {"NAME", 12}}});
+        }
+        if (rel == "REP_P")
+            Dir({'P', "FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUSTOMER", "REP_P", {"CUST_ID", "CUST_ID"},
+                 {"CUST_ID", "NAME"}});
+        if (rel == "DIR_GONE")
+            Dir({'P', "FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "GONE", "DIR_GONE", {"CUST_ID"}, {"CUST_ID"}});
+        if (rel == "GEN_NOCOL")
+            Dir({'G', "*", "*", "ORDERS", "*", "*", "CUSTOMER", "GEN_NOCOL", {"NO_COL"}, {"CUST_ID"}});
         if (rel == "GEN_GONE")
             Dir({'G', "*", "*", "ORDERS", "*", "*", "GONE", "GEN_GONE"});
     }
@@ -110,6 +141,7 @@ public:
         SCOPED_TRACE(std::string(op) + ": " + area);
         EXPECT_EQ(rc, code);
         EXPECT_NE(area.find(std::string("Rel=") + F().Rel), std::string::npos);
+        EXPECT_NE(area.find(F().Record), std::string::npos) << F().Record;
         for (const std::string& n : names)
             EXPECT_NE(area.find(n), std::string::npos) << n;
     }
@@ -230,6 +262,9 @@ public:
         EXPECT_EQ(got, std::set<std::string>{"FK_ORD_CUST"});
         if (mem)
             rdb->RDBFreeMem(mem);
+        // The generic relationship was applied and found invalid, not absent.
+        if (std::string(F().Rel) == "GEN_NOCOL")
+            EXPECT_EQ(Loc('M', "KQTDEMO", "ORDERS", "GEN_NOCOL"), CSSERR_INVALID_PK);
     }
     void AllRelTbls()
     {
