@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -166,22 +167,35 @@ bool MissingSide(const s_CSS_Rel_Link* l, int16_t rc)
 }
 
 // A damaged catalog row fails every operation over the link by name, each
-// time it is asked, and so is never kept on the link.
+// time it is asked, and so is never kept on the link: a damaged column, a
+// view or missing side, and any invalid key of a DBMS or directory
+// relationship. A model link's invalid key is kept (see BadKey).
 bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
 {
-    return rc == CSSERR_CRECOLERR || ViewSide(l, rc) || MissingSide(l, rc);
+    const bool badKey = rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK;
+    return rc == CSSERR_CRECOLERR || (badKey && !l->TypeMDL) || ViewSide(l, rc) || MissingSide(l, rc);
 }
 
-// An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
-// for the dependent.
+// An invalid key of one side: 7007 for the parent, 7015 for the dependent,
+// the record in the thread's Buffer naming the relationship. Only a model
+// link is marked (InvPK, InvFK): a generic relationship whose key does not
+// fit a creator's table is no relationship of that table, and walks pass it
+// over. Any other link stays unmarked, so each walk fails on it anew.
 int16_t BadKey(ConBuild& b, bool parent)
 {
-    CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
-        if (parent)
-            l->InvPK = 1;
-        else
-            l->InvFK = 1;
-    });
+    CSS_ThrdBlk* tb = CurBlock();
+    if (std::strncmp(tb->Buffer, "Rel=", 4) != 0) {
+        char what[sizeof tb->Buffer];
+        std::snprintf(what, sizeof what, "%s", tb->Buffer);
+        SetBuffer("Rel=%s %s", b.L->pRelName, what);
+    }
+    if (b.L->TypeMDL)
+        CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
+            if (parent)
+                l->InvPK = 1;
+            else
+                l->InvFK = 1;
+        });
     return parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK;
 }
 
@@ -204,14 +218,14 @@ int16_t SideTable(ConBuild& b, bool parent)
             __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
-        // A DBMS relationship whose table the catalog does not hold is
-        // damaged, never a relationship that is not there. A directory or
-        // generic one names a table that may have been dropped since it was
-        // defined: its build error (7003), named, and walks go on.
+        // A DBMS or directory relationship whose table the catalog does not
+        // hold is damaged, never a relationship that is not there. A model
+        // link's table went since the model was made: its build error
+        // (7003), named, and walks go on.
         if (rc == CSSERR_TBL_NOT_FOUND) {
             KqtErrClear(&b.Td->Edata);
             SetBuffer("Rel=%s %s=%s Missing", l->pRelName, parent ? "ParentTbl" : "DependentTbl", name);
-            return l->TypeDBM ? BadKey(b, parent) : int16_t{CSSERR_TBL_NOT_FOUND};
+            return l->TypeMDL ? int16_t{CSSERR_TBL_NOT_FOUND} : BadKey(b, parent);
         }
     }
     if (rc == 0 && t->Type == 'V') {
@@ -233,7 +247,7 @@ int16_t SideTable(ConBuild& b, bool parent)
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
-    SetBuffer("%s", what);
+    SetBuffer("Rel=%s %s", l->pRelName, what);
     // A damaged column fails the table's every operation by name: passed on.
     return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
 }
@@ -344,8 +358,10 @@ int16_t ResolveReadyLists(ConBuild& b, CSS_RelConSet* req)
     b.DepList = req->pRDepCol;
     b.ParList = req->pRParCol;
     req->pRDepCol = req->pRParCol = nullptr;
-    if (!b.DepList || !b.ParList)
+    if (!b.DepList || !b.ParList) {
+        SetBuffer("DBMSKey CName=%s", "KeyList");
         return BadKey(b, !b.ParList);
+    }
     b.NumDep = b.DepList->NumCols;
     b.NumPar = b.ParList->NumCols;
     if (!CountsFit(b.NumDep, b.NumPar)) {
@@ -629,6 +645,10 @@ int16_t DirectoryKeys(ConBuild& b)
                 SetBuffer("KQTKey CName=%s", list->Col[k].pColName ? list->Col[k].pColName : "");
                 return BadKey(b, parent);
             }
+            if (TakenBefore(b, parent, k, idx)) {
+                SetBuffer("Rel=%s Col=%s Repeated", b.L->pRelName, ColsOf(t)->Col[idx].pColName);
+                return BadKey(b, parent);
+            }
             mismatch |= list->Col[k].DataType != ColsOf(t)->Col[idx].DataType;
             Slot(b, parent, k) = static_cast<int16_t>(idx);
         }
@@ -726,6 +746,8 @@ int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 }
 
 }  // namespace
+
+bool CssRelDamaged(const s_CSS_Rel_Link* l, int16_t rc) { return l && DamagedRow(l, rc); }
 
 // ---- the functions ----------------------------------------------------------------------------
 

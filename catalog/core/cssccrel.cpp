@@ -418,12 +418,14 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             KqtErrClear(&td->Edata);
             continue;
         }
+        // A row that cannot be built (a view or missing side, a damaged
+        // column) is named as the build named it, each time it is asked.
+        if (CssRelDamaged(l, rc))
+            return LocFailed(fr, rc, __LINE__);
         if (rc == 0 || rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_REL) {
             KqtErrClear(&td->Edata);
             break;
         }
-        if (rc == CSSERR_CRECOLERR)
-            return LocFailed(fr, rc, __LINE__);   // a damaged column is named, never "not found"
         if (refreshed || !CssMvsRefreshAsked(rc, cid->pDBAlias)) {
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);

@@ -431,6 +431,16 @@ int16_t CSSRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char*
 int16_t CSSFKList(const char* pDBAlias, const char* pSelCIDName, const char* pSelTblName, const char* pSelRelName,
                   uint8_t FKType, s_CSSFKList** ppFKL, CSS_PHRTN phRDBMem);
 int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls, CSS_PHRTN phRDBMem);
+// The rule of every request that answers the relationships of a set of
+// tables: 0 when every entry's relationships could be built; else the code
+// of the first entry that failed (of those that failed with `rc`, when one
+// did), with "Tbl=A.C.T rc=N" pushed above the record the error area holds
+// (CSSMergeRels leaves the first failed entry's there).
+int16_t CssRelSetFailure(ENV_ThrdDesc* td, const s_CSSRelTblList* list, int16_t rc = 0);
+// Whether a constraint build's code comes from a catalog row that cannot be
+// built (a view or missing side, a damaged column): it fails every request
+// over the link by name, each time it is asked.
+bool CssRelDamaged(const s_CSS_Rel_Link* l, int16_t rc);
 
 // ---- csscrel2: the DB2 for MVS relationship copy in the directory -------------------------------
 int16_t CSSBldMVSRels(const char* pDBAlias, int16_t* pRelCount);

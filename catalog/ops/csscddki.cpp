@@ -316,24 +316,6 @@ bool Builds(const s_CSSRelListEnt* m, bool moved)
     return m->CompleteFlag && !(moved && m->pCacheRef && CssLinkDropped(m->pCacheRef));
 }
 
-// A failed merge names the request's table whose relationships could not
-// be built (the first that failed as the merge did, else the first that
-// failed), with its code: the run's record ("Rels rc=...") goes above it.
-int16_t MergeFailed(CssDdlBld& b, const s_CSSRelTblList* list, int16_t rc)
-{
-    const s_CSSRelTblEntry* at = nullptr;
-    for (int k = 0; k < list->NumTbls && !(at && at->ErrorRC == rc); ++k)
-        if (list->Tbl[k].ErrorRC != 0 && (!at || list->Tbl[k].ErrorRC == rc))
-            at = &list->Tbl[k];
-    if (at) {
-        char text[KQT_TOKEN_LEN];
-        std::snprintf(text, sizeof text, "Tbl=%s.%s.%s rc=%hd", Str(at->pDBAlias), Str(at->pCID), Str(at->pTblName),
-                      static_cast<short>(at->ErrorRC));
-        KqtErrPush(&b.Td->Edata, 1, at->ErrorRC, text);
-    }
-    return rc;
-}
-
 // The merged relationships hold cached links: they are built under the
 // step's locks, taken back after the merge gave them up. The drop gate
 // keeps refreshes and alias removals out meanwhile; notices are seen
@@ -357,8 +339,11 @@ int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSR
             return 0;
         const int16_t before = CssCurInstance(CssAnchor());
         const uint32_t gen = CssChangeGen(CssAnchor());
-        if (int16_t rc = css->pCSSMergeRels(1, 3, list, hMem))
-            return MergeFailed(b, list, rc);
+        // A table whose relationships could not all be built fails the
+        // step by name (the relationship's record, "Tbl=A.C.T rc=N" above
+        // it): never an answer without them.
+        if (int16_t rc = CssRelSetFailure(b.Td, list, css->pCSSMergeRels(1, 3, list, hMem)))
+            return rc;
         if (int16_t rc = CssDdlHoldCache())
             return rc;
         if (CssCurInstance(CssAnchor()) != before)

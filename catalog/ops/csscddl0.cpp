@@ -646,7 +646,7 @@ int16_t FailRun(Run& r, int16_t rc)
 {
     ERR_ExtErr& e = r.Td->Edata;
     if (r.Tb->FmtLen > 0) {
-        KqtErrShift(&e, 1);
+        KqtErrShift(&e, 2);   // the records below it (a table, a relationship) stay
         e.ExtCode = rc;
         KqtSetToken(e.Token1, r.Tb->Buffer);
         KqtTrc(&r.Fr.f, kGetSite, "EXCP", __LINE__, "%s", r.Tb->Buffer);

@@ -543,17 +543,26 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
         }
         if (int16_t r = rdbgfloc()->RDBOpenRtnHeap(1, &m.Heap, &op->hRtn))
             return CssOpBubble(op, r, "RDBOpenRtnHeap", __LINE__);
+        // The record of the first entry that failed (the relationship and its
+        // damage, as the walk named them) is what the error area holds at
+        // the end, so that its callers can fail by name.
+        bool failed = false;
+        ERR_ExtErr first{};
         for (int k = 0; k < n; ++k) {
             s_CSSRelTblEntry& e = pRelTbls->Tbl[k];
             s_CSS_IntObj* obj = nullptr;
             e.ErrorRC = CSSLocateTbl(e.pDBAlias, nullptr, e.pCID, e.pTblName, &obj);
             if (e.ErrorRC == 0 && (!obj || !obj->pTbl))
                 e.ErrorRC = CSSERR_TBL_NOT_FOUND;
-            if (e.ErrorRC != 0)
-                continue;
-            s_CSS_IntTbl* t = obj->pTbl;
-            e.ErrorRC = CSSCacheBldConSet(t->pDBAlias->pName, t->pCID->pCIDName, nullptr, &t);
-            m.T[static_cast<size_t>(k)] = t;
+            if (e.ErrorRC == 0) {
+                s_CSS_IntTbl* t = obj->pTbl;
+                e.ErrorRC = CSSCacheBldConSet(t->pDBAlias->pName, t->pCID->pCIDName, nullptr, &t);
+                m.T[static_cast<size_t>(k)] = t;
+            }
+            if (e.ErrorRC != 0 && !failed) {
+                failed = true;
+                first = op->pTd->Edata;
+            }
         }
         for (int i = 0; i < n; ++i)
             for (int j = i; j < n; ++j) {
@@ -574,9 +583,27 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
             }
         *phRDBMem = op->hRtn;
         op->hRtn = 0;
+        if (failed)
+            op->pTd->Edata = first;
         return CssOpSuccess(op, __LINE__);
     });
     if (rc == KQT_FAILED && !saved.empty() && list)
         restore();   // an exception left the pairs half done
     return rc;
+}
+
+int16_t CssRelSetFailure(ENV_ThrdDesc* td, const s_CSSRelTblList* list, int16_t rc)
+{
+    const s_CSSRelTblEntry* at = nullptr;
+    for (int k = 0; list && k < list->NumTbls && !(at && (rc == 0 || at->ErrorRC == rc)); ++k)
+        if (list->Tbl[k].ErrorRC != 0 && (!at || list->Tbl[k].ErrorRC == rc))
+            at = &list->Tbl[k];
+    if (!at)
+        return rc;
+    char text[KQT_TOKEN_LEN];
+    std::snprintf(text, sizeof text, "Tbl=%s.%s.%s rc=%hd", Str(at->pDBAlias), Str(at->pCID), Str(at->pTblName),
+                  static_cast<short>(at->ErrorRC));
+    if (td)
+        KqtErrPush(&td->Edata, 2, at->ErrorRC, text);
+    return rc != 0 ? rc : at->ErrorRC;
 }

@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
+#include <string>
 
 // The servers of columns, keys, indexes and checks (fakedrvk), null for other slots.
 FakeDrvServer FakeDrvKeyServer(int slot);
@@ -132,8 +136,48 @@ const FakeDrvTable* FakeDrvFixture(int* n)
 
 namespace {
 
+// The tables Alter changed: "CREATOR.NAME" and how.
+std::mutex g_altMu;
+std::vector<std::pair<std::string, char>> g_altered;
+
+std::string AltKey(const char* creator, const char* name)
+{
+    std::string k = std::string(creator) + "." + name;
+    for (char& ch : k)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return k;
+}
+
+void Alter(const char* creator, const char* name, char how)
+{
+    std::lock_guard<std::mutex> lk(g_altMu);
+    if (!creator || !name) {
+        g_altered.clear();
+        return;
+    }
+    g_altered.emplace_back(AltKey(creator, name), how);
+}
+
+}  // namespace
+
+char FakeDrvAltered(const char* creator, const char* name)
+{
+    if (!creator || !name)
+        return 0;
+    std::lock_guard<std::mutex> lk(g_altMu);
+    const std::string k = AltKey(creator, name);
+    for (const auto& a : g_altered)
+        if (a.first == k)
+            return a.second;
+    return 0;
+}
+
+namespace {
+
 const FakeDrvTable* Find(const char* creator, const char* name)
 {
+    if (FakeDrvAltered(creator, name) == 'D')
+        return nullptr;
     for (const FakeDrvTable& t : kCatalog)
         if (creator && name && strcasecmp(t.Creator, creator) == 0 && strcasecmp(t.Name, name) == 0)
             return &t;
@@ -417,6 +461,7 @@ void Reset()
     g_numCalls = 0;
     FakeDepReset();
     FakeMvsRelReset();
+    Alter(nullptr, nullptr, 0);
 }
 
 // Changes the script of a member under the lock.
@@ -503,6 +548,7 @@ void FillControl(uint8_t ver)
     g_ctl.Calls = Calls;
     g_ctl.MemberName = MemberName;
     g_ctl.Find = Find;
+    g_ctl.Alter = Alter;
     g_ctl.pCatalog = kCatalog;
     g_ctl.NumTables = kNumTables;
     FakeDepFill(&g_ctl);

@@ -155,6 +155,10 @@ struct FakeDrvCtl {
     // the catalog (rel null: every change forgotten).
     void (*MvsRelSet)(const FakeDrvMvsRel* rels, int n);
     void (*MvsStamp)(const char* rel, const char* stamp);
+    // A table of the fixture changed in the catalog: 'D' dropped (every
+    // member answers it as not there), 'C' its first column damaged (its
+    // column read gives length -1); creator null: every change forgotten.
+    void (*Alter)(const char* creator, const char* name, char how);
 };
 
 // What the data definition members leave in an object's DbmsData: their
@@ -213,6 +217,9 @@ void FakeMvsRelReset();
 int16_t FakeDepServe(s_CSS_SrvRec* srv);
 void FakeDepFill(FakeDrvCtl* ctl);
 void FakeDepReset();
+
+// How the fixture's table is changed by Alter: 'D', 'C' or 0 (fakedrv).
+char FakeDrvAltered(const char* creator, const char* name);
 
 inline FakeDrvCtl* FakeDriverCtl(const CSS_DBMSFvec* vec)
 {

@@ -20,6 +20,8 @@ void Put(char* field, size_t size, const char* text) { std::snprintf(field, size
 
 const FakeDrvTable* Find(const char* creator, const char* name)
 {
+    if (FakeDrvAltered(creator, name) == 'D')
+        return nullptr;
     int n = 0;
     const FakeDrvTable* cat = FakeDrvFixture(&n);
     for (int i = 0; i < n; ++i)
@@ -78,7 +80,7 @@ int16_t ServeGetCol(void* req)
         e->Class = ty.Class;
         e->DataType = ty.DataType;
         e->DBMSIntType = ty.Code;
-        e->Len = e->DBMSLen = c.Len;
+        e->Len = e->DBMSLen = i == 0 && FakeDrvAltered(t->Creator, t->Name) == 'C' ? -1 : c.Len;
         e->Precision = c.Precision;
         e->Scale = c.Scale;
         e->Nullable = c.Nullable;

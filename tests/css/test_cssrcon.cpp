@@ -108,7 +108,8 @@ TEST_F(CssConstraintTest, ReadyListsByColumnNumberAndThePrimaryKeyMarker)
     EXPECT_EQ(l->pConstraint->ColSeq[1], 0);
 }
 
-// Key positions, column numbers and counts out of range fail as invalid keys.
+// Key positions, column numbers and counts out of range fail as invalid keys,
+// named, each time they are asked: nothing is kept on the link.
 TEST_F(CssConstraintTest, KeyPositionsAndCountsAreBoundsChecked)
 {
     struct Case {
@@ -133,16 +134,20 @@ TEST_F(CssConstraintTest, KeyPositionsAndCountsAreBoundsChecked)
         CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         ConCatalog()[0] = c.Spec;
         s_CSS_Rel_Link* l = nullptr;
-        EXPECT_EQ(Loc('Z', "KQTDEMO", "ORDERS", "FK_ORD_CUST", &l), c.Code);
-        EXPECT_EQ(l, nullptr);
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(Loc('Z', "KQTDEMO", "ORDERS", "FK_ORD_CUST", &l), c.Code) << ask;
+            EXPECT_EQ(l, nullptr);
+            EXPECT_EQ(Edata().ExtCode, c.Code);
+            EXPECT_EQ(std::string(Edata().Token1).rfind("Rel=FK_ORD_CUST ", 0), 0u) << Edata().Token1;
+        }
         s_CSS_Rel_Link* link = Cid("FAKE", "KQTDEMO")->pDepRelDBMS;
         while (link && std::string(link->pRelName) != "FK_ORD_CUST")
             link = link->pDepNext;
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->pConstraint, nullptr);
-        EXPECT_EQ(+link->BldErr, 1);
-        EXPECT_EQ(+link->InvFK, c.Dep ? 1 : 0);
-        EXPECT_EQ(+link->InvPK, c.Dep ? 0 : 1);
+        EXPECT_EQ(+link->BldErr, 0);
+        EXPECT_EQ(+link->InvFK, 0);
+        EXPECT_EQ(+link->InvPK, 0);
         EXPECT_EQ(Table("KQTDEMO", "ORDERS")->CChain.pDep, nullptr);
     }
 }
@@ -227,31 +232,31 @@ TEST_F(CssConstraintTest, AMissingDefinitionIs7012AndLeavesTheErrorAreaAlone)
 }
 
 // A directory relationship whose parent table the catalog no longer holds
-// (dropped since it was defined): its build error, 7003 naming it, and the
-// table's other relationships are listed still.
-TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAndTheWalkGoesOn)
+// (dropped since it was defined) is an invalid key of its parent: the walk of
+// its dependent fails by name each time it is asked, never answering the
+// table without it, and the relationship asked for alone fails alike.
+TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentFailsTheWalkByName)
 {
     ASSERT_EQ(PutDirRel(dss, {'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "DROPPED", "DIR_DROP"}), 0);
-    s_CSSFKList* f = nullptr;
-    KQT_HRTN mem = 0;
-    ASSERT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem), 0)
-        << Edata().ExtCode << " " << Edata().Token1;
-    Strs names;
-    for (s_CSSFKList* e = f; e; e = e->pNext)
-        names.push_back(e->RelName);
-    if (mem)
-        rdbgfloc()->RDBFreeMem(mem);
-    EXPECT_NE(std::find(names.begin(), names.end(), "FK_ORD_CUST"), names.end());
-    EXPECT_EQ(std::find(names.begin(), names.end(), "DIR_DROP"), names.end());
-    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    for (int ask = 0; ask < 2; ++ask) {
+        s_CSSFKList* f = nullptr;
+        KQT_HRTN mem = 0;
+        EXPECT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem),
+                  CSSERR_INVALID_PK) << ask;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_PK);
+        EXPECT_STREQ(Edata().Token1, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
+        if (mem)
+            rdbgfloc()->RDBFreeMem(mem);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    }
     s_CSS_Rel_Link* l = Cid("FAKE", "KQTDEMO")->pDepRelKQT;
     while (l && std::strcmp(l->pRelName, "DIR_DROP") != 0)
         l = l->pDepNext;
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(+l->BldErr, 1);
+    EXPECT_EQ(+l->BldErr, 0);
     EXPECT_EQ(+l->InvPK, 0);
-    // Asked for alone, it is not there, the cause kept in the error area.
-    EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND);
+    EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_INVALID_PK);
+    EXPECT_STREQ(Edata().Token1, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
 }
 
 // A build that fails for the call's sake (the driver's -1 or 7500, or an
@@ -345,7 +350,7 @@ TEST_F(CssConstraintTest, AFailedBuildGivesBackWhatItAllocated)
     VymLeaks before = Leaks();
     EXPECT_EQ(CSSCacheBldCon(l), CSSERR_INVALID_PK);
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-    EXPECT_STREQ(Edata().Token1, "DBMSKey CSeq=1 CName=NO_SUCH_COL");
+    EXPECT_STREQ(Edata().Token1, "Rel=FK_ORD_CUST DBMSKey CSeq=1 CName=NO_SUCH_COL");
     ExpectSameHoldings(before);
     EXPECT_EQ(l->pParColList, nullptr);
 }
