@@ -114,6 +114,7 @@ struct ConBuild {
     KQT_HHEAP ElemHeap = 0;
     RDB_ColList* Check[2] = {};
     uint32_t CheckSize[2] = {};
+    bool Refused = false;   // the driver refused the key as damaged (DriverRefusedKey)
 
     ~ConBuild() { Release(); }
     void Release()
@@ -170,6 +171,24 @@ bool MissingSide(const s_CSS_Rel_Link* l, int16_t rc)
 bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
 {
     return rc == CSSERR_CRECOLERR || ViewSide(l, rc) || MissingSide(l, rc);
+}
+
+// A key the driver refused because the catalog rows damage it: every driver
+// answers -1 with 7015 (the dependent's side) or 7007 (the parent's) in the
+// error area, naming the relationship. It is a damaged row, not a failed
+// call: answered with its code, so that a set of tables (CSSMergeRels) gives
+// the tables it joins that code, never the -1 that fails the whole set.
+bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
+{
+    return rc == KQT_FAILED && td &&
+           (td->Edata.ExtCode == CSSERR_INVALID_FK || td->Edata.ExtCode == CSSERR_INVALID_PK);
+}
+
+// A build that failed on an invalid key without marking the link: a damaged
+// row (BldConFailed marks every other invalid key), which ends the walk.
+bool RefusedKey(const s_CSS_Rel_Link* l, int16_t rc)
+{
+    return (rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK) && !CssLinkMarks(l).BldErr;
 }
 
 // An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
@@ -707,7 +726,7 @@ bool Transient(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    if (!DamagedRow(b.L, rc) && !Transient(rc))
+    if (!b.Refused && !DamagedRow(b.L, rc) && !Transient(rc))
         CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
@@ -768,6 +787,10 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
         return BldConFailed(fr, b, rc, __LINE__);
     rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
+    if (DriverRefusedKey(td, rc)) {
+        b.Refused = true;
+        rc = static_cast<int16_t>(td->Edata.ExtCode);
+    }
     s_CSS_Rel_Constraint* con = nullptr;
     if (rc == 0)
         rc = MakeConstraint(b, &con);
@@ -808,7 +831,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
         }
         const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
-        if (IsFatal(rc) || DamagedRow(l, rc))
+        if (IsFatal(rc) || DamagedRow(l, rc) || RefusedKey(l, rc))
             return rc;
         if (CssLetGoCount() != letGo) {
             KqtErrClear(&envgfloc()->EnvGetTLS()->Edata);
