@@ -560,6 +560,38 @@ std::string WhyNotBuilt(const s_CSSFKList* f, const std::string& cid)
 // named on standard error with why: a DB2 for MVS foreign key whose key rows
 // break the catalog has no copy in the directory (the import passes it
 // over); a relationship defined with reldef may name a table dropped since.
+bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f);
+
+// A DB2 for MVS foreign key joining one of `tables` that has no usable copy
+// in the directory (its key rows break the catalog: the import passed it
+// over), which a request over the tables' relationships as a whole cannot
+// answer: each named on standard error; whether there was any.
+bool MvsRelsUnbuilt(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool mvs = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_DB2MVS;
+    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    if (!mvs)
+        return false;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    bool any = false;
+    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0)
+        for (const s_CSSFKList* f = list; f; f = f->pNext) {
+            bool joins = false;
+            for (const auto& [cid, tbl] : tables)
+                joins = joins || Joins(f, cid, tbl);
+            if (!joins || KeysRead(Css(), f))
+                continue;
+            any = true;
+            std::fprintf(stderr, "vym: relationship %s of %s.%s cannot be built: code %d (Rel=%s KeyRows Damaged)\n",
+                         f->RelName, f->DepCID, f->DepTblName, CSSERR_INVALID_FK, f->RelName);
+        }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return any;
+}
+
 void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
                 const std::vector<RelRow>& rows, uint8_t kinds)
 {
@@ -826,7 +858,7 @@ int PrintRelated(const RelatedOpts& o)
         std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
         return kExitFault;
     }
-    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3))
+    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3) || MvsRelsUnbuilt(alias, {{cid, tbl}}))
         return kExitFault;
     if (!o.Among.empty())
         return PrintAmong(o, alias, cid, tbl);
@@ -869,6 +901,8 @@ int PrintMerge(const MergeOpts& o)
     const std::string alias = Upper(o.Alias);
     if (!AliasKnown(Css(), alias) || !DbmsRelsNoted(alias, kinds))
         return kExitFault;
+    // (after the rows: the sound tables' answer stands beside the failure)
+    const bool unbuilt = (kinds & 1) && MvsRelsUnbuilt(alias, names);
     std::vector<char> buf;
     s_CSSRelTblList* list = TblList(alias, names, &buf);
     KQT_HRTN mem = 0;
@@ -909,7 +943,7 @@ int PrintMerge(const MergeOpts& o)
     std::fflush(stdout);
     // A table that could not be read leaves the answer incomplete: each is
     // named with the relationship that failed it.
-    return SayFailedTables(alias, list, kinds, "merged") ? kExitFault : kExitOk;
+    return SayFailedTables(alias, list, kinds, "merged") || unbuilt ? kExitFault : kExitOk;
 }
 
 void AddRels(CLI::App* catalog, VymCliContext& ctx)
@@ -1150,7 +1184,9 @@ bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::str
             Rdb()->RDBFreeMem(mem);
         // Only a relationship that cannot be built: the request itself says
         // why a table cannot be read.
-        if (rc != 0 && !FailedRel().empty()) {
+        if (MvsRelsUnbuilt(alias, {{cid, tbl}}))
+            sound = false;
+        else if (rc != 0 && !FailedRel().empty()) {
             std::fprintf(stderr, "vym: the relationships of %s.%s cannot be answered: %s\n", cid.c_str(), tbl.c_str(),
                          VymRelsReason(alias, rc, cid, tbl).c_str());
             sound = false;

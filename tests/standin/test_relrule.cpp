@@ -98,7 +98,8 @@ bool EmptyKeyRow(const std::string& out)
     return false;
 }
 
-class RelRuleTest : public PrcTest, public ::testing::WithParamInterface<char> {
+// A family and a damage: each runs as a test of its own.
+class RelRuleTest : public PrcTest, public ::testing::WithParamInterface<std::tuple<char, int>> {
 protected:
     HomeSession vym_{home_};
     std::string src_;
@@ -146,9 +147,10 @@ protected:
 
 TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
 {
+    const auto [family, which] = GetParam();
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        if (rel.family != GetParam())
+        if (rel.family != family)
             continue;
         const std::string c = Creator(rel), clean = "CLEAN" + std::to_string(++n);
         ASSERT_NO_FATAL_FAILURE(Mirror(rel, clean, ""));
@@ -158,9 +160,9 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
                 want[command] = vym_.Run("catalog " + command);
                 ASSERT_EQ(want[command].Exit, 0) << rel.name << " " << command << "\n" << want[command].Output;
             }
-        int k = 0;
-        for (const Damage& dmg : kDamages) {
-            const std::string alias = "DAMG" + std::to_string(n) + std::to_string(++k);
+        {
+            const Damage& dmg = kDamages[which];
+            const std::string alias = "DAMG" + std::to_string(n) + std::to_string(which);
             const std::string at = std::string(rel.familyName) + " " + rel.name + ", " + dmg.what + ": ";
             const char* sql = rel.family == 'C' ? dmg.udb : rel.family == '2' ? dmg.mvs : dmg.cat;
             ASSERT_NO_FATAL_FAILURE(Mirror(rel, alias, sql));
@@ -187,11 +189,12 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
     }
 }
 
-std::string FamilyName(const ::testing::TestParamInfo<char>& info)
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<char, int>>& info)
 {
+    const auto [family, which] = info.param;
     for (const vymmirror::Release& rel : vymmirror::Releases())
-        if (rel.family == info.param) {
-            std::string name = rel.familyName;
+        if (rel.family == family) {
+            std::string name = std::string(rel.familyName) + "_" + kDamages[which].what;
             for (char& ch : name)
                 if (!std::isalnum(static_cast<unsigned char>(ch)))
                     ch = '_';
@@ -200,6 +203,9 @@ std::string FamilyName(const ::testing::TestParamInfo<char>& info)
     return "unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RelRuleTest, ::testing::Values('O', 'G', 'S', 'I', 'C', '2'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Families, RelRuleTest,
+                         ::testing::Combine(::testing::Values('O', 'G', 'S', 'I', 'C', '2'),
+                                            ::testing::Range(0, static_cast<int>(std::size(kDamages)))),
+                         CaseName);
 
 }   // namespace
