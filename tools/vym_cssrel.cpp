@@ -727,27 +727,19 @@ s_CSSRelTblList* TblList(const std::string& alias, const std::vector<std::pair<s
     return list;
 }
 
-// A catalog code with its text, where the error area holds none of it.
-std::string CodeText(int16_t rc)
-{
-    const char* text = nullptr;
-    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
-    std::string out = "code " + std::to_string(rc);
-    if (err->ErrGetMsgText(KQT_COMP_CSS, rc, nullptr, &text) == 0 && text)
-        out += " " + std::string(text);
-    return out;
-}
+std::string FailedRel();
 
 // Why the relationships of one table of a set could not be read (its code
 // from CSSMergeRels): asked again alone, so that the error area names the
-// relationship; the code alone when that answers.
+// relationship; "" when none is named (the row's code says why: a table
+// not there, say).
 std::string TableReason(const std::string& alias, const s_CSSRelTblEntry& t, uint8_t kinds)
 {
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
     const int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), t.pCID, t.pTblName, "%", "%", "%", "%", kinds, 0, &list,
                                              &mem);
-    const std::string why = rc ? VymRelsReason(alias, rc, t.pCID, t.pTblName) : CodeText(t.ErrorRC);
+    const std::string why = rc && !FailedRel().empty() ? VymRelsReason(alias, rc, t.pCID, t.pTblName) : "";
     if (mem)
         Rdb()->RDBFreeMem(mem);
     return why;
@@ -763,8 +755,9 @@ bool SayFailedTables(const std::string& alias, const s_CSSRelTblList* list, uint
         if (t.ErrorRC == 0)
             continue;
         failed = true;
-        std::fprintf(stderr, "vym: the relationships of %s cannot be %s: %s\n",
-                     Qualified(alias, t.pCID, t.pTblName).c_str(), doing, TableReason(alias, t, kinds).c_str());
+        if (const std::string why = TableReason(alias, t, kinds); !why.empty())
+            std::fprintf(stderr, "vym: the relationships of %s cannot be %s: %s\n",
+                         Qualified(alias, t.pCID, t.pTblName).c_str(), doing, why.c_str());
     }
     return failed;
 }
