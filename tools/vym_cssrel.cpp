@@ -1176,12 +1176,12 @@ bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::str
         if (mem)
             Rdb()->RDBFreeMem(mem);
         // Only a relationship that cannot be built: the request itself says
-        // why a table cannot be read.
-        if (MvsRelsUnbuilt(alias, {{cid, tbl}}))
-            sound = false;
-        else if (rc != 0 && !FailedRel().empty()) {
+        // why a table cannot be read. (Read before anything else is asked.)
+        if (rc != 0 && !FailedRel().empty()) {
             std::fprintf(stderr, "vym: the relationships of %s.%s cannot be answered: %s\n", cid.c_str(), tbl.c_str(),
                          VymRelsReason(alias, rc, cid, tbl).c_str());
+            sound = false;
+        } else if (MvsRelsUnbuilt(alias, {{cid, tbl}})) {
             sound = false;
         }
     }
