@@ -354,12 +354,15 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 
 // A foreign key of the database's own catalog (type 'D') whose parent or
 // dependent the catalog does not hold, or holds as no table, is damaged: no
-// product keeps a foreign key on a view or on nothing. Named on standard
-// error as left out (7007 for the parent, 7015 for the dependent) and true;
-// false when both sides are tables.
+// product keeps a foreign key on a view or on nothing. So is one defined in
+// the directory for named tables (type 'P') on a view; one whose table was
+// dropped since cannot be built either (7003, as rels says it). Named on
+// standard error as left out (7007 for the parent, 7015 for the dependent)
+// and true; false when both sides are tables. A generic one ('G') is of
+// every creator: built for the tables it is applied to.
 bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 {
-    if (f->Type != 'D')
+    if (f->Type != 'D' && f->Type != 'P')
         return false;
     const struct {
         const char *Alias, *Cid, *Tbl, *Role;
@@ -375,7 +378,8 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
         const std::string record = std::string("Rel=") + f->RelName + " " +
                                    (side.Tbl[0] ? std::string(side.Role) + "=" + side.Tbl + (rc == 0 ? " View" : " Missing")
                                                 : std::string(side.Code == 7007 ? "Parent" : "Dependent") + " Missing");
-        VymSayRelLeftOut("foreign key", f->RelName, f->DepCID, f->DepTblName, side.Code, record);
+        const int code = rc != 0 && f->Type == 'P' ? CSSERR_TBL_NOT_FOUND : side.Code;
+        VymSayRelLeftOut("foreign key", f->RelName, f->DepCID, f->DepTblName, code, record);
         return true;
     }
     return false;
