@@ -252,7 +252,9 @@ int16_t SideTable(ConBuild& b, bool parent)
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
-    SetBuffer("%s", what);
+    // Named by the relationship too: a damaged column fails every
+    // relationship of its table, and the one that met it is said.
+    SetBuffer("Rel=%s %s", l->pRelName, what);
     // A damaged column fails the table's every operation by name: passed on.
     return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
 }

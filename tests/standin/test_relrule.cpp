@@ -23,15 +23,20 @@ const char* const kSource =
     "CREATE TABLE sc (id INTEGER PRIMARY KEY, k INTEGER, CONSTRAINT fk_sc_s FOREIGN KEY (k) REFERENCES s (k));"
     "CREATE VIEW pv AS SELECT a, b FROM p;";
 
-// One form of damage to fk_d_p, as each family's catalog holds it.
+// One form of damage to a relationship of d (fk_d_p unless `rel` says), as
+// each family's catalog holds it; or a relationship defined in the
+// directory (`reldef`, the words after the alias: C the creator).
 struct Damage {
     const char* what;
     const char* cat;   // the catalog every family but DB2 holds
     const char* udb;
     const char* mvs;
+    const char* rel = "fk_d_p";
+    const char* reldef = nullptr;
 };
 
 #define D_OBJ "(SELECT obj_id FROM cat_object WHERE name = 'd')"
+#define P_OBJ "(SELECT obj_id FROM cat_object WHERE name = 'p')"
 const Damage kDamages[] = {
     {"a key column row deleted",
      "DELETE FROM cat_fkey_col WHERE rowid = (SELECT max(rowid) FROM cat_fkey_col WHERE fk_id = "
@@ -47,8 +52,23 @@ const Damage kDamages[] = {
      "UPDATE cat_fkey SET ref_obj_id = (SELECT obj_id FROM cat_object WHERE name = 'pv') WHERE obj_id = " D_OBJ,
      "UPDATE udb_references SET reftabname = 'pv' WHERE lower(tabname) = 'd'",
      "UPDATE mvs_sysrels SET reftbname = 'pv' WHERE lower(tbname) = 'd'"},
+    // (A number no column can have: a length would do in most releases, but
+    // SQL Server 6.5's and Sybase 11's catalogs keep it in one byte.)
+    {"a key column damaged", "UPDATE cat_column SET col_no = 0 WHERE name = 'pa' AND obj_id = " D_OBJ,
+     "UPDATE udb_columns SET colno = -1 WHERE lower(tabname) = 'd' AND colname = 'pa'",
+     "UPDATE mvs_syscolumns SET colno = 0 WHERE lower(tbname) = 'd' AND name = 'pa'"},
+    // The parent key's last column out of the key (DB2 for MVS: the row of
+    // its index's key).
+    {"the parent key shorter",
+     "UPDATE cat_column SET pk_pos = 0 WHERE pk_pos = 2 AND obj_id = " P_OBJ,
+     "DELETE FROM udb_keycoluse WHERE rowid = (SELECT max(rowid) FROM udb_keycoluse WHERE lower(tabname) = 'p' AND "
+     "constname IN (SELECT constname FROM udb_tabconst WHERE lower(tabname) = 'p' AND type = 'P'))",
+     "DELETE FROM mvs_syskeys WHERE rowid = (SELECT max(rowid) FROM mvs_syskeys WHERE ixname IN "
+     "(SELECT name FROM mvs_sysindexes WHERE lower(tbname) = 'p' AND uniquerule = 'P'))"},
+    {"a directory relationship on a view", "", "", "", "DIR_V", "C.d C.pv DIR_V --dep-cols pa,pb --par-cols a,b"},
 };
 #undef D_OBJ
+#undef P_OBJ
 
 // Damages whose answers still spread past the damaged relationship, each
 // with why: the driver's creator-wide relationship read (GRel) refuses a
@@ -124,22 +144,23 @@ protected:
     // The rule for a request over d as a whole: the undamaged answer, or exit
     // 1 naming fk_d_p and its code; a rels that lists it left out says so in
     // the warning form, with no row of it.
-    void CheckWhole(const std::string& at, const std::string& command, const CliRun& r, const std::string& clean)
+    void CheckWhole(const std::string& at, const std::string& command, const CliRun& r, const std::string& clean,
+                    const std::string& rel)
     {
         if (r.Exit == 0 && r.Output == clean)
             return;
         EXPECT_FALSE(EmptyKeyRow(r.Output)) << at << command << "\n" << r.Output;
         if (r.Exit == 0 && command.rfind("rels ", 0) == 0) {
-            EXPECT_TRUE(Has(r.Output, "vym: warning: relationship fk_d_p of ")) << at << command << "\n" << r.Output;
+            EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + rel + " of ")) << at << command << "\n" << r.Output;
             EXPECT_TRUE(Has(r.Output, " left out: code 70")) << at << command << "\n" << r.Output;
-            EXPECT_FALSE(Has(r.Output, "\nfk_d_p\t")) << at << command << "\n" << r.Output;
+            EXPECT_FALSE(Has(r.Output, "\n" + rel + "\t")) << at << command << "\n" << r.Output;
             return;
         }
         EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output << "\nundamaged:\n" << clean;
-        EXPECT_TRUE(Has(r.Output, "relationship fk_d_p")) << at << command << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "relationship " + rel)) << at << command << "\n" << r.Output;
         EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
         // Nothing printed as if whole: no relationship row of the damaged one.
-        EXPECT_FALSE(Has(r.Output, "\tfk_d_p\t")) << at << command << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, "\t" + rel + "\t")) << at << command << "\n" << r.Output;
         if (command.rfind("ddl ", 0) == 0)
             EXPECT_FALSE(Has(r.Output, "tables: ")) << at << command << "\n" << r.Output;
     }
@@ -166,11 +187,15 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
             const std::string at = std::string(rel.familyName) + " " + rel.name + ", " + dmg.what + ": ";
             const char* sql = rel.family == 'C' ? dmg.udb : rel.family == '2' ? dmg.mvs : dmg.cat;
             ASSERT_NO_FATAL_FAILURE(Mirror(rel, alias, sql));
+            if (dmg.reldef) {
+                const CliRun r = vym_.Run("catalog reldef add " + alias + " " + ReplaceEach(dmg.reldef, {"C."}, {c + "."}));
+                ASSERT_EQ(r.Exit, 0) << at << r.Output;
+            }
             auto cleanOf = [&](const std::string& command) {
                 return ReplaceEach(want.at(ReplaceEach(command, {alias}, {clean})).Output, {clean}, {alias});
             };
             for (const std::string& command : WholeCommands(alias, c))
-                CheckWhole(at, command, vym_.Run("catalog " + command), cleanOf(command));
+                CheckWhole(at, command, vym_.Run("catalog " + command), cleanOf(command), dmg.rel);
             if (!Spreads(rel.family, dmg.what))
                 for (const std::string& command : SoundCommands(alias, c)) {
                     CliRun r = vym_.Run("catalog " + command);
@@ -182,8 +207,9 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
             CliRun r = vym_.Run("catalog fks " + alias + " --tsv");
             EXPECT_EQ(r.Exit, 0) << at << "fks\n" << r.Output;
             EXPECT_TRUE(Has(r.Output, "\nfk_sc_s\t")) << at << "fks\n" << r.Output;
-            EXPECT_TRUE(Has(r.Output, "\nfk_d_p\t") ||
-                        Has(r.Output, "vym: warning: foreign key fk_d_p of " + c + ".d left out: code 7007 (Rel=fk_d_p "))
+            const std::string rel = dmg.rel;
+            EXPECT_TRUE(Has(r.Output, "\n" + rel + "\t") ||
+                        Has(r.Output, "vym: warning: foreign key " + rel + " of " + c + ".d left out: code 7007 (Rel=" + rel + " "))
                 << at << "fks\n" << r.Output;
         }
     }
