@@ -104,6 +104,13 @@ std::vector<std::string> SoundCommands(const std::string& a, const std::string& 
             "keys " + a + " " + c + ".s --tsv"};
 }
 
+// The commands over p and its view, which read the damaged catalog but
+// answer no relationship: the undamaged answer, or a failure with its code.
+std::vector<std::string> NearCommands(const std::string& a, const std::string& c)
+{
+    return {"view " + a + " " + c + ".pv --tsv", "keys " + a + " " + c + ".p --tsv"};
+}
+
 bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 // A relationship's row of tab-separated output with its key columns empty
@@ -176,7 +183,7 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
         const std::string c = Creator(rel), clean = "CLEAN" + std::to_string(++n);
         ASSERT_NO_FATAL_FAILURE(Mirror(rel, clean, ""));
         std::map<std::string, CliRun> want;
-        for (const auto& list : {WholeCommands(clean, c), SoundCommands(clean, c)})
+        for (const auto& list : {WholeCommands(clean, c), SoundCommands(clean, c), NearCommands(clean, c)})
             for (const std::string& command : list) {
                 want[command] = vym_.Run("catalog " + command);
                 ASSERT_EQ(want[command].Exit, 0) << rel.name << " " << command << "\n" << want[command].Output;
@@ -202,6 +209,13 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
                     EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output;
                     EXPECT_EQ(r.Output, cleanOf(command)) << at << command;
                 }
+            for (const std::string& command : NearCommands(alias, c)) {
+                CliRun r = vym_.Run("catalog " + command);
+                if (r.Exit != 0 || r.Output != cleanOf(command)) {
+                    EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output;
+                    EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
+                }
+            }
             // fks lists the sound one; the damaged one listed or left out
             // in the warning form, never the whole list failed.
             CliRun r = vym_.Run("catalog fks " + alias + " --tsv");
