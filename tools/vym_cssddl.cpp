@@ -966,6 +966,15 @@ int PrintDdl(const DdlOpts& o)
     d->Explode = o.Explode;
     if (uint8_t dllVer = 0; IsOdbcAlias(alias, &dllVer))
         return PrintOdbcDdl(o, d, dllVer);
+    // The relationships are answered whole or not at all: one that cannot be
+    // built fails the request by name before anything is printed.
+    if (d->Rel) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (int i = 0; i < n; ++i)
+            pairs.emplace_back(tables.Cid[static_cast<size_t>(i)], tables.Name[static_cast<size_t>(i)]);
+        if (!VymRelsSound(alias, pairs))
+            return kExitFault;
+    }
     d->TblCount = n;
     for (int i = 0; i < n; ++i) {
         d->TblSet[i].pDBAlias = alias.c_str();

@@ -354,12 +354,15 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 
 // A foreign key of the database's own catalog (type 'D') whose parent or
 // dependent the catalog does not hold, or holds as no table, is damaged: no
-// product keeps a foreign key on a view or on nothing. Named on standard
-// error as left out (7007 for the parent, 7015 for the dependent) and true;
-// false when both sides are tables.
+// product keeps a foreign key on a view or on nothing. So is one defined in
+// the directory for named tables (type 'P') on a view; one whose table was
+// dropped since cannot be built either (7003, as rels says it). Named on
+// standard error as left out (7007 for the parent, 7015 for the dependent)
+// and true; false when both sides are tables. A generic one ('G') is of
+// every creator: built for the tables it is applied to.
 bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 {
-    if (f->Type != 'D')
+    if (f->Type != 'D' && f->Type != 'P')
         return false;
     const struct {
         const char *Alias, *Cid, *Tbl, *Role;
@@ -371,9 +374,12 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
         const int16_t rc = css->pCSSGetTblHandle(side.Alias, side.Cid, side.Tbl, &h);
         if (rc == 0 && h.Type == 'T')
             continue;
-        std::fprintf(stderr, "vym: warning: foreign key %s of %s.%s left out: code %d (Rel=%s %s=%s %s)\n", f->RelName,
-                     f->DepCID, f->DepTblName, side.Code, f->RelName, side.Role, side.Tbl,
-                     rc == 0 ? "View" : "Missing");
+        // A driver that cannot name the missing table lists it without one.
+        const std::string record = std::string("Rel=") + f->RelName + " " +
+                                   (side.Tbl[0] ? std::string(side.Role) + "=" + side.Tbl + (rc == 0 ? " View" : " Missing")
+                                                : std::string(side.Code == 7007 ? "Parent" : "Dependent") + " Missing");
+        const int code = rc != 0 && f->Type == 'P' ? CSSERR_TBL_NOT_FOUND : side.Code;
+        VymSayRelLeftOut("foreign key", f->RelName, f->DepCID, f->DepTblName, code, record);
         return true;
     }
     return false;
@@ -505,6 +511,10 @@ bool AddKeys(RelRow* r)
     const int16_t rc = Css()->pCSSRelKeys(r->ParAlias.c_str(), r->ParCid.c_str(), r->ParTbl.c_str(),
                                           r->DepAlias.c_str(), r->DepCid.c_str(), r->DepTbl.c_str(), 0, 1, &list,
                                           &mem);
+    // The reason of a failure, read before anything else changes it.
+    const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    const int code = rc == 0 ? CSSERR_FK_NOT_FOUND : td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    const std::string record = rc != 0 && td && td->Edata.Token1[0] ? td->Edata.Token1 : "Rel=" + r->Name;
     bool found = false;
     for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext) {
         if (e->ReverseRel || !e->pRelName || r->Name != e->pRelName || r->Type[0] != e->Type)
@@ -517,8 +527,7 @@ bool AddKeys(RelRow* r)
     if (mem)
         Rdb()->RDBFreeMem(mem);
     if (!found)
-        std::fprintf(stderr, "vym: the key columns of %s cannot be read: %s\n", r->Name.c_str(),
-                     rc ? CatalogReason(rc).c_str() : "it is no longer defined");
+        VymSayRelLeftOut("relationship", r->Name, r->DepCid, r->DepTbl, code, record);
     return found;
 }
 
@@ -533,8 +542,8 @@ bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
 }
 
 // Why a relationship of the directory joining the table on creator `cid`
-// cannot be built: the side whose table the catalog no longer holds (a
-// table dropped since it was defined).
+// cannot be built, as a record: the side whose table the catalog no longer
+// holds (a table dropped since it was defined).
 std::string WhyNotBuilt(const s_CSSFKList* f, const std::string& cid)
 {
     const struct {
@@ -545,15 +554,48 @@ std::string WhyNotBuilt(const s_CSSFKList* f, const std::string& cid)
         const std::string c = std::strcmp(side.Cid, "*") == 0 ? cid : side.Cid;
         RDB_TblDef h{};
         if (Css()->pCSSGetTblHandle(side.Alias, c.c_str(), side.Tbl, &h) == CSSERR_TBL_NOT_FOUND)
-            return std::string("its ") + side.Role + " table " + c + "." + side.Tbl + " cannot be found (code 7003)";
+            return std::string("Rel=") + f->RelName + " " + (side.Role[0] == 'p' ? "ParentTbl=" : "DependentTbl=") + c +
+                   "." + side.Tbl + " Missing";
     }
-    return "it cannot be built (code 7003)";
+    return std::string("Rel=") + f->RelName;
 }
 
 // The relationships with the table on either side that `rows` lacks, each
 // named on standard error with why: a DB2 for MVS foreign key whose key rows
 // break the catalog has no copy in the directory (the import passes it
 // over); a relationship defined with reldef may name a table dropped since.
+bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f);
+
+// A DB2 for MVS foreign key joining one of `tables` that has no usable copy
+// in the directory (its key rows break the catalog: the import passed it
+// over), which a request over the tables' relationships as a whole cannot
+// answer: each named on standard error; whether there was any.
+bool MvsRelsUnbuilt(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool mvs = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_DB2MVS;
+    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    if (!mvs)
+        return false;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    bool any = false;
+    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0)
+        for (const s_CSSFKList* f = list; f; f = f->pNext) {
+            bool joins = false;
+            for (const auto& [cid, tbl] : tables)
+                joins = joins || Joins(f, cid, tbl);
+            if (!joins || KeysRead(Css(), f))
+                continue;
+            any = true;
+            std::fprintf(stderr, "vym: relationship %s of %s.%s cannot be built: code %d (Rel=%s KeyRows Damaged)\n",
+                         f->RelName, f->DepCID, f->DepTblName, CSSERR_INVALID_FK, f->RelName);
+        }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return any;
+}
+
 void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
                 const std::vector<RelRow>& rows, uint8_t kinds)
 {
@@ -569,10 +611,12 @@ void SayLeftOut(const std::string& alias, const std::string& cid, const std::str
                 bool listed = !Joins(f, cid, tbl);
                 for (const RelRow& r : rows)
                     listed = listed || r.Name == f->RelName;
-                if (!listed)
-                    std::fprintf(stderr, "vym: relationship %s of %s.%s left out: %s\n", f->RelName, f->DepCID,
-                                 f->DepTblName,
-                                 kind == 1 ? "its key rows break the catalog" : WhyNotBuilt(f, cid).c_str());
+                if (!listed && kind == 1)
+                    VymSayRelLeftOut("relationship", f->RelName, f->DepCID, f->DepTblName, CSSERR_INVALID_FK,
+                                     std::string("Rel=") + f->RelName + " KeyRows Damaged");
+                else if (!listed)
+                    VymSayRelLeftOut("relationship", f->RelName, std::strcmp(f->DepCID, "*") == 0 ? cid : f->DepCID,
+                                     f->DepTblName, CSSERR_TBL_NOT_FOUND, WhyNotBuilt(f, cid));
             }
         if (mem)
             Rdb()->RDBFreeMem(mem);
@@ -601,7 +645,7 @@ int PrintRels(const RelsOpts& o)
         rc = read();
     if (rc) {
         std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(),
-                     CatalogReason(rc).c_str());
+                     VymRelsReason(alias, rc, cid, tbl).c_str());
         return kExitFault;
     }
     std::vector<RelRow> rows;
@@ -610,8 +654,12 @@ int PrintRels(const RelsOpts& o)
     const s_CSS_IntTbl* start = StartTable(alias, cid, tbl);
     if (mem)
         Rdb()->RDBFreeMem(mem);
+    // A relationship whose key columns cannot be read is left out, named.
+    std::vector<RelRow> keyed;
     for (RelRow& r : rows)
-        AddKeys(&r);
+        if (AddKeys(&r))
+            keyed.push_back(r);
+    rows.swap(keyed);
     SayLeftOut(alias, cid, tbl, rows, kinds);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
@@ -683,6 +731,69 @@ s_CSSRelTblList* TblList(const std::string& alias, const std::vector<std::pair<s
     return list;
 }
 
+std::string FailedRel();
+
+// Why the relationships of one table of a set could not be read (its code
+// from CSSMergeRels): asked again alone, so that the error area names the
+// relationship; "" when none is named (the row's code says why: a table
+// not there, say).
+std::string TableReason(const std::string& alias, const s_CSSRelTblEntry& t, uint8_t kinds)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), t.pCID, t.pTblName, "%", "%", "%", "%", kinds, 0, &list,
+                                             &mem);
+    const std::string why = rc && !FailedRel().empty() ? VymRelsReason(alias, rc, t.pCID, t.pTblName) : "";
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return why;
+}
+
+// Each table of a merged set whose relationships could not be read, named
+// on standard error with why; whether there was any.
+bool SayFailedTables(const std::string& alias, const s_CSSRelTblList* list, uint8_t kinds, const char* doing)
+{
+    bool failed = false;
+    for (int i = 0; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& t = list->Tbl[i];
+        if (t.ErrorRC == 0)
+            continue;
+        failed = true;
+        if (const std::string why = TableReason(alias, t, kinds); !why.empty())
+            std::fprintf(stderr, "vym: the relationships of %s cannot be %s: %s\n",
+                         Qualified(alias, t.pCID, t.pTblName).c_str(), doing, why.c_str());
+    }
+    return failed;
+}
+
+// --among when the table's own relationships cannot be built: each table's
+// code as `merge` gives the pair (the table's own, else the table's asked
+// for), none of them examined.
+int AmongByMerge(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl,
+                 const std::vector<std::pair<std::string, std::string>>& names)
+{
+    std::vector<std::pair<std::string, std::string>> all{{cid, tbl}};
+    all.insert(all.end(), names.begin(), names.end());
+    std::vector<char> buf;
+    s_CSSRelTblList* list = TblList(alias, all, &buf);
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSMergeRels(0, 3, list, &mem)) {
+        std::fprintf(stderr, "vym: the relationships of the tables cannot be merged: %s\n",
+                     VymRelsReason(alias, rc, cid, tbl).c_str());
+        return kExitFault;
+    }
+    const std::vector<int> widths{36, 7};
+    PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
+    const int16_t own = list->Tbl[0].ErrorRC;
+    for (int i = 1; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& e = list->Tbl[i];
+        PrintRow(o.Tsv, widths, {Qualified(alias, e.pCID, e.pTblName), "?", ErrorCell(e.ErrorRC ? e.ErrorRC : own)});
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return kExitFault;
+}
+
 // Which of the --among tables are related to the table (CSSRelTbls).
 int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl)
 {
@@ -693,21 +804,24 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
     s_CSSRelTblList* list = TblList(alias, names, &buf);
     if (int16_t rc = Css()->pCSSRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), list)) {
         std::fprintf(stderr, "vym: the tables related to %s cannot be found: %s\n", o.Table.c_str(),
-                     CatalogReason(rc).c_str());
-        return kExitFault;
+                     VymRelsReason(alias, rc, cid, tbl).c_str());
+        // A relationship of the table that cannot be built: the rows as
+        // merge gives them. Any other failure leaves no rows to give.
+        return rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_CRECOLERR
+                   ? AmongByMerge(o, alias, cid, tbl, names)
+                   : kExitFault;
     }
     const std::vector<int> widths{36, 7};
     PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
-    bool failed = false;
     for (int i = 0; i < list->NumTbls; ++i) {
         const s_CSSRelTblEntry& e = list->Tbl[i];
         PrintRow(o.Tsv, widths,
                     {Qualified(alias, e.pCID, e.pTblName), e.ErrorRC ? "?" : e.RelatedFlag ? "YES" : "NO",
                      ErrorCell(e.ErrorRC)});
-        failed |= e.ErrorRC != 0;
     }
+    std::fflush(stdout);
     // A table that could not be read leaves the answer incomplete.
-    return failed ? kExitFault : kExitOk;
+    return SayFailedTables(alias, list, 3, "read") ? kExitFault : kExitOk;
 }
 
 // The parents or the children of the table (CSSAllRelTbls), each as a row of
@@ -721,7 +835,7 @@ bool RelatedRows(const RelatedOpts& o, const std::string& alias, const std::stri
     if (int16_t rc = Css()->pCSSAllRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), excl, "%", "%", "%",
                                            o.WithSelf ? 1 : 0, direction, &list, &mem)) {
         std::fprintf(stderr, "vym: the %ss of %s cannot be listed: %s\n", role, o.Table.c_str(),
-                     CatalogReason(rc).c_str());
+                     VymRelsReason(alias, rc, cid, tbl).c_str());
         return false;
     }
     for (const s_CSSTblRelList* t = list; t; t = t->pNext)
@@ -741,7 +855,7 @@ int PrintRelated(const RelatedOpts& o)
         std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
         return kExitFault;
     }
-    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3))
+    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3) || MvsRelsUnbuilt(alias, {{cid, tbl}}))
         return kExitFault;
     if (!o.Among.empty())
         return PrintAmong(o, alias, cid, tbl);
@@ -784,12 +898,14 @@ int PrintMerge(const MergeOpts& o)
     const std::string alias = Upper(o.Alias);
     if (!AliasKnown(Css(), alias) || !DbmsRelsNoted(alias, kinds))
         return kExitFault;
+    // (after the rows: the sound tables' answer stands beside the failure)
+    const bool unbuilt = (kinds & 1) && MvsRelsUnbuilt(alias, names);
     std::vector<char> buf;
     s_CSSRelTblList* list = TblList(alias, names, &buf);
     KQT_HRTN mem = 0;
     if (int16_t rc = Css()->pCSSMergeRels(o.Keys ? 1 : 0, kinds, list, &mem)) {
         std::fprintf(stderr, "vym: the relationships of the tables cannot be merged: %s\n",
-                     CatalogReason(rc).c_str());
+                     VymRelsReason(alias, rc, "", "").c_str());
         return kExitFault;
     }
     // Each relationship once, on its parent; a table without any (or that
@@ -799,12 +915,10 @@ int PrintMerge(const MergeOpts& o)
     if (o.Keys)
         head.insert(head.end(), {"DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
     PrintRow(o.Tsv, widths, head);
-    bool failed = false;
     for (int i = 0; i < list->NumTbls; ++i) {
         const s_CSSRelTblEntry& t = list->Tbl[i];
         const std::string parent = Qualified(alias, t.pCID, t.pTblName);
         const std::string err = ErrorCell(t.ErrorRC);
-        failed |= t.ErrorRC != 0;
         if (!t.p1st) {
             std::vector<std::string> row{parent, err, "", "", ""};
             if (o.Keys)
@@ -823,8 +937,10 @@ int PrintMerge(const MergeOpts& o)
     }
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    // A table that could not be read leaves the answer incomplete.
-    return failed ? kExitFault : kExitOk;
+    std::fflush(stdout);
+    // A table that could not be read leaves the answer incomplete: each is
+    // named with the relationship that failed it.
+    return SayFailedTables(alias, list, kinds, "merged") || unbuilt ? kExitFault : kExitOk;
 }
 
 void AddRels(CLI::App* catalog, VymCliContext& ctx)
@@ -991,4 +1107,87 @@ void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx)
     AddRels(catalog, ctx);
     AddRelated(catalog, ctx);
     AddMerge(catalog, ctx);
+}
+
+// ---- a relationship that cannot be built ----
+
+namespace {
+
+// The relationship the error area names: the word after "Rel=" in a token;
+// "" when none does.
+std::string FailedRel()
+{
+    const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    if (!td)
+        return "";
+    for (const char* t : {td->Edata.Token1, td->Edata.Token2, td->Edata.Token3})
+        for (const char* at = std::strstr(t, "Rel="); at; at = std::strstr(at + 1, "Rel="))
+            if (at == t || at[-1] == ' ')
+                return std::string(at + 4, std::strcspn(at + 4, " ,)"));
+    return "";
+}
+
+// The dependent table of the relationship `rel` of `alias`, one joining
+// cid.tbl when several have that name; *cid and *tbl kept when the list
+// does not hold it.
+void DependentOf(const std::string& alias, const std::string& rel, std::string* cid, std::string* tbl)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (Css()->pCSSFKList(alias.c_str(), "%", "%", rel.c_str(), 3, &list, &mem) == 0) {
+        const s_CSSFKList* pick = nullptr;
+        for (const s_CSSFKList* f = list; f; f = f->pNext)
+            if (rel == f->RelName && (!pick || Joins(f, *cid, *tbl)))
+                pick = f;
+        if (pick && std::strcmp(pick->DepCID, "*") != 0) {
+            *cid = pick->DepCID;
+            *tbl = pick->DepTblName;
+        }
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+}
+
+}  // namespace
+
+void VymSayRelLeftOut(const char* what, const std::string& rel, const std::string& cid, const std::string& tbl,
+                      int code, const std::string& record)
+{
+    std::fprintf(stderr, "vym: warning: %s %s of %s.%s left out: code %d (%s)\n", what, rel.c_str(), cid.c_str(),
+                 tbl.c_str(), code, record.c_str());
+}
+
+std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl)
+{
+    const std::string reason = CatalogReason(rc);
+    const std::string rel = FailedRel();
+    if (rel.empty())
+        return reason;
+    std::string dc = cid, dt = tbl;
+    DependentOf(alias, rel, &dc, &dt);
+    return "relationship " + rel + (dt.empty() ? "" : " of " + dc + "." + dt) + " cannot be built: " + reason;
+}
+
+bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
+{
+    bool sound = true;
+    for (const auto& [cid, tbl] : tables) {
+        s_CSSFKList* list = nullptr;
+        KQT_HRTN mem = 0;
+        const int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", 3, 0,
+                                                 &list, &mem);
+        if (mem)
+            Rdb()->RDBFreeMem(mem);
+        // Only a relationship that cannot be built: the request itself says
+        // why a table cannot be read. (Read before anything else is asked.)
+        if (rc != 0 && !FailedRel().empty()) {
+            std::fprintf(stderr, "vym: the relationships of %s.%s cannot be answered: %s\n", cid.c_str(), tbl.c_str(),
+                         VymRelsReason(alias, rc, cid, tbl).c_str());
+            sound = false;
+        } else if (MvsRelsUnbuilt(alias, {{cid, tbl}})) {
+            sound = false;
+        }
+    }
+    return sound;
 }

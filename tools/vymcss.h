@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Says on standard error what the catalog drivers skipped while answering
@@ -206,6 +207,20 @@ inline void SplitTable(const std::string& table, std::string* creator, std::stri
 void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx);
 // CREATOR.NAME of `alias` found in the catalog, or the failure reported.
 bool VymTableKnown(const std::string& alias, const std::string& table);
+// ---- a relationship that cannot be built (vym_cssrel) ----
+// Says, in the one form every listing uses, that it leaves out a
+// relationship it cannot build: "vym: warning: WHAT R of C.T left out: code
+// N (RECORD)", WHAT "relationship" or "foreign key".
+void VymSayRelLeftOut(const char* what, const std::string& rel, const std::string& cid, const std::string& tbl,
+                      int code, const std::string& record);
+// Why a request over the relationships of the table `cid`.`tbl` of `alias`
+// failed with `rc`: "relationship R of C.T cannot be built: " and the
+// catalog's reason when the error area names the relationship (C.T its
+// dependent), else the reason alone. Read right after the failure.
+std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl);
+// Whether every relationship of the tables of `alias` can be built; each
+// that cannot is named on standard error (VymRelsReason) and false.
+bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables);
 // The relationship commands (vym_cssrel): reldef add|remove, fks, rels,
 // related, merge.
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);

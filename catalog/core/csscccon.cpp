@@ -115,6 +115,7 @@ struct ConBuild {
     KQT_HHEAP ElemHeap = 0;
     RDB_ColList* Check[2] = {};
     uint32_t CheckSize[2] = {};
+    bool Refused = false;   // the driver refused the key as damaged (DriverRefusedKey)
 
     ~ConBuild() { Release(); }
     void Release()
@@ -174,6 +175,17 @@ bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
 {
     const bool badKey = rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK;
     return rc == CSSERR_CRECOLERR || (badKey && !l->TypeMDL) || ViewSide(l, rc) || MissingSide(l, rc);
+}
+
+// A key the driver refused because the catalog rows damage it: every driver
+// answers -1 with 7015 (the dependent's side) or 7007 (the parent's) in the
+// error area, naming the relationship. It is a damaged row, not a failed
+// call: answered with its code, so that a set of tables (CSSMergeRels) gives
+// the tables it joins that code, never the -1 that fails the whole set.
+bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
+{
+    return rc == KQT_FAILED && td &&
+           (td->Edata.ExtCode == CSSERR_INVALID_FK || td->Edata.ExtCode == CSSERR_INVALID_PK);
 }
 
 // An invalid key of one side: 7007 for the parent, 7015 for the dependent,
@@ -247,6 +259,8 @@ int16_t SideTable(ConBuild& b, bool parent)
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
+    // Named by the relationship too: a damaged column fails every
+    // relationship of its table, and the one that met it is said.
     SetBuffer("Rel=%s %s", l->pRelName, what);
     // A damaged column fails the table's every operation by name: passed on.
     return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
@@ -727,7 +741,7 @@ bool Transient(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    if (!DamagedRow(b.L, rc) && !Transient(rc))
+    if (!b.Refused && !DamagedRow(b.L, rc) && !Transient(rc))
         CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
@@ -790,6 +804,10 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
         return BldConFailed(fr, b, rc, __LINE__);
     rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
+    if (DriverRefusedKey(td, rc)) {
+        b.Refused = true;
+        rc = static_cast<int16_t>(td->Edata.ExtCode);
+    }
     s_CSS_Rel_Constraint* con = nullptr;
     if (rc == 0)
         rc = MakeConstraint(b, &con);

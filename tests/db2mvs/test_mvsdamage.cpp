@@ -127,7 +127,7 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
         // Not in the directory: its table's relationships name it left out.
         r = vym_.Run("catalog rels M VYM.PlaylistTrack");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        EXPECT_NE(r.Output.find("vym: relationship FK1 of VYM.PlaylistTrack left out: its key rows break the catalog"),
+        EXPECT_NE(r.Output.find("vym: warning: relationship FK1 of VYM.PlaylistTrack left out: code 7015 (Rel=FK1 KeyRows Damaged)"),
                   std::string::npos)
             << r.Output;
     }
@@ -157,7 +157,7 @@ TEST_P(MvsDamagedKeys, DamagedNumbersCountsAndCheckColumnsAreNamedOrReadByNumber
         {"DELETE FROM mvs_syscolumns WHERE " + d + " AND name = 'w'", "rels", "VYM.d", 0,
          {"dependent  ", "pa,pb -> a,b"}, "pb,z"},
         {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 0,
-         {"vym: relationship fk_d_p of VYM.d left out: its key rows break the catalog"}, "pa,pa"},
+         {"vym: warning: relationship fk_d_p of VYM.d left out: code 7015 (Rel=fk_d_p KeyRows Damaged)"}, "pa,pa"},
         // The last key column's row gone: fewer key columns than KEYCOLUMNS.
         {"DELETE FROM mvs_syscolumns WHERE lower(tbname) = 'p' AND name = 'b'", "keys", "VYM.p", 1,
          {"code 7007", "(Tbl=p KeyColumns=2 KeySeq=2 Missing)"}, ""},

@@ -96,7 +96,7 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
         {"UPDATE cat_fkey_col SET ref_col_no = 99 WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7007",
          "(Rel=r103_3002 KeySeq=2 ColNo=99)"},
         // A parent the catalog lacks, in the table's relationships and in
-        // the list of foreign keys.
+        // the list of foreign keys (a listing: left out, named, exit 0).
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "code 7007",
          "(Rel=r103_3002 ParTid=1098 Missing)"},
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007",
@@ -115,7 +115,7 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
                                                                      : std::string("catalog ") + k.command + " " +
                                                                            alias + " informix.kid";
         CliRun r = vym_.Run(command);
-        EXPECT_NE(r.Exit, 0) << command << ": " << r.Output;
+        EXPECT_EQ(r.Exit, std::string(k.command) == "fks" ? 0 : 1) << command << ": " << r.Output;
         EXPECT_NE(r.Output.find(k.code), std::string::npos) << command << ": " << r.Output;
         EXPECT_NE(r.Output.find(k.token), std::string::npos) << command << ": " << r.Output;
     }

@@ -212,9 +212,10 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\nTO_par\tdependent\t")) << r.Output;
     EXPECT_FALSE(Has(r.Output, "_region\t")) << r.Output;
-    for (const char* rel : {"TO_region of ", "G_region of *"})
-        EXPECT_TRUE(Has(r.Output, "vym: relationship " + std::string(rel) + (rel[0] == 'T' ? Cid() : "") +
-                                      ".fd left out: its parent table " + Cid() + ".region cannot be found (code 7003)\n"))
+    // A generic one named as applied to the table's creator.
+    for (const char* rel : {"TO_region", "G_region"})
+        EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + std::string(rel) + " of " + Cid() +
+                                      ".fd left out: code 7003 (Rel=" + rel + " ParentTbl=" + Cid() + ".region Missing)\n"))
             << rel << ": " << r.Output;
     r = fresh.Run("catalog related ODB" + cr + "fd --parents --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;

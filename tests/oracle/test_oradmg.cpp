@@ -95,7 +95,7 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
         // and in the foreign key list
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "rels O VYM.d", "code 7007",
          "(Rel=FK1 Parent Missing)"},
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "fks O VYM %", "code 7007",
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "fks O VYM %", "left out: code 7007",
          "(Rel=FK1 Parent Missing)"},
         // (an index column repeated, (born, born), is an index of that
         // shape: test_mirforms)
@@ -110,7 +110,8 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
         SCOPED_TRACE(k.damage + " / " + k.op);
         ASSERT_NO_FATAL_FAILURE(Mirror(k.damage));
         CliRun r = vym_.Run(std::string("catalog ") + k.op);
-        EXPECT_EQ(r.Exit, 1) << r.Output;
+        // The foreign key list is a listing: the damaged one left out, named.
+        EXPECT_EQ(r.Exit, std::string(k.op).rfind("fks", 0) == 0 ? 0 : 1) << r.Output;
         EXPECT_NE(r.Output.find(k.code), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(k.token), std::string::npos) << r.Output;
     }

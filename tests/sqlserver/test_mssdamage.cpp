@@ -102,7 +102,7 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
          "rels dbo.d", "code 7015", "KeySeq=3 Repeated", true},
         {"DELETE FROM cat_fkey_col" + pair, "rels dbo.d", "code 7015", "KeySeq=1 Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "code 7007", "Parent Missing", true},
-        {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "code 7007", "Parent Missing", true},
+        {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "left out: code 7007", "Parent Missing", true},
         {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "code 7015", "Dependent Missing", true},
         // (an index naming a column twice is an index of that shape: test_mirforms)
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 2", "indexes dbo.d", "code 7067",
@@ -116,7 +116,8 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         const std::string command(c.command);
         const size_t cut = command.find(' ');
         CliRun r = vym_.Run("catalog " + command.substr(0, cut) + " " + alias + command.substr(cut));
-        EXPECT_EQ(r.Exit, 1) << r.Output;
+        // The foreign key list is a listing: the damaged one left out, named.
+        EXPECT_EQ(r.Exit, command.rfind("fks", 0) == 0 ? 0 : 1) << r.Output;
         EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
         const std::string named = c.rel ? "Rel=FK1 " : "Idx=ix_born ";
         EXPECT_NE(r.Output.find(named + c.token), std::string::npos) << r.Output;

@@ -179,8 +179,8 @@ TEST_F(MirrorForms, ARelationshipWhoseParentWentLeavesTheOthersListed)
         EXPECT_NE(r.Output.find("\nDIR_PAR" + par + "P\t"), std::string::npos) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find(par + "D\t"), std::string::npos) << what << ": " << r.Output;
         // Left out, said: the one relationship whose parent went.
-        EXPECT_NE(r.Output.find("vym: relationship FK_REGION of " + Creator(rel) + ".d left out: its parent table " +
-                                Creator(rel) + ".region cannot be found (code 7003)\n"),
+        EXPECT_NE(r.Output.find("vym: warning: relationship FK_REGION of " + Creator(rel) +
+                                ".d left out: code 7003 (Rel=FK_REGION ParentTbl=" + Creator(rel) + ".region Missing)\n"),
                   std::string::npos)
             << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("\nFK_REGION\t"), std::string::npos) << what << ": " << r.Output;

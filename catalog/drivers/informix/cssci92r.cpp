@@ -209,8 +209,11 @@ int16_t RLst(IfxCall& c, CSS_RLCtlRec* q, const char* alias)
         IfxTrim(out.DepTblName, c.R.Name, e->DepTblName, sizeof e->DepTblName);
         IfxTrim(out.ParTblName, c.R.Name, e->ParTblName, sizeof e->ParTblName);
         IfxTrim(out.RelName, c.R.Name, e->RelName, sizeof e->RelName);
+        // A relationship whose parent table the catalog lacks is listed
+        // without the parent's names: the list's reader names it and leaves
+        // it out, the sound ones listed (GRel refuses it, 7007).
         if (!e->ParTblName[0] || !e->ParCID[0])
-            return IfxRefuse(c, CSSERR_INVALID_PK, __LINE__, "Rel=%s Parent Missing", e->RelName);
+            e->ParTblName[0] = e->ParCID[0] = '\0';
         std::memcpy(e->DepDBAlias, alias, std::strlen(alias) + 1);
         std::memcpy(e->ParDBAlias, alias, std::strlen(alias) + 1);
         *next = e;

@@ -259,9 +259,10 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     int32_t count = 0;
     s_CSSFKList** tail = &rec->pFkList;
     bool refused = false;
+    // A relationship whose parent table the catalog does not hold is listed
+    // without the parent's names: the list's reader names it and leaves it
+    // out, the sound ones listed (GRel refuses it).
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
-        if (r.Var(LtParTbl).empty())
-            return NoParent(c, __LINE__, r.Var(LtRel));
         auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
         if (!e)
             return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetRelEle Cid=%s,Tbl=%s" : "%s.%s", rec->CidName,

@@ -213,6 +213,12 @@ int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
                 !MssName(out, 2, e->RelName, sizeof e->RelName) || !MssName(out, 3, e->ParCID, sizeof e->ParCID) ||
                 !MssName(out, 4, e->ParTblName, sizeof e->ParTblName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "RelName");
+            // A parent the catalog lacks is listed without its names: the
+            // list's reader names the relationship and leaves it out.
+            if (!e->ParCID[0] || !e->ParTblName[0]) {
+                e->ParCID[0] = e->ParTblName[0] = '\0';
+                return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, "-", "-");
+            }
             return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, e->ParCID, e->ParTblName);
         },
         [&] { return MssNoElement(c, __LINE__, "GetRelEle Cid=%s,Tbl=%s", q->CidName, q->TblName); });
