@@ -681,13 +681,16 @@ void RecordBindings(const s_CSSIntCol& col, s_CSS_IntAuxCol* aux, s_CSSDDL_Colum
     if (!aux)
         return;
     const Binds a = CachedBinds(aux, MssRel().Syb());
-    if (col.SysRule) {
+    // The rule and default marks change under the record mutex (attribute
+    // fetches): read under it.
+    const CssColMerged m = CssColMergedOf(col);
+    if (m.SysRule) {
         e.pRul = a.pRule;
         e.ppRul = &a.pRule;
         e.RulIntId = a.RulIntId;
         e.ppDColRul = &part->pRule;
     }
-    if (col.SysDflt) {
+    if (m.SysDflt) {
         e.pDft = a.pSysDft;
         e.ppDColDft = &part->pSysDft;
     }
