@@ -937,6 +937,27 @@ inline KqtReadMostlyLock& CssAnchorRecordMutex()
     return none;
 }
 
+// A table's access flags as the drivers' members read them while they load
+// its columns: the flag word they share with the attribute fetch marks
+// (ColExtAcq, ColDDLAcq), view mapping and the relationship builds changes
+// under the record mutex after the table is linked.
+struct CssTblFlags {
+    bool Updatable, Insertable, Deletable, RemoteObj;
+};
+inline CssTblFlags CssTblFlagsOf(const s_CSS_IntTbl* t)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return CssTblFlags{t->Updatable != 0, t->Insertable != 0, t->Deletable != 0, t->RemoteObj != 0};
+}
+
+// The index that enforces a key: linked, and linked again by an index
+// reload, under the record mutex after the key is published.
+inline s_CSSIntIdx* CssKeyReqIdx(const s_CSSIntPK* k)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return k->pReqIdx;
+}
+
 // What of a cached column changes after its array is published (attribute
 // fetches, check loads, view mappings), copied under the record mutex held
 // shared by a reader that holds no copy of it yet. The flag word, types and

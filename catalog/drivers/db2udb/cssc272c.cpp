@@ -150,7 +150,7 @@ void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
     e->DefaultType = e->DefaultSize > 0 ? 'V' : ' ';
     e->DefaultData = e->DefaultSize > 0;
     r->DefaultTypeAvail = r->DefaultDataAvail = 1;
-    if (t && t->Insertable && !e->Nullable && (!generated || (!e->Computed && !e->AutoUpdate)) && e->DefaultSize == 0)
+    if (t && CssTblFlagsOf(t).Insertable && !e->Nullable && (!generated || (!e->Computed && !e->AutoUpdate)) && e->DefaultSize == 0)
         e->MustInsert = 1;
     r->MustInsertAvail = 1;
     r->LabelAvail = 0;

@@ -54,7 +54,8 @@ void MapColumn(CSS_ColRec* q, CSS_ColEle* e, int raw, int encoded, bool procPath
     e->Nullable = raw < 256;
     if (e->DBMSIntType == IFX_SERIAL)
         e->Identity = e->AutoUpdate = 1;
-    if (tbl->Insertable && !e->Nullable && !e->DefaultData && !e->AutoUpdate)
+    const CssTblFlags tf = CssTblFlagsOf(tbl);
+    if (tf.Insertable && !e->Nullable && !e->DefaultData && !e->AutoUpdate)
         e->MustInsert = 1;
     if (e->Class != 99 && e->Class != 9 && code != IFX_BYTE && code != IFX_TEXT) {
         e->Searchable = e->Orderable = 1;
@@ -63,8 +64,8 @@ void MapColumn(CSS_ColRec* q, CSS_ColEle* e, int raw, int encoded, bool procPath
     if (procPath && tbl->Type != 'T') {
         e->Insertable = e->Updatable = 1;
     } else {
-        e->Insertable = tbl->Insertable;
-        e->Updatable = tbl->Updatable && !e->AutoUpdate;
+        e->Insertable = tf.Insertable;
+        e->Updatable = tf.Updatable && !e->AutoUpdate;
     }
     q->IdentityAvail = q->AutoUpdateAvail = q->MustInsertAvail = CSS_AVAIL_YES;
     q->InsertableAvail = q->UpdatableAvail = CSS_AVAIL_YES;
@@ -333,7 +334,7 @@ int16_t IfxGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     IfxNames n = IfxNamesOf(q->pTbl);
     if (int16_t rc = IfxTblStart(c, __LINE__, q->pTbl, n))
         return rc;
-    if (q->pTbl->RemoteObj)
+    if (CssTblFlagsOf(q->pTbl).RemoteObj)
         return DescribedColumns(c, q, n);
     return IfxIs921() ? ProcColumns<Ifx921>(c, q, n) : ProcColumns<Ifx723>(c, q, n);
 }

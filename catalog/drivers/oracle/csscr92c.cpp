@@ -161,7 +161,7 @@ namespace {
 int16_t Described(OraCall& c, CSS_ColRec* rec, const char* cid, const char* name)
 {
     s_CSS_IntTbl* t = rec->pTbl;
-    const bool remote = t->RemoteObj;
+    const bool remote = CssTblFlagsOf(t).RemoteObj;
     std::string stmt = " select * from ";
     bool ok = true;
     if (remote) {
@@ -227,7 +227,7 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
     if (OraAliasTexts())
         c.ExitText = "Exit Success";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
-    if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))
+    if (CssTblFlagsOf(t).RemoteObj || (t->pObj && t->pObj->VirtTable))
         return Described(c, rec, cid, name);
     const s_CSSInt_DBMS_DataType* types = OraAnchor()->pDTablesDbms[OraRel().DllVer];
     OraRec in(OraObjEQC), r(OraColRec);

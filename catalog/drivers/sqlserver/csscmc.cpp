@@ -197,7 +197,7 @@ void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, const MssTraits& r)
     const bool mss65 = r.Mss65, syb = r.Syb();
     const TypeCodes& codes = syb ? kSybCodes : kMssCodes;
     bool computed = !mss65 && !syb && e->Computed;
-    if (tbl->Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
+    if (CssTblFlagsOf(tbl).Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
         e->MustInsert = 1;
     bool lob = e->DBMSIntType == codes.Text || e->DBMSIntType == codes.Image ||
                (!mss65 && !syb && e->DBMSIntType == 408);
