@@ -351,7 +351,7 @@ struct s_CSS_IntAuxCol {
 // The attributes an attribute fetch merges later, a check load marks and a
 // view mapping writes (the attribute word, DefaultType and the auxiliary
 // record's default and label) are written and read under the record mutex
-// (CssRecordMutex, CssRecordRead). Bits 3-9 and 11-14 of the flag word are
+// (CssRecordMutex, CssColMergedOf). Bits 3-9 and 11-14 of the flag word are
 // left clear where those attributes stood, so the load-time bits keep
 // their positions; the attribute word sits in the first spare word.
 struct s_CSSIntCol {
@@ -971,18 +971,14 @@ struct CssColMerged {
     const char* pLabel;
     s_CSSInt_Chk* pChk;           // the column's checks
 };
-inline CssColMerged CssColMergedCopy(const s_CSSIntCol& c)
+inline CssColMerged CssColMergedOf(const s_CSSIntCol& c)
 {
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
     const s_CSS_IntAuxCol* x = c.pAuxData;
     return CssColMerged{c.DefaultType, c.Searchable != 0, c.Orderable != 0, c.Updatable != 0, c.Insertable != 0,
                         c.MustInsert != 0, c.AutoUpdate != 0, c.DefaultData != 0, c.Fproc != 0, c.SysRule != 0,
                         c.SysDflt != 0, c.ColCheck != 0, x ? x->DefaultSize : 0, x ? x->pDefaultValue : nullptr,
                         x ? x->pLabel : nullptr, x ? x->pChk : nullptr};
-}
-inline CssColMerged CssColMergedOf(const s_CSSIntCol& c)
-{
-    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
-    return CssColMergedCopy(c);
 }
 // The array's marks of the same kind (fetches and check loads set them).
 struct CssColsActv {
@@ -993,6 +989,7 @@ inline CssColsActv CssColsActvOf(const s_CSS_IntColArray* a)
     std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
     return CssColsActv{a->FProcActv != 0, a->SysRuleActv != 0, a->SysDfltActv != 0, a->ColChkActv != 0};
 }
+
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.
 inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }
