@@ -937,17 +937,46 @@ inline KqtReadMostlyLock& CssAnchorRecordMutex()
     return none;
 }
 
-// A table's access flags as the drivers' members read them while they load
-// its columns: the flag word they share with the attribute fetch marks
+// A driver's part of published columns that its attribute fetch member
+// (IntCOL phase 1) writes, and its data definition member (DdlCOL) copies
+// out: written under the record mutex held exclusively and copied under it
+// held shared, through the anchor. `f` only stores or copies fields: it
+// takes nothing and calls nothing that does (a locate or an allocation is
+// made before, outside).
+template <class F>
+auto CssDriverPartWrite(F f)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return f();
+}
+template <class F>
+auto CssDriverPartRead(F f)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return f();
+}
+
+// A table's access flags and name quoting as the drivers' members read
+// them (column loads, view texts): the flag word they share with the attribute fetch marks
 // (ColExtAcq, ColDDLAcq), view mapping and the relationship builds changes
 // under the record mutex after the table is linked.
 struct CssTblFlags {
-    bool Updatable, Insertable, Deletable, RemoteObj;
+    bool Updatable, Insertable, Deletable, RemoteObj, DelimNeeded;
 };
 inline CssTblFlags CssTblFlagsOf(const s_CSS_IntTbl* t)
 {
     std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
-    return CssTblFlags{t->Updatable != 0, t->Insertable != 0, t->Deletable != 0, t->RemoteObj != 0};
+    return CssTblFlags{t->Updatable != 0, t->Insertable != 0, t->Deletable != 0, t->RemoteObj != 0,
+                       t->DelimNeeded != 0};
+}
+
+// A table's mark that it has table checks, as the drivers' table attribute
+// members (ETbl) set it on the linked table: its flag word changes under the
+// record mutex beside it (attribute fetch marks, view mapping).
+inline void CssMarkTblChecks(s_CSS_IntTbl* t, bool on)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    t->TChkActv = on;
 }
 
 // The index that enforces a key: linked, and linked again by an index
@@ -989,6 +1018,19 @@ inline CssColsActv CssColsActvOf(const s_CSS_IntColArray* a)
     std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
     return CssColsActv{a->FProcActv != 0, a->SysRuleActv != 0, a->SysDfltActv != 0, a->ColChkActv != 0};
 }
+
+// A user type's bound rule and default, located the first time a column of
+// the type needs them and kept in the cached type by whichever thread finds
+// them first, under read locks only: published and read atomically.
+// (Templates: the type's record is complete only where it is used.)
+template <class Udt>
+auto CssUdtRule(const Udt* u) { return __atomic_load_n(&u->pRul, __ATOMIC_ACQUIRE); }
+template <class Udt, class Rul>
+void CssSetUdtRule(Udt* u, Rul* r) { __atomic_store_n(&u->pRul, r, __ATOMIC_RELEASE); }
+template <class Udt>
+auto CssUdtDefault(const Udt* u) { return __atomic_load_n(&u->pDft, __ATOMIC_ACQUIRE); }
+template <class Udt, class Dft>
+void CssSetUdtDefault(Udt* u, Dft* d) { __atomic_store_n(&u->pDft, d, __ATOMIC_RELEASE); }
 
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.

@@ -96,7 +96,7 @@ int16_t TableChecks(TblBuild& t)
         if (rc != 0)
             return t.B.NoHeap("AddTblChks");
     }
-    if (!t.Tbl->TChkActv)
+    if (!CssRecordRead([&] { return t.Tbl->TChkActv != 0; }))
         return 0;
     for (s_CSSInt_Chk* k = CssTblChk(t.Tbl); k; k = k->pNext)
         if (!k->Column)
@@ -192,20 +192,28 @@ s_CSSIntRul* CheckRule(TblBuild& t, int i)
         s_CSSIntUdt* u = k.pAuxData ? k.pAuxData->pUdt : nullptr;
         if (!u)
             return nullptr;
-        if (!u->pRul && (!css || !css->pCSSLocateRule ||
-                         css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, u->RulIntId, &u->pRul) != 0))
-            return nullptr;
-        rule = u->pRul;
+        rule = CssUdtRule(u);
+        if (!rule) {
+            if (!css || !css->pCSSLocateRule ||
+                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, u->RulIntId, &rule) != 0 || !rule)
+                return nullptr;
+            CssSetUdtRule(u, rule);
+        }
     }
     if (CssColMergedOf(k).SysRule) {
         s_Tmp_RCol& e = t.RSet->Col[i];
         if (!e.pRul) {
             s_CSSIntRul* found = nullptr;
-            s_CSSIntRul** where = e.ppRul ? e.ppRul : &found;
             if (!css || !css->pCSSLocateRule ||
-                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, e.RulIntId, where) != 0)
+                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, e.RulIntId, &found) != 0)
                 return nullptr;
-            e.pRul = *where;
+            // Kept in the cached column, whose binding an attribute fetch
+            // rewrites under the record mutex on another thread.
+            if (e.ppRul) {
+                std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+                *e.ppRul = found;
+            }
+            e.pRul = found;
         }
         rule = e.pRul;
     }
@@ -307,10 +315,10 @@ int16_t BoundObjects(TblBuild& t)
         Rec* rec = nullptr;
         Obj** place = nullptr;
         if constexpr (rule) {
-            rec = byType ? (u ? u->pRul : nullptr) : e.pRul;
+            rec = byType ? (u ? CssUdtRule(u) : nullptr) : e.pRul;
             place = k.Udt ? e.ppDUdtRul : e.ppDColRul;
         } else {
-            rec = byType ? (u ? u->pDft : nullptr) : e.pDft;
+            rec = byType ? (u ? CssUdtDefault(u) : nullptr) : e.pDft;
             place = k.Udt ? e.ppDUdtDft : e.ppDColDft;
         }
         if (!rec)

@@ -348,7 +348,9 @@ int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
         s_Db261_Col& c = *MvsAuxCol(aux->DBMS);
         const s_Db261_ColRec& d = *MvsColRec(e);
         if (mode == 1) {
-            c.ForBit = d.ForBit;
+            // published columns: the data definition member copies it on
+            // other threads, under the record mutex
+            CssDriverPartWrite([&] { c.ForBit = d.ForBit; });
             continue;
         }
         if (!MvsDiff().Extended)
@@ -506,7 +508,7 @@ int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
             continue;
         const s_Db261_Col& from = *MvsAuxCol(col.pAuxData->DBMS);
         s_Db2MVS61_Col& to = MvsDdlCol(d)->MVS61;
-        to.ForBit = from.ForBit;
+        to.ForBit = CssDriverPartRead([&] { return from.ForBit; });   // written by attribute fetches
         if (fieldProcs) {
             to.pFieldProc = from.pFieldProc;
             to.pFieldParm = from.pFieldParm;

@@ -370,15 +370,23 @@ int16_t IfxIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
         if (!aux)
             continue;
         const s_Ifx72_ColRec* x = IfxAuxEle(e->DBMS);
+        // The columns are published: the data definition member copies
+        // these on other threads, under the record mutex. The dbspace is
+        // located before it is taken.
+        s_CSSIntDbs* spc = nullptr;
+        if (x->pBlobName)
+            IfxLocateDbs(tbl->pDBAlias, x->pBlobName, &spc);
         s_Ifx72_Col* a = IfxAuxCol(aux->DBMS);
-        a->pBlobName = x->pBlobName;
-        a->pNncCid = x->pNncCid;
-        a->pNncName = x->pNncName;
-        a->NncState = x->NncState;
-        a->BlobType = x->BlobType;
-        a->NncSysName = e->NncSysName ? 'S' : 'E';
-        if (a->pBlobName)
-            IfxLocateDbs(tbl->pDBAlias, a->pBlobName, &a->pBlobSpc);
+        CssDriverPartWrite([&] {
+            a->pBlobName = x->pBlobName;
+            a->pNncCid = x->pNncCid;
+            a->pNncName = x->pNncName;
+            a->NncState = x->NncState;
+            a->BlobType = x->BlobType;
+            a->NncSysName = e->NncSysName ? 'S' : 'E';
+            if (a->pBlobName)
+                a->pBlobSpc = spc;
+        });
     }
     return IfxSuccess(c, __LINE__);
 }
@@ -395,11 +403,14 @@ int16_t IfxDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* d
             continue;
         const s_Ifx72_Col* a = IfxAuxCol(const_cast<s_CSS_IntAuxCol*>(aux)->DBMS);
         s_Informix723_Col* x = IfxDdlCol(d->DbmsData);
-        x->pDBSName = a->pBlobName;
-        x->pNncOwner = a->pNncCid;
-        x->pNncName = a->pNncName;
-        x->NncSysName = a->NncSysName;
-        x->ObjState = a->NncState;
+        // written by attribute fetches: copied under the record mutex
+        CssDriverPartRead([&] {
+            x->pDBSName = a->pBlobName;
+            x->pNncOwner = a->pNncCid;
+            x->pNncName = a->pNncName;
+            x->NncSysName = a->NncSysName;
+            x->ObjState = a->NncState;
+        });
     }
     return IfxSuccess(c, __LINE__);
 }

@@ -216,11 +216,12 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
         std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
         cols->ColChkActv = 1;
         col.ColCheck = 1;
-    }
-    if (col.pAuxData) {
-        s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
-        if (x->ChkIntId == 0)
-            x->ChkIntId = chkId;
+        // an attribute fetch stores the binding under it too
+        if (col.pAuxData) {
+            s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
+            if (x->ChkIntId == 0)
+                x->ChkIntId = chkId;
+        }
     }
     return 0;
 }
