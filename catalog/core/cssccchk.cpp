@@ -190,14 +190,24 @@ int16_t CSSCacheDelChk(s_CSS_IntTbl* pTbl)
             failed |= mem->MemEHeapFreeEntry(heap, CssChkBytes(c->TextLen), c) != 0;
         }
     };
-    drop(CssTblChk(pTbl), false);
-    pTbl->pChk = nullptr;
-    if (s_CSS_IntColArray* a = CssTblCols(pTbl))
-        for (int i = 0; i < a->NumCols; ++i)
-            if (a->Col[i].pAuxData) {
-                drop(a->Col[i].pAuxData->pChk, true);
-                a->Col[i].pAuxData->pChk = nullptr;
+    // Unlinked under the record mutex, which readers of the columns' checks
+    // hold (CssColMergedOf), and freed after it is given back.
+    s_CSSInt_Chk* own = nullptr;
+    std::vector<s_CSSInt_Chk*> cols;
+    s_CSS_IntColArray* a = CssTblCols(pTbl);
+    {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        own = pTbl->pChk;
+        __atomic_store_n(&pTbl->pChk, nullptr, __ATOMIC_RELEASE);
+        for (int i = 0; a && i < a->NumCols; ++i)
+            if (s_CSS_IntAuxCol* x = a->Col[i].pAuxData; x && x->pChk) {
+                cols.push_back(x->pChk);
+                x->pChk = nullptr;
             }
+    }
+    drop(own, false);
+    for (s_CSSInt_Chk* c : cols)
+        drop(c, true);
     if (!failed)
         return fr.Result(0);
     KqtErrPush(&fr.Td()->Edata, 1, CSSERR_RECHEAPFAIL, "ChkRec Free");

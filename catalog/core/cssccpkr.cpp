@@ -390,19 +390,26 @@ int16_t CSSCacheViewPKr(s_CSS_IntTbl* pView)
             continue;
         if (rec.NumCols + k->NumCols > viewCols || rec.NumCols + k->NumCols > CSS_MAX_KEY_COLS)
             return fail(Put(td, CSSERR_PK_NOT_FOUND, "ViewKeysNotFound"), __LINE__);
-        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
-        for (int i = 0; i < k->NumCols; ++i) {
-            const char* shown = nullptr;
-            for (int j = 0; vc && j < vc->NumCols && !shown; ++j)
-                if (vc->Col[j].pViewBaseTable == bt && vc->Col[j].pViewBaseCol &&
-                    vc->Col[j].pViewBaseCol->pColName == k->Col[i].pColName)
-                    shown = vc->Col[j].pColName;
-            if (!shown)
-                return fail(Put(td, CSSERR_PK_NOT_FOUND, "ViewKeysNotFound"), __LINE__);
-            rec.pColKey[rec.NumCols++] = shown;
+        // The mappings are read under the record mutex (a leaf lock): a
+        // failure is reported after it is given back.
+        bool shownAll = true;
+        {
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+            for (int i = 0; i < k->NumCols && shownAll; ++i) {
+                const char* shown = nullptr;
+                for (int j = 0; vc && j < vc->NumCols && !shown; ++j)
+                    if (vc->Col[j].pViewBaseTable == bt && vc->Col[j].pViewBaseCol &&
+                        vc->Col[j].pViewBaseCol->pColName == k->Col[i].pColName)
+                        shown = vc->Col[j].pColName;
+                shownAll = shown != nullptr;
+                if (shown)
+                    rec.pColKey[rec.NumCols++] = shown;
+            }
+            rec.Enabled = k->Enabled;
+            rec.BldIndex = k->BldIndex;
         }
-        rec.Enabled = k->Enabled;
-        rec.BldIndex = k->BldIndex;
+        if (!shownAll)
+            return fail(Put(td, CSSERR_PK_NOT_FOUND, "ViewKeysNotFound"), __LINE__);
     }
     if (rec.NumCols == 0)
         return fail(Put(td, CSSERR_PK_NOT_FOUND, "ViewKeysNotFound"), __LINE__);

@@ -389,6 +389,7 @@ int16_t StartAnchor(ENV_ThrdDesc* td)
     }
     auto* a = static_cast<CSS_DescBlk*>(blk);
     CssSetHeader(&a->Header, sizeof *a, "CSSProcessBlock", KQT_CBID_PROCESS);
+    a->pRecordMutex = &CssRecordMutex();
     // Without its anchor published no operation could find the cache:
     // reported like a failing start step rather than ignored.
     if (int16_t rc = env->EnvSetCompDB(0, KQT_COMP_CSS, a)) {

@@ -345,6 +345,15 @@ struct s_CSS_IntAuxCol {
 };
 
 // One cached column; identified everywhere by its index in the array.
+// The flag word holds what the column load writes before the array is
+// published and nothing changes after: the drivers' members and the key,
+// index and data definition builders read it without the record mutex.
+// The attributes an attribute fetch merges later, a check load marks and a
+// view mapping writes (the attribute word, DefaultType and the auxiliary
+// record's default and label) are written and read under the record mutex
+// (CssRecordMutex, CssColMergedOf). Bits 3-9 and 11-14 of the flag word are
+// left clear where those attributes stood, so the load-time bits keep
+// their positions; the attribute word sits in the first spare word.
 struct s_CSSIntCol {
     const char* pColName;        // sunk
     uint8_t DataType;
@@ -354,23 +363,14 @@ struct s_CSSIntCol {
     int32_t DBMSLen;
     int8_t Scale;
     int8_t Precision;
-    uint8_t DefaultType;
+    uint8_t DefaultType;         // merged: under the record mutex
     s_CSS_IntAuxCol* pAuxData;
     uint32_t Nullable : 1;
     uint32_t Signed : 1;
     uint32_t DelimNeeded : 1;
-    uint32_t Searchable : 1;
-    uint32_t Orderable : 1;
-    uint32_t Updatable : 1;
-    uint32_t Insertable : 1;
-    uint32_t MustInsert : 1;
-    uint32_t AutoUpdate : 1;
-    uint32_t DefaultData : 1;
+    uint32_t MergedBits1 : 7;    // always 0: Searchable to DefaultData are in the attribute word
     uint32_t Udt : 1;
-    uint32_t Fproc : 1;
-    uint32_t SysRule : 1;
-    uint32_t SysDflt : 1;
-    uint32_t ColCheck : 1;
+    uint32_t MergedBits2 : 4;    // always 0: Fproc to ColCheck are in the attribute word
     uint32_t Identity : 1;
     uint32_t UdtRule : 1;
     uint32_t UdtDflt : 1;
@@ -378,16 +378,32 @@ struct s_CSSIntCol {
     uint32_t IdentNoRepl : 1;
     uint32_t Computed : 1;
     uint32_t Reserved : 11;
-    s_CSS_IntTbl* pViewBaseTable; // a view column: the base table and column it shows
+    s_CSS_IntTbl* pViewBaseTable; // a view column: the base table and column it shows (set by the mapping)
     s_CSSIntCol* pViewBaseCol;
     int8_t OraPrec;
     int8_t OraScale;
     int16_t ColNo;               // the catalog's number of the column as its driver gave it (all 0: none given)
-    int32_t SpareDW[2];
+    // the attribute word: under the record mutex
+    uint32_t Searchable : 1;
+    uint32_t Orderable : 1;
+    uint32_t Updatable : 1;
+    uint32_t Insertable : 1;
+    uint32_t MustInsert : 1;
+    uint32_t AutoUpdate : 1;
+    uint32_t DefaultData : 1;
+    uint32_t Fproc : 1;
+    uint32_t SysRule : 1;
+    uint32_t SysDflt : 1;
+    uint32_t ColCheck : 1;
+    uint32_t AttrSpare : 21;
+    int32_t SpareDW;
 };
 static_assert(offsetof(s_CSSIntCol, DBMSLen) < offsetof(s_CSSIntCol, Scale) &&
               offsetof(s_CSSIntCol, DefaultType) < offsetof(s_CSSIntCol, pAuxData) &&
               offsetof(s_CSSIntCol, pViewBaseCol) < offsetof(s_CSSIntCol, OraPrec));
+static_assert(offsetof(s_CSSIntCol, pAuxData) == 24 && offsetof(s_CSSIntCol, pViewBaseTable) == 40 &&
+              offsetof(s_CSSIntCol, ColNo) == 58 && offsetof(s_CSSIntCol, SpareDW) == 64 &&
+              sizeof(s_CSSIntCol) == 72);
 
 // The columns of one table (hRECCache, one block). With LobColSeq the block
 // starts with NumCols 16-bit column indexes (pLobColSeq: the non-LOB columns,
@@ -395,15 +411,20 @@ static_assert(offsetof(s_CSSIntCol, DBMSLen) < offsetof(s_CSSIntCol, Scale) &&
 struct s_CSS_IntColArray {
     s_CSS_IntColArray* pNext;
     int16_t NumCols;
+    // set by the load before the array is published, never after
     uint16_t UdtActv : 1;
-    uint16_t FProcActv : 1;
-    uint16_t SysRuleActv : 1;
-    uint16_t SysDfltActv : 1;
-    uint16_t ColChkActv : 1;
+    uint16_t MergedActv : 4;     // always 0: FProcActv to ColChkActv are in the word below
     uint16_t UdtRuleActv : 1;
     uint16_t UdtDfltActv : 1;
     uint16_t LobColSeq : 1;
     uint16_t SpareFlag : 8;
+    uint16_t : 0;
+    // set by attribute fetches and check loads: under the record mutex
+    uint16_t FProcActv : 1;
+    uint16_t SysRuleActv : 1;
+    uint16_t SysDfltActv : 1;
+    uint16_t ColChkActv : 1;
+    uint16_t SpareActv : 12;
     int16_t* pLobColSeq;
     s_CSSIntCol Col[1];
 };
@@ -481,14 +502,20 @@ struct s_CSSIntPK {
     const char* pIdxOwner;
     const char* pIdxName;
     s_CSSIntIdx* pReqIdx;        // the index that enforces the key
-    uint8_t BldIndex : 1;
+    // set when the key is made, never after: read without the record mutex
+    uint8_t LinkBits1 : 1;       // always 0: BldIndex is in the link byte
     uint8_t Enabled : 1;
-    uint8_t IdxAvail : 1;        // pReqIdx is linked
+    uint8_t LinkBits2 : 1;       // always 0: IdxAvail is in the link byte
     uint8_t IOTManaged : 1;
     uint8_t SysName : 1;
     uint8_t Validated : 1;
     uint8_t SpareFlag : 2;
-    uint8_t Spare;
+    uint8_t : 0;
+    // the link byte: noted when the key's index is linked, under the record
+    // mutex, and read under it (pReqIdx with it)
+    uint8_t BldIndex : 1;
+    uint8_t IdxAvail : 1;        // pReqIdx is linked
+    uint8_t Spare : 6;
     uint8_t Defer;
     uint8_t DeferInit;
     uint8_t ObjState;
@@ -557,6 +584,7 @@ struct CSS_DescBlk {
     const s_CSSInt_DBMS_DataType* pDTablesDbms[CSS_NUM_DBMSVER];
     CSS_DBMSFvec* pDBMSVec[CSS_NUM_DBMSVER];
     uint32_t ChangeGen;          // moved by every change that takes records off while readers may hold them
+    KqtReadMostlyLock* pRecordMutex; // CssRecordMutex, as the drivers' members reach it (CssAnchorRecordMutex)
 };
 static_assert(offsetof(CSS_DescBlk, hCacheFilter) < offsetof(CSS_DescBlk, AccFilter) &&
               offsetof(CSS_DescBlk, Options) < offsetof(CSS_DescBlk, pDBAliasList) &&
@@ -895,6 +923,115 @@ auto CssRecordRead(F f)
 }
 inline bool CssTblRemote(const s_CSS_IntTbl* t) { return CssRecordRead([t] { return t->RemoteObj != 0; }); }
 inline bool CssTblRelsBld(const s_CSS_IntTbl* t) { return CssRecordRead([t] { return t->RelsBld != 0; }); }
+// The record mutex through the published anchor: the drivers' members,
+// which reach nothing of catalog services by name, hold it so. Without
+// catalog services started no other thread writes cached records, and a
+// lock of the caller's own stands in.
+inline KqtReadMostlyLock& CssAnchorRecordMutex()
+{
+    void* a = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &a);
+    if (a && static_cast<CSS_DescBlk*>(a)->pRecordMutex)
+        return *static_cast<CSS_DescBlk*>(a)->pRecordMutex;
+    static KqtReadMostlyLock none;
+    return none;
+}
+
+// A driver's part of published columns that its attribute fetch member
+// (IntCOL phase 1) writes, and its data definition member (DdlCOL) copies
+// out: written under the record mutex held exclusively and copied under it
+// held shared, through the anchor. `f` only stores or copies fields: it
+// takes nothing and calls nothing that does (a locate or an allocation is
+// made before, outside).
+template <class F>
+auto CssDriverPartWrite(F f)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return f();
+}
+template <class F>
+auto CssDriverPartRead(F f)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return f();
+}
+
+// A table's access flags and name quoting as the drivers' members read
+// them (column loads, view texts): the flag word they share with the attribute fetch marks
+// (ColExtAcq, ColDDLAcq), view mapping and the relationship builds changes
+// under the record mutex after the table is linked.
+struct CssTblFlags {
+    bool Updatable, Insertable, Deletable, RemoteObj, DelimNeeded;
+};
+inline CssTblFlags CssTblFlagsOf(const s_CSS_IntTbl* t)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return CssTblFlags{t->Updatable != 0, t->Insertable != 0, t->Deletable != 0, t->RemoteObj != 0,
+                       t->DelimNeeded != 0};
+}
+
+// A table's mark that it has table checks, as the drivers' table attribute
+// members (ETbl) set it on the linked table: its flag word changes under the
+// record mutex beside it (attribute fetch marks, view mapping).
+inline void CssMarkTblChecks(s_CSS_IntTbl* t, bool on)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    t->TChkActv = on;
+}
+
+// The index that enforces a key: linked, and linked again by an index
+// reload, under the record mutex after the key is published.
+inline s_CSSIntIdx* CssKeyReqIdx(const s_CSSIntPK* k)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return k->pReqIdx;
+}
+
+// What of a cached column changes after its array is published (attribute
+// fetches, check loads, view mappings), copied under the record mutex held
+// shared by a reader that holds no copy of it yet. The flag word, types and
+// lengths never change after publication and are read without it.
+struct CssColMerged {
+    uint8_t DefaultType;
+    bool Searchable, Orderable, Updatable, Insertable, MustInsert, AutoUpdate;
+    bool DefaultData, Fproc, SysRule, SysDflt, ColCheck;
+    int32_t DefaultSize;          // of the auxiliary record, with its text
+    const char* pDefaultValue;
+    const char* pLabel;
+    s_CSSInt_Chk* pChk;           // the column's checks
+};
+inline CssColMerged CssColMergedOf(const s_CSSIntCol& c)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    const s_CSS_IntAuxCol* x = c.pAuxData;
+    return CssColMerged{c.DefaultType, c.Searchable != 0, c.Orderable != 0, c.Updatable != 0, c.Insertable != 0,
+                        c.MustInsert != 0, c.AutoUpdate != 0, c.DefaultData != 0, c.Fproc != 0, c.SysRule != 0,
+                        c.SysDflt != 0, c.ColCheck != 0, x ? x->DefaultSize : 0, x ? x->pDefaultValue : nullptr,
+                        x ? x->pLabel : nullptr, x ? x->pChk : nullptr};
+}
+// The array's marks of the same kind (fetches and check loads set them).
+struct CssColsActv {
+    bool FProc, SysRule, SysDflt, ColChk;
+};
+inline CssColsActv CssColsActvOf(const s_CSS_IntColArray* a)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+    return CssColsActv{a->FProcActv != 0, a->SysRuleActv != 0, a->SysDfltActv != 0, a->ColChkActv != 0};
+}
+
+// A user type's bound rule and default, located the first time a column of
+// the type needs them and kept in the cached type by whichever thread finds
+// them first, under read locks only: published and read atomically.
+// (Templates: the type's record is complete only where it is used.)
+template <class Udt>
+auto CssUdtRule(const Udt* u) { return __atomic_load_n(&u->pRul, __ATOMIC_ACQUIRE); }
+template <class Udt, class Rul>
+void CssSetUdtRule(Udt* u, Rul* r) { __atomic_store_n(&u->pRul, r, __ATOMIC_RELEASE); }
+template <class Udt>
+auto CssUdtDefault(const Udt* u) { return __atomic_load_n(&u->pDft, __ATOMIC_ACQUIRE); }
+template <class Udt, class Dft>
+void CssSetUdtDefault(Udt* u, Dft* d) { __atomic_store_n(&u->pDft, d, __ATOMIC_RELEASE); }
+
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.
 inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }

@@ -314,7 +314,7 @@ void FinalInsertableCheck(Compile& c)
     }
     const s_CSS_IntColArray* a = CssTblCols(base);
     for (int j = 0; a && j < a->NumCols; ++j) {
-        if (!a->Col[j].MustInsert)
+        if (!CssRecordRead([&] { return a->Col[j].MustInsert != 0; }))
             continue;
         bool shown = false;
         for (int i = 0; i < tv->NumCols && !shown; ++i)
@@ -445,6 +445,9 @@ int16_t FindCol(s_RDBConnCB* pConnCB, s_CSSViewSelEntry* pSelListEntry, s_CSSVie
     s_CSS_IntColArray* a = t ? CssTblCols(t) : nullptr;
     if (!a)
         return -11;
+    // The attribute word changes under the record mutex (attribute fetches,
+    // other views' mappings): read under it.
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
     if (IdentityName(pConnCB, pSelListEntry->pColName)) {
         for (int i = 0; i < a->NumCols; ++i)
             if (a->Col[i].AutoUpdate) {
@@ -452,7 +455,6 @@ int16_t FindCol(s_RDBConnCB* pConnCB, s_CSSViewSelEntry* pSelListEntry, s_CSSVie
                 break;
             }
     }
-    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     for (int i = 0; i < a->NumCols; ++i) {
         s_CSSIntCol& c = a->Col[i];
         if (c.pColName != pSelListEntry->pColName)

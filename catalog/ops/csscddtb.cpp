@@ -96,7 +96,7 @@ int16_t TableChecks(TblBuild& t)
         if (rc != 0)
             return t.B.NoHeap("AddTblChks");
     }
-    if (!t.Tbl->TChkActv)
+    if (!CssRecordRead([&] { return t.Tbl->TChkActv != 0; }))
         return 0;
     for (s_CSSInt_Chk* k = CssTblChk(t.Tbl); k; k = k->pNext)
         if (!k->Column)
@@ -157,17 +157,18 @@ int16_t FillColumn(TblBuild& t, int i, s_CSSDDL_Column* c)
     c->Signed = k.Signed;
     c->Ident = k.Identity;
     // No default code is a blank one: said in the request's copy only (the
-    // cached column is read by other threads, under read locks only).
-    const uint8_t dft = k.DefaultType;
-    c->DftMode = static_cast<char>(dft ? dft : ' ');
-    if (aux && aux->DefaultSize > 0) {
+    // cached column is read by other threads, under read locks only). The
+    // default and the checks change under the record mutex: copied under it.
+    const CssColMerged m = CssColMergedOf(k);
+    c->DftMode = static_cast<char>(m.DefaultType ? m.DefaultType : ' ');
+    if (aux && m.DefaultSize > 0) {
         c->UdtDflt = k.UdtDflt;
-        c->SysDflt = k.SysDflt;
-        c->DftLen = aux->DefaultSize;
-        c->pDftText = aux->pDefaultValue;
+        c->SysDflt = m.SysDflt;
+        c->DftLen = m.DefaultSize;
+        c->pDftText = m.pDefaultValue;
     }
-    if (k.ColCheck && aux)
-        for (s_CSSInt_Chk* x = aux->pChk; x; x = x->pCNext)
+    if (m.ColCheck && aux)
+        for (s_CSSInt_Chk* x = m.pChk; x; x = x->pCNext)
             if (!x->VirtExp)
                 if (int16_t rc = CachedCheck(t, x, c))
                     return rc;
@@ -191,20 +192,28 @@ s_CSSIntRul* CheckRule(TblBuild& t, int i)
         s_CSSIntUdt* u = k.pAuxData ? k.pAuxData->pUdt : nullptr;
         if (!u)
             return nullptr;
-        if (!u->pRul && (!css || !css->pCSSLocateRule ||
-                         css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, u->RulIntId, &u->pRul) != 0))
-            return nullptr;
-        rule = u->pRul;
+        rule = CssUdtRule(u);
+        if (!rule) {
+            if (!css || !css->pCSSLocateRule ||
+                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, u->RulIntId, &rule) != 0 || !rule)
+                return nullptr;
+            CssSetUdtRule(u, rule);
+        }
     }
-    if (k.SysRule) {
+    if (CssColMergedOf(k).SysRule) {
         s_Tmp_RCol& e = t.RSet->Col[i];
         if (!e.pRul) {
             s_CSSIntRul* found = nullptr;
-            s_CSSIntRul** where = e.ppRul ? e.ppRul : &found;
             if (!css || !css->pCSSLocateRule ||
-                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, e.RulIntId, where) != 0)
+                css->pCSSLocateRule(t.Tbl->pDBAlias, nullptr, nullptr, e.RulIntId, &found) != 0)
                 return nullptr;
-            e.pRul = *where;
+            // Kept in the cached column, whose binding an attribute fetch
+            // rewrites under the record mutex on another thread.
+            if (e.ppRul) {
+                std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+                *e.ppRul = found;
+            }
+            e.pRul = found;
         }
         rule = e.pRul;
     }
@@ -213,12 +222,12 @@ s_CSSIntRul* CheckRule(TblBuild& t, int i)
 
 int16_t RuleChecks(TblBuild& t)
 {
-    if (!t.Cols->SysRuleActv && !t.Cols->UdtRuleActv)
+    if (!CssColsActvOf(t.Cols).SysRule && !t.Cols->UdtRuleActv)
         return 0;
     s_CSSDDL_Column* c = t.Obj->pCols;
     for (int i = 0; i < t.Cols->NumCols && c; ++i, c = c->pNext) {
         s_CSSIntCol& k = t.Cols->Col[i];
-        if (!k.UdtRule && !k.SysRule)
+        if (!k.UdtRule && !CssColMergedOf(k).SysRule)
             continue;
         s_CSSIntRul* rule = CheckRule(t, i);
         KqtErrClear(&t.B.Td->Edata);   // a rule that cannot be located is no error
@@ -288,8 +297,9 @@ int16_t BoundObjects(TblBuild& t)
 {
     constexpr bool rule = std::is_same_v<Obj, s_CSSDDL_Rule>;
     const s_CSS_IntColArray& a = *t.Cols;
-    const bool wanted = rule ? t.Def->Rule && (a.SysRuleActv || a.UdtRuleActv)
-                             : t.Def->Default && (a.SysDfltActv || a.UdtDfltActv);
+    const CssColsActv actv = CssColsActvOf(&a);
+    const bool wanted = rule ? t.Def->Rule && (actv.SysRule || a.UdtRuleActv)
+                             : t.Def->Default && (actv.SysDflt || a.UdtDfltActv);
     if (!wanted)
         return 0;
     const BoundKind kind = rule ? BoundKind{CSSDDL_L_RUL, "DDLRule", 7, true}
@@ -297,17 +307,18 @@ int16_t BoundObjects(TblBuild& t)
     for (int i = 0; i < a.NumCols; ++i) {
         const s_CSSIntCol& k = a.Col[i];
         const bool byType = rule ? k.UdtRule : k.UdtDflt;
-        if (!byType && !(rule ? k.SysRule : k.SysDflt))
+        const CssColMerged m = CssColMergedOf(k);
+        if (!byType && !(rule ? m.SysRule : m.SysDflt))
             continue;
         s_Tmp_RCol& e = t.RSet->Col[i];
         s_CSSIntUdt* u = k.pAuxData ? k.pAuxData->pUdt : nullptr;
         Rec* rec = nullptr;
         Obj** place = nullptr;
         if constexpr (rule) {
-            rec = byType ? (u ? u->pRul : nullptr) : e.pRul;
+            rec = byType ? (u ? CssUdtRule(u) : nullptr) : e.pRul;
             place = k.Udt ? e.ppDUdtRul : e.ppDColRul;
         } else {
-            rec = byType ? (u ? u->pDft : nullptr) : e.pDft;
+            rec = byType ? (u ? CssUdtDefault(u) : nullptr) : e.pDft;
             place = k.Udt ? e.ppDUdtDft : e.ppDColDft;
         }
         if (!rec)

@@ -42,13 +42,15 @@ int16_t Columns(int slot, void* colArray, void* table, void* firstCol)
         const s_CSSIntCol& k = cols->Col[i];
         s_Tmp_RCol& e = set->Col[i];
         const auto* aux = k.pAuxData ? reinterpret_cast<const FakeDrvColArea*>(k.pAuxData->DBMS.Area) : nullptr;
-        if (k.SysRule && aux) {
+        // The marks change with attribute fetches: read under the record mutex.
+        const CssColMerged m = CssColMergedOf(k);
+        if (m.SysRule && aux) {
             e.pRul = aux->pRul;
             e.RulIntId = aux->RulIntId;
             e.ppRul = &e.pRul;
             e.ppDColRul = &a->pRul;
         }
-        if (k.SysDflt && aux) {
+        if (m.SysDflt && aux) {
             e.pDft = aux->pDft;
             e.ppDColDft = &a->pDft;
         }

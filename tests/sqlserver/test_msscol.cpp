@@ -3,6 +3,8 @@
 // user types, column numbers with gaps, and the cached part of a column.
 #include "mssfix.h"
 
+#include <atomic>
+
 namespace {
 
 using MssColTest = MssTest;
@@ -474,7 +476,64 @@ TEST_P(MssEColFix, DataDefinitionOptionsAndBindings)
     tbl.pRSet = nullptr;
 }
 
+// Attribute fetches store their bindings and computed texts in published
+// columns (phase 1) while data definition requests copy them out on other
+// threads: under ThreadSanitizer a store beside a copy is reported, and a
+// computed text a copy holds is never given back under it.
+class MssEColRaceFix : public MssEColFix {};
+
+TEST_P(MssEColRaceFix, AttributeFetchesBesideDataDefinitions)
+{
+    Cache(4);
+    const std::vector<Row> rows = {
+        ExtRow(1, "", "D", 0, 0, 3, 0, "(0)"),
+        ExtRow(2, "", Is65() ? "" : "V", 0, 0, 7, 0, "([a]+1)"),
+        ExtRow(3, "B", "", 0, 66, 0, 0, ""),
+        ExtRow(4, "", "", 0, 0, 0, 0, ""),
+    };
+    CSS_ColRec q;
+    std::vector<CSS_ColEle*> got;
+    ASSERT_EQ(Ext(rows, &q, &got), 0) << Edata().Token1;
+    cols_->Col[1].Computed = !Is65();
+    cols_->Col[2].SysRule = 1;
+    ASSERT_EQ(Vec(conn)->pCssIntCOLProc(cols_, &tbl, &q, 1), 0);
+    CSS_DBMSFvec* vec = Vec(conn);
+    std::atomic<int> bad{0};
+    std::atomic<bool> stop{false};
+    RunThreads(
+        env, 2,
+        [&](int i) {
+            if (i == 0) {
+                while (!stop)
+                    if (vec->pCssIntCOLProc(cols_, &tbl, &q, 1) != 0)
+                        ++bad;
+                return;
+            }
+            std::vector<char> set(CssTmpRSetBytes(4), 0);
+            auto* rset = reinterpret_cast<s_CSS_Tmp_RSet*>(set.data());
+            for (int n = 0; n < 2000; ++n) {
+                std::fill(set.begin(), set.end(), 0);
+                s_CSSDDL_Column d[4]{};
+                for (int k = 0; k < 3; ++k)
+                    d[k].pNext = &d[k + 1];
+                tbl.pRSet = rset;   // read by this thread alone
+                if (vec->pCssDdlCOLProc(cols_, &tbl, d, 0) != 0 || rset->Col[2].RulIntId != 66)
+                    ++bad;
+                const auto* part = MssDdlPart<s_Sqlserver80_Col>(d[1].DbmsData);
+                const char* text = part->pVirtCol;
+                if (!Is65() && (!text || std::string(text, static_cast<size_t>(part->LenVCol)) != "([a]+1)"))
+                    ++bad;
+            }
+            stop = true;
+        },
+        [this] { css->pCssThreadAct(); }, [this] { css->pCssThreadTerm(); });
+    tbl.pRSet = nullptr;
+    EXPECT_EQ(bad.load(), 0);
+    ASSERT_EQ(Vec(conn)->pCssIntCOLProc(cols_, &tbl, nullptr, 2), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssEColFix, ::testing::ValuesIn(kMssReleases), MssParamName);
+INSTANTIATE_TEST_SUITE_P(Releases, MssEColRaceFix, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace
 

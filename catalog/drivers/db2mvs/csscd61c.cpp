@@ -161,10 +161,11 @@ void DefaultType(CSS_ColEle* e, const MvsDiffRow& diff)
 void Attributes(CSS_ColRec* r, CSS_ColEle* e)
 {
     const s_CSS_IntTbl* t = r->pTbl;
+    const CssTblFlags tf = CssTblFlagsOf(t);
     const MvsDiffRow& diff = MvsDiff();
     if (t->Type == 'T') {
-        e->Insertable = t->Insertable;
-        e->Updatable = t->Updatable && e->DefValue[0] == 'Y';
+        e->Insertable = tf.Insertable;
+        e->Updatable = tf.Updatable && e->DefValue[0] == 'Y';
         if (diff.Extended && (e->Identity || e->Computed) && MvsColRec(e)->Generated == 'A')
             e->Insertable = e->Updatable = 0;
         r->InsertableAvail = r->UpdatableAvail = CSS_AVAIL_YES;
@@ -188,7 +189,7 @@ void Attributes(CSS_ColRec* r, CSS_ColEle* e)
     // tells a column without a default from one that has it.
     const bool noDefault = diff.MustInsert == MVS_MUST_NO_CODE ? code == 'N'
                                                                 : !e->Computed && !e->AutoUpdate && !e->DefaultData;
-    e->MustInsert = t->Insertable && !e->Nullable && noDefault;
+    e->MustInsert = tf.Insertable && !e->Nullable && noDefault;
     r->MustInsertAvail = CSS_AVAIL_YES;
     const bool noType = e->Class == 99 || e->Class == 9;
     e->Searchable = !noType && e->DBMSIntType != -1 && e->DBMSIntType != -4;
@@ -309,7 +310,7 @@ int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     if (const int16_t rc = EnterTable(op, __LINE__, t))
         return rc;
     const s_CSSInt_DBMS_DataType* table = TypeTable();
-    if (t->RemoteObj)
+    if (CssTblFlagsOf(t).RemoteObj)
         return MvsExit(op, Described(op, hCtlgConn, pBCol, table), __LINE__);
     if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), MVS_RQ_GCOL))
         return MvsExit(op, rc, __LINE__);
@@ -347,7 +348,9 @@ int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
         s_Db261_Col& c = *MvsAuxCol(aux->DBMS);
         const s_Db261_ColRec& d = *MvsColRec(e);
         if (mode == 1) {
-            c.ForBit = d.ForBit;
+            // published columns: the data definition member copies it on
+            // other threads, under the record mutex
+            CssDriverPartWrite([&] { c.ForBit = d.ForBit; });
             continue;
         }
         if (!MvsDiff().Extended)
@@ -505,7 +508,7 @@ int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
             continue;
         const s_Db261_Col& from = *MvsAuxCol(col.pAuxData->DBMS);
         s_Db2MVS61_Col& to = MvsDdlCol(d)->MVS61;
-        to.ForBit = from.ForBit;
+        to.ForBit = CssDriverPartRead([&] { return from.ForBit; });   // written by attribute fetches
         if (fieldProcs) {
             to.pFieldProc = from.pFieldProc;
             to.pFieldParm = from.pFieldParm;

@@ -36,7 +36,7 @@ int16_t MvsDdlPKD(s_CSSIntPK* pInt, s_CSSDDL_PriKey* pBld, int16_t /*value*/)
 {
     MvsOp op(MVS_M_DDLPKD);
     MvsEntry(op, __LINE__, "%s.%s", pInt ? Str(pInt->pCidName) : "", pInt ? Str(pInt->pName) : "");
-    s_CSSIntIdx* x = pInt ? pInt->pReqIdx : nullptr;
+    s_CSSIntIdx* x = pInt ? CssKeyReqIdx(pInt) : nullptr;
     if (!x || !pBld)
         return MvsExit(op, 0, __LINE__);
     // The key takes the name of its primary index.

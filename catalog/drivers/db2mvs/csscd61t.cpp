@@ -208,7 +208,7 @@ int16_t MvsETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     pBTbl->TblAux.DBMSRel = MvsBound().DllVer;
     s_AuxDB261& aux = MvsAuxTbl(&pBTbl->TblAux)->DB261;
     if (aux.ChkCount > 0 && o && o->pTbl)
-        o->pTbl->TChkActv = 1;
+        CssMarkTblChecks(o->pTbl, true);
     if (!Sink(op, pBTbl->TBSpace, &aux.pTBSpace, "TBSpace") || !Sink(op, pBTbl->DBName, &aux.pDBName, "DBName") ||
         !Sink(op, pBTbl->EdProc, &aux.pEditProc, "EditProc") || !Sink(op, pBTbl->ValProc, &aux.pValidProc, "ValProc"))
         return MvsExit(op, KQT_FAILED, __LINE__);

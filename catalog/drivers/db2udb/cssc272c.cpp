@@ -130,9 +130,10 @@ void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
 {
     const bool generated = FormOf() == ColForm::F720;
     const s_CSS_IntTbl* t = r->pTbl;
+    const CssTblFlags tf = t ? CssTblFlagsOf(t) : CssTblFlags{};
     if (t && t->Type == 'T') {
-        e->Insertable = t->Insertable;
-        e->Updatable = t->Updatable;
+        e->Insertable = tf.Insertable;
+        e->Updatable = tf.Updatable;
         r->InsertableAvail = r->UpdatableAvail = 1;
     } else {
         e->Insertable = e->Updatable = 1;
@@ -150,7 +151,7 @@ void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
     e->DefaultType = e->DefaultSize > 0 ? 'V' : ' ';
     e->DefaultData = e->DefaultSize > 0;
     r->DefaultTypeAvail = r->DefaultDataAvail = 1;
-    if (t && t->Insertable && !e->Nullable && (!generated || (!e->Computed && !e->AutoUpdate)) && e->DefaultSize == 0)
+    if (t && tf.Insertable && !e->Nullable && (!generated || (!e->Computed && !e->AutoUpdate)) && e->DefaultSize == 0)
         e->MustInsert = 1;
     r->MustInsertAvail = 1;
     r->LabelAvail = 0;
@@ -218,6 +219,34 @@ bool SinkOr7058(Db2Op& op, const char* text, const char** out, const char* field
     return false;
 }
 
+// Mode 1, an attribute fetch of published columns: the data definition
+// member copies these on other threads, so they are stored under the record
+// mutex. The partitioning key is counted anew on every extended read, never
+// added to the last count.
+void KeepFetched(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld)
+{
+    const bool dataLinks = FormOf() != ColForm::F500;   // 5.00's parts have no DATALINK bytes
+    CssDriverPartWrite([&] {
+        int16_t partKeys = 0;
+        CSS_ColEle* e = pBld->pCols;
+        for (int16_t i = 0; i < pInt->NumCols && e; ++i, e = e->pNext) {
+            s_CSS_IntAuxCol* aux = pInt->Col[i].pAuxData;
+            if (!aux)
+                continue;
+            s_D272_Col* to = Db2Col(aux);
+            const s_D272_ColRec* from = Db2Col(e);
+            to->Logged = from->Logged;
+            to->Compact = from->Compact;
+            to->PartKeySeq = from->PartKeySeq;
+            partKeys += from->PartKeySeq > 0;
+            if (dataLinks)
+                std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        }
+        if (pRef)
+            pRef->PartKeyCnt = partKeys;
+    });
+}
+
 }  // namespace
 
 int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode)
@@ -228,7 +257,10 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
     // 6.10 and 5.00 have no identity data to keep: their mode 0 changes nothing.
     if (!pInt || !pBld || (mode != 0 && mode != 1) || (mode == 0 && FormOf() != ColForm::F720))
         return Db2Success(op, __LINE__);
-    int16_t partKeys = 0;
+    if (mode == 1) {
+        KeepFetched(pInt, pRef, pBld);
+        return Db2Success(op, __LINE__);
+    }
     CSS_ColEle* e = pBld->pCols;
     for (int16_t i = 0; i < pInt->NumCols && e; ++i, e = e->pNext) {
         s_CSS_IntAuxCol* aux = pInt->Col[i].pAuxData;
@@ -236,30 +268,18 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
             continue;
         s_D272_Col* to = Db2Col(aux);
         const s_D272_ColRec* from = Db2Col(e);
-        if (mode == 0) {
-            to->Increment = from->Increment;
-            to->Cache = from->Cache;
-            to->Cycle = from->Cycle;
-            to->Order = from->Order;
-            to->Generated = from->Generated;
-            if (!SinkOr7058(op, from->StartVal, &to->pStartVal, "StartVal") ||
-                !SinkOr7058(op, from->MinVal, &to->pMinVal, "MinVal") ||
-                !SinkOr7058(op, from->MaxVal, &to->pMaxVal, "MaxVal"))
-                return Db2Fail(op, KQT_FAILED, __LINE__);
-            if (e->Computed)
-                pInt->ColChkActv = 1;
-            continue;
-        }
-        to->Logged = from->Logged;
-        to->Compact = from->Compact;
-        to->PartKeySeq = from->PartKeySeq;
-        partKeys += from->PartKeySeq > 0;
-        if (FormOf() != ColForm::F500)   // 5.00's parts have no DATALINK bytes
-            std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        to->Increment = from->Increment;
+        to->Cache = from->Cache;
+        to->Cycle = from->Cycle;
+        to->Order = from->Order;
+        to->Generated = from->Generated;
+        if (!SinkOr7058(op, from->StartVal, &to->pStartVal, "StartVal") ||
+            !SinkOr7058(op, from->MinVal, &to->pMinVal, "MinVal") ||
+            !SinkOr7058(op, from->MaxVal, &to->pMaxVal, "MaxVal"))
+            return Db2Fail(op, KQT_FAILED, __LINE__);
+        if (e->Computed)
+            pInt->ColChkActv = 1;
     }
-    // Counted anew on every extended read, never added to the last count.
-    if (mode == 1 && pRef)
-        pRef->PartKeyCnt = partKeys;
     return Db2Success(op, __LINE__);
 }
 
@@ -270,15 +290,16 @@ namespace {
 s_CSSDDL_Tableclscol* PartKeyList(Db2Op& op, const s_CSS_IntTbl* t, s_CSSDDL_Column* first, bool* failed)
 {
     *failed = false;
-    if (t->PartKeyCnt <= 0)
+    const int16_t cnt = CssDriverPartRead([t] { return t->PartKeyCnt; });   // written by attribute fetches
+    if (cnt <= 0)
         return nullptr;
-    const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(t->PartKeyCnt) * sizeof(char*);
+    const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(cnt) * sizeof(char*);
     auto* list = static_cast<s_CSSDDL_Tableclscol*>(Db2DdlPart(op.Td(), size, "DDLTblClsCols"));
     if (!list) {
         *failed = true;
         return nullptr;
     }
-    list->ColCnt = t->PartKeyCnt;
+    list->ColCnt = cnt;
     if (first->pTbl)
         Db2DdlTbl(first->pTbl)->pPartKeyCol = list;
     return list;
@@ -322,6 +343,7 @@ int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
     s_CSSDDL_Tableclscol* keys = PartKeyList(op, pRef, pBld, &failed);
     if (failed)
         return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
+    const bool dataLinks = FormOf() != ColForm::F500;   // 5.00's column objects have no DATALINK bytes
     s_CSSDDL_Column* d = pBld;
     for (int16_t i = 0; i < pInt->NumCols && d; ++i, d = d->pNext) {
         const s_CSSIntCol& col = pInt->Col[i];
@@ -329,14 +351,18 @@ int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
             continue;
         const s_D272_Col* from = Db2Col(col.pAuxData);
         s_Db2CS72_Col* to = Db2DdlCol(d);
-        to->Logged = from->Logged;
-        to->Compact = from->Compact;
-        if (FormOf() != ColForm::F500)   // 5.00's column objects have no DATALINK bytes
-            std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        // written by attribute fetches: copied under the record mutex
+        const int16_t seq = CssDriverPartRead([&] {
+            to->Logged = from->Logged;
+            to->Compact = from->Compact;
+            if (dataLinks)
+                std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+            return from->PartKeySeq;
+        });
         // 6.10 and 5.00 have no generated or identity columns.
         if (FormOf() == ColForm::F720 && !KeepGenerated(op, from, d->Ident, to))
             return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
-        PutPartKeyName(keys, from->PartKeySeq, col.pColName);
+        PutPartKeyName(keys, seq, col.pColName);
     }
     return Db2Success(op, __LINE__);
 }

@@ -256,7 +256,7 @@ int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     pBTbl->TblAux.DBMSRel = Db2Bound().DllVer;
     s_AuxD272* aux = Db2Aux(&pBTbl->TblAux);
     if (aux->ChkCount > 0 && o && o->pTbl)
-        o->pTbl->TChkActv = 1;
+        CssMarkTblChecks(o->pTbl, true);
     if (!Sink(op, pBTbl->TBSpace, &aux->pTBSpace, "TBSpace") ||
         !Sink(op, pBTbl->IDX_TBSpace, &aux->pIDX_TBSpace, "IDX_TBSpace") ||
         !Sink(op, pBTbl->OBJ_TBSpace, &aux->pOBJ_TBSpace, "OBJ_TBSpace"))

@@ -54,7 +54,8 @@ void MapColumn(CSS_ColRec* q, CSS_ColEle* e, int raw, int encoded, bool procPath
     e->Nullable = raw < 256;
     if (e->DBMSIntType == IFX_SERIAL)
         e->Identity = e->AutoUpdate = 1;
-    if (tbl->Insertable && !e->Nullable && !e->DefaultData && !e->AutoUpdate)
+    const CssTblFlags tf = CssTblFlagsOf(tbl);
+    if (tf.Insertable && !e->Nullable && !e->DefaultData && !e->AutoUpdate)
         e->MustInsert = 1;
     if (e->Class != 99 && e->Class != 9 && code != IFX_BYTE && code != IFX_TEXT) {
         e->Searchable = e->Orderable = 1;
@@ -63,8 +64,8 @@ void MapColumn(CSS_ColRec* q, CSS_ColEle* e, int raw, int encoded, bool procPath
     if (procPath && tbl->Type != 'T') {
         e->Insertable = e->Updatable = 1;
     } else {
-        e->Insertable = tbl->Insertable;
-        e->Updatable = tbl->Updatable && !e->AutoUpdate;
+        e->Insertable = tf.Insertable;
+        e->Updatable = tf.Updatable && !e->AutoUpdate;
     }
     q->IdentityAvail = q->AutoUpdateAvail = q->MustInsertAvail = CSS_AVAIL_YES;
     q->InsertableAvail = q->UpdatableAvail = CSS_AVAIL_YES;
@@ -333,7 +334,7 @@ int16_t IfxGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     IfxNames n = IfxNamesOf(q->pTbl);
     if (int16_t rc = IfxTblStart(c, __LINE__, q->pTbl, n))
         return rc;
-    if (q->pTbl->RemoteObj)
+    if (CssTblFlagsOf(q->pTbl).RemoteObj)
         return DescribedColumns(c, q, n);
     return IfxIs921() ? ProcColumns<Ifx921>(c, q, n) : ProcColumns<Ifx723>(c, q, n);
 }
@@ -369,15 +370,23 @@ int16_t IfxIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
         if (!aux)
             continue;
         const s_Ifx72_ColRec* x = IfxAuxEle(e->DBMS);
+        // The columns are published: the data definition member copies
+        // these on other threads, under the record mutex. The dbspace is
+        // located before it is taken.
+        s_CSSIntDbs* spc = nullptr;
+        if (x->pBlobName)
+            IfxLocateDbs(tbl->pDBAlias, x->pBlobName, &spc);
         s_Ifx72_Col* a = IfxAuxCol(aux->DBMS);
-        a->pBlobName = x->pBlobName;
-        a->pNncCid = x->pNncCid;
-        a->pNncName = x->pNncName;
-        a->NncState = x->NncState;
-        a->BlobType = x->BlobType;
-        a->NncSysName = e->NncSysName ? 'S' : 'E';
-        if (a->pBlobName)
-            IfxLocateDbs(tbl->pDBAlias, a->pBlobName, &a->pBlobSpc);
+        CssDriverPartWrite([&] {
+            a->pBlobName = x->pBlobName;
+            a->pNncCid = x->pNncCid;
+            a->pNncName = x->pNncName;
+            a->NncState = x->NncState;
+            a->BlobType = x->BlobType;
+            a->NncSysName = e->NncSysName ? 'S' : 'E';
+            if (a->pBlobName)
+                a->pBlobSpc = spc;
+        });
     }
     return IfxSuccess(c, __LINE__);
 }
@@ -394,11 +403,14 @@ int16_t IfxDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* d
             continue;
         const s_Ifx72_Col* a = IfxAuxCol(const_cast<s_CSS_IntAuxCol*>(aux)->DBMS);
         s_Informix723_Col* x = IfxDdlCol(d->DbmsData);
-        x->pDBSName = a->pBlobName;
-        x->pNncOwner = a->pNncCid;
-        x->pNncName = a->pNncName;
-        x->NncSysName = a->NncSysName;
-        x->ObjState = a->NncState;
+        // written by attribute fetches: copied under the record mutex
+        CssDriverPartRead([&] {
+            x->pDBSName = a->pBlobName;
+            x->pNncOwner = a->pNncCid;
+            x->pNncName = a->pNncName;
+            x->NncSysName = a->NncSysName;
+            x->ObjState = a->NncState;
+        });
     }
     return IfxSuccess(c, __LINE__);
 }

@@ -138,7 +138,7 @@ int16_t ExpTable(IfxCall& c, CSS_TblRec* q, const ExpNames& n, const IfxObjEQC& 
     q->UpdTCnt = static_cast<int16_t>(out.UpdTrig);
     q->DelTCnt = static_cast<int16_t>(out.DelTrig);
     q->TrigCntAvail = CSS_AVAIL_YES;
-    n.Tbl->TChkActv = out.TblChks > 0;
+    CssMarkTblChecks(n.Tbl, out.TblChks > 0);
     char dbs[CSS_NAME_LEN];
     IfxTrim(out.DBSpName, c.R.Name, dbs, sizeof dbs);
     if (int16_t rc = IfxSink(c, __LINE__, dbs, &IfxAuxTbl(q->TblAux)->pDBSName, dbs))

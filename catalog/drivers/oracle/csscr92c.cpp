@@ -161,14 +161,15 @@ namespace {
 int16_t Described(OraCall& c, CSS_ColRec* rec, const char* cid, const char* name)
 {
     s_CSS_IntTbl* t = rec->pTbl;
-    const bool remote = t->RemoteObj;
+    const CssTblFlags tf = CssTblFlagsOf(t);
+    const bool remote = tf.RemoteObj;
     std::string stmt = " select * from ";
     bool ok = true;
     if (remote) {
         ok = OraPutName(c.Conn, cid, t->pCID->CIDDelimNeeded, &stmt);
         stmt += ".";
     }
-    ok = ok && OraPutName(c.Conn, name, t->DelimNeeded, &stmt);
+    ok = ok && OraPutName(c.Conn, name, tf.DelimNeeded, &stmt);
     if (remote) {
         const char* link = t->pCID->pQualName ? t->pCID->pQualName : "";
         stmt += "@";
@@ -227,7 +228,8 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
     if (OraAliasTexts())
         c.ExitText = "Exit Success";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
-    if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))
+    const CssTblFlags tf = CssTblFlagsOf(t);
+    if (tf.RemoteObj || (t->pObj && t->pObj->VirtTable))
         return Described(c, rec, cid, name);
     const s_CSSInt_DBMS_DataType* types = OraAnchor()->pDTablesDbms[OraRel().DllVer];
     OraRec in(OraObjEQC), r(OraColRec);
@@ -267,15 +269,15 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
         e->DefaultData = r.Int(CoDefLen) > 0;
         e->DefaultType = e->DefaultData ? 'V' : ' ';
         rec->DefaultTypeAvail = rec->DefaultDataAvail = CSS_AVAIL_YES;
-        e->MustInsert = t->Insertable && !e->Nullable && !e->DefaultData;
+        e->MustInsert = tf.Insertable && !e->Nullable && !e->DefaultData;
         rec->MustInsertAvail = CSS_AVAIL_YES;
         if (e->Class != 99 && e->Class != 9 && e->DBMSIntType != 8 && e->DBMSIntType != 24) {
             e->Searchable = e->Orderable = 1;
             rec->SearchableAvail = rec->OrderableAvail = CSS_AVAIL_YES;
         }
         if (t->Type == 'T') {
-            e->Insertable = t->Insertable;
-            e->Updatable = t->Updatable;
+            e->Insertable = tf.Insertable;
+            e->Updatable = tf.Updatable;
             rec->InsertableAvail = rec->UpdatableAvail = CSS_AVAIL_YES;
         } else {
             e->Insertable = e->Updatable = 1;
@@ -302,24 +304,37 @@ int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, i
     OraEntry(c, __LINE__, "%s.%s", tbl && tbl->pCID ? tbl->pCID->pCIDName : "", tbl ? tbl->pTblName : "");
     if (!cols || !rec || (phase != 0 && phase != 1))
         return OraSuccess(c, __LINE__);
-    CSS_ColEle* e = rec->pCols;
-    for (int i = 0; i < cols->NumCols && e; ++i, e = e->pNext) {
-        s_CSSIntCol& col = cols->Col[i];
-        const s_Ora9i_ColRec* ora = OraColAux(e);
-        if (phase == 0) {
+    if (phase == 0) {
+        CSS_ColEle* e = rec->pCols;
+        for (int i = 0; i < cols->NumCols && e; ++i, e = e->pNext) {
+            s_CSSIntCol& col = cols->Col[i];
+            const s_Ora9i_ColRec* ora = OraColAux(e);
             col.OraPrec = ora->OraPrec;
             col.OraScale = ora->OraScale;
             // keys, checks and storage rows name a column by this number
             if (col.pAuxData)
                 reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area)->ColNo = e->ColNo;
-        } else if (col.pAuxData) {
-            auto* aux = reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area);
-            aux->ClsKeySeq = ora->ClsKeySeq;
-            aux->pNNConName = ora->pNNConName;
-            if (ora->ClsKeySeq > 0 && tbl)
-                ++tbl->PartKeyCnt;
         }
+        return OraSuccess(c, __LINE__);
     }
+    // An attribute fetch of published columns: the data definition member
+    // copies these on other threads, under the record mutex. The cluster
+    // key is counted anew on every fetch, never added to the last count.
+    CssDriverPartWrite([&] {
+        int16_t keys = 0;
+        CSS_ColEle* e = rec->pCols;
+        for (int i = 0; i < cols->NumCols && e; ++i, e = e->pNext) {
+            const s_Ora9i_ColRec* ora = OraColAux(e);
+            keys += ora->ClsKeySeq > 0;
+            if (s_CSS_IntAuxCol* x = cols->Col[i].pAuxData) {
+                auto* aux = reinterpret_cast<s_Ora9i_Col*>(x->DBMS.Area);
+                aux->ClsKeySeq = ora->ClsKeySeq;
+                aux->pNNConName = ora->pNNConName;
+            }
+        }
+        if (tbl)
+            tbl->PartKeyCnt = keys;
+    });
     return OraSuccess(c, __LINE__);
 }
 
@@ -466,16 +481,18 @@ int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
     OraEntry(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
     if (!cols || !tbl || !first)
         return OraSuccess(c, __LINE__);
+    // What attribute fetches write, copied under the record mutex.
+    const int keyCnt = CssDriverPartRead([tbl] { return static_cast<int>(tbl->PartKeyCnt); });
     s_CSSDDL_Tableclscol* cls = nullptr;
-    if (tbl->PartKeyCnt > 0) {
-        const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(tbl->PartKeyCnt) * sizeof(char*);
+    if (keyCnt > 0) {
+        const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(keyCnt) * sizeof(char*);
         auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
         cls = static_cast<s_CSSDDL_Tableclscol*>(tb ? OraAllocZero(tb->hDDLHeap, size) : nullptr);
         if (!cls) {
             KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, "DDLTblClsCols");
             return OraFail(c, CSSERR_CREDDLERR, __LINE__);
         }
-        cls->ColCnt = tbl->PartKeyCnt;
+        cls->ColCnt = keyCnt;
         if (first->pTbl)
             CssDdlOra9i(first->pTbl)->pTblClsCol = cls;
     }
@@ -485,13 +502,19 @@ int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
         d->Precision = col.OraPrec;
         d->Scale = col.OraScale;
         const auto* aux = col.pAuxData ? reinterpret_cast<const s_Ora9i_Col*>(col.pAuxData->DBMS.Area) : nullptr;
-        CssDdlOraPart<s_Oracle9i_Col>(d)->pNNConName = aux ? aux->pNNConName : nullptr;
+        struct Fetched {
+            const char* NNConName = nullptr;
+            int seq = 0;
+        };
+        const Fetched f =
+            aux ? CssDriverPartRead([aux] { return Fetched{aux->pNNConName, aux->ClsKeySeq}; }) : Fetched{};
+        CssDdlOraPart<s_Oracle9i_Col>(d)->pNNConName = f.NNConName;
         // a cluster key position beyond the list is left out
-        if (cls && aux && aux->ClsKeySeq >= 1 && aux->ClsKeySeq <= cls->ColCnt)
-            cls->pColName[aux->ClsKeySeq - 1] = col.pColName;
-        else if (cls && aux && aux->ClsKeySeq != 0)
+        if (cls && f.seq >= 1 && f.seq <= cls->ColCnt)
+            cls->pColName[f.seq - 1] = col.pColName;
+        else if (cls && f.seq != 0)
             CssSkipNotice(c.Td(), "Oracle", CssNoticeTable(tbl),
-                          "cluster key position " + std::to_string(aux->ClsKeySeq) + " of column " + col.pColName,
+                          "cluster key position " + std::to_string(f.seq) + " of column " + col.pColName,
                           "the cluster key holds " + std::to_string(cls->ColCnt) + " columns");
     }
     return OraSuccess(c, __LINE__);

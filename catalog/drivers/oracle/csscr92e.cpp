@@ -764,7 +764,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
         return rc;
     // Set only once everything was read: a failed call leaves no check mark.
     if (*OraAuxOf(&rec->TblAux).ChkCount > 0)
-        t->TChkActv = 1;
+        CssMarkTblChecks(t, true);
     return OraSuccess(c, __LINE__);
 }
 

@@ -117,18 +117,19 @@ int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t)
     OraEntry(c, __LINE__, "%s.%s", pk && pk->pCidName ? pk->pCidName : "", pk && pk->pName ? pk->pName : "");
     if (!pk || !obj)
         return OraSuccess(c, __LINE__);
-    if (!pk->pReqIdx)
+    s_CSSIntIdx* req = CssKeyReqIdx(pk);
+    if (!req)
         obj->Enabled = 'N';
     if (OraRel().Parts7) {
         // 7.3's part is the index's storage alone.
-        if (pk->pReqIdx)
-            OraKeyStorage(CssDdlOraPart<s_Oracle7_Pkd>(obj), OraIdxGet(pk->pReqIdx).R);
+        if (req)
+            OraKeyStorage(CssDdlOraPart<s_Oracle7_Pkd>(obj), OraIdxGet(req).R);
         return OraSuccess(c, __LINE__);
     }
     auto* o = CssDdlOraPart<s_Oracle9i_Pkd>(obj);
-    if (pk->pReqIdx) {
+    if (req) {
         // the storage of the index that enforces the key
-        const s_Ora9i_Idx w = OraIdxGet(pk->pReqIdx);
+        const s_Ora9i_Idx w = OraIdxGet(req);
         const s_Ora9i_IdxRec& x = w.R;
         OraKeyStorage(o, x);
         o->Logging = x.Logging;

@@ -323,7 +323,7 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     // reserved word), so that the text replayed makes the same view.
     std::string text = "create view ";
     bool named = OraPutName(c.Conn, cid, v->pCID && v->pCID->CIDDelimNeeded, &text) && (text += ".", true) &&
-                 OraPutName(c.Conn, name, v->DelimNeeded, &text) && (text += " \n  (", true);
+                 OraPutName(c.Conn, name, CssTblFlagsOf(v).DelimNeeded, &text) && (text += " \n  (", true);
     for (int i = 0; named && v->pCols && i < v->pCols->NumCols; ++i) {
         if (i)
             text += ",\n   ";

@@ -8,6 +8,7 @@
 #include "cssmint.h"
 
 #include <cinttypes>
+#include <vector>
 
 namespace {
 
@@ -197,15 +198,16 @@ void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, const MssTraits& r)
     const bool mss65 = r.Mss65, syb = r.Syb();
     const TypeCodes& codes = syb ? kSybCodes : kMssCodes;
     bool computed = !mss65 && !syb && e->Computed;
-    if (tbl->Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
+    const CssTblFlags tf = CssTblFlagsOf(tbl);
+    if (tf.Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
         e->MustInsert = 1;
     bool lob = e->DBMSIntType == codes.Text || e->DBMSIntType == codes.Image ||
                (!mss65 && !syb && e->DBMSIntType == 408);
     if (!lob && (mss65 || (e->Class != 99 && e->Class != 9)))
         e->Searchable = e->Orderable = 1;
     if (tbl->Type == 'T') {
-        e->Insertable = tbl->Insertable && e->DBMSIntType != codes.Timestamp && !computed;
-        e->Updatable = tbl->Updatable && !computed && !e->AutoUpdate;
+        e->Insertable = tf.Insertable && e->DBMSIntType != codes.Timestamp && !computed;
+        e->Updatable = tf.Updatable && !computed && !e->AutoUpdate;
     } else {
         e->Insertable = e->Updatable = 1;
     }
@@ -394,9 +396,12 @@ void LocateDefaults(CSS_ColRec* q, s_CSS_IntColArray* cols, int cached)
         } else if (cols->Col[n].Udt && cols->Col[n].UdtDflt && cols->Col[n].pAuxData &&
                    cols->Col[n].pAuxData->pUdt) {
             s_CSSIntUdt* u = cols->Col[n].pAuxData->pUdt;
-            if (!u->pDft && css->pCSSLocateSysDft(dba, nullptr, nullptr, u->DftIntId, &u->pDft) != 0)
-                u->pDft = nullptr;
-            dft = u->pDft;
+            // kept in the cached type, which other threads read
+            dft = CssUdtDefault(u);
+            if (!dft && css->pCSSLocateSysDft(dba, nullptr, nullptr, u->DftIntId, &dft) != 0)
+                dft = nullptr;
+            if (dft)
+                CssSetUdtDefault(u, dft);
         }
         if (dft) {
             e->DefaultSize = dft->LenText;
@@ -520,41 +525,74 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
 
 namespace {
 
+// A computed column's text copied into the records heap, for phase 1.
+// 0, or the member's result.
+int16_t CopyComputed(MssCall& c, CSS_DescBlk* anchor, const CSS_ColEle* e, char** out, int32_t* outLen)
+{
+    int32_t len = static_cast<int32_t>(strnlen(e->DefValue, static_cast<size_t>(std::max(e->DefaultSize, 0))));
+    void* p = nullptr;
+    if (int16_t rc = memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, static_cast<uint32_t>(len) + 1, &p)) {
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREOBJERR, "HeapAllocFailVCol");
+        return MssFailTail(c, rc, __LINE__, false);
+    }
+    std::memcpy(p, e->DefValue, static_cast<size_t>(len));
+    static_cast<char*>(p)[len] = '\0';
+    *out = static_cast<char*>(p);
+    *outLen = len;
+    return 0;
+}
+
 // Phase 1: the bindings of the extended attributes, and a computed column's
 // text copied into the cache (freed in phase 2 with the size given here).
+// The columns are published: the data definition member reads these fields
+// on other threads, so they are stored under the record mutex. A computed
+// column keeps the text its first fetch copied (it changes only with the
+// table's definition, which replaces the columns): a reader may hold it, and
+// nothing is freed while the columns are cached. The caller holds the
+// creator's load mutex, the one writer of pVCol besides the load.
 int16_t InternaliseExt(MssCall& c, s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q)
 {
     CSS_DescBlk* anchor = MssAnchor();
+    const bool syb = c.R.Syb(), computedKept = !c.R.Mss65 && !syb && anchor;
     int limit = tbl ? std::min<int>(cols->NumCols, tbl->CntCols) : cols->NumCols;
+    struct Text {
+        char* p = nullptr;
+        int32_t len = 0;
+    };
+    std::vector<Text> texts(static_cast<size_t>(std::max(limit, 0)));
     CSS_ColEle* e = q->pCols;
-    for (int n = 0; n < limit && e; ++n, e = e->pNext) {
-        s_CSSIntCol& col = cols->Col[n];
-        if (!col.pAuxData)
+    for (int n = 0; computedKept && n < limit && e; ++n, e = e->pNext) {
+        const s_CSSIntCol& col = cols->Col[n];
+        if (!col.pAuxData || !col.Computed || MssAux80CCol(col.pAuxData->DBMS)->pVCol)
             continue;
-        const Binds d = ElementBinds(e, c.R.Syb());
-        const Binds a0 = CachedBinds(col.pAuxData, c.R.Syb());
-        a0.RulIntId = d.RulIntId;
-        a0.DftIntId = d.DftIntId;
-        a0.ChkIntId = d.ChkIntId;
-        a0.pRule = d.pRule;
-        a0.pSysDft = d.pSysDft;
-        if (c.R.Mss65 || c.R.Syb() || !col.Computed || !anchor)
-            continue;
-        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
-        if (a->pVCol)
-            memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
-        a->pVCol = nullptr;
-        int32_t len = static_cast<int32_t>(strnlen(e->DefValue, static_cast<size_t>(std::max(e->DefaultSize, 0))));
-        void* p = nullptr;
-        if (int16_t rc = memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, static_cast<uint32_t>(len) + 1, &p)) {
-            KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREOBJERR, "HeapAllocFailVCol");
-            return MssFailTail(c, rc, __LINE__, false);
+        Text& t = texts[static_cast<size_t>(n)];
+        if (int16_t rc = CopyComputed(c, anchor, e, &t.p, &t.len)) {
+            for (const Text& made : texts)
+                if (made.p)
+                    memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(made.len) + 1, made.p);
+            return rc;
         }
-        std::memcpy(p, e->DefValue, static_cast<size_t>(len));
-        static_cast<char*>(p)[len] = '\0';
-        a->pVCol = static_cast<char*>(p);
-        a->LenVCol = len;
     }
+    CssDriverPartWrite([&] {
+        CSS_ColEle* x = q->pCols;
+        for (int n = 0; n < limit && x; ++n, x = x->pNext) {
+            s_CSSIntCol& col = cols->Col[n];
+            if (!col.pAuxData)
+                continue;
+            const Binds d = ElementBinds(x, syb);
+            const Binds a0 = CachedBinds(col.pAuxData, syb);
+            a0.RulIntId = d.RulIntId;
+            a0.DftIntId = d.DftIntId;
+            a0.ChkIntId = d.ChkIntId;
+            a0.pRule = d.pRule;
+            a0.pSysDft = d.pSysDft;
+            if (const Text& t = texts[static_cast<size_t>(n)]; t.p) {
+                s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
+                a->pVCol = t.p;
+                a->LenVCol = t.len;
+            }
+        }
+    });
     return 0;
 }
 
@@ -665,10 +703,42 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
 
 namespace {
 
+// What the data definition member copies of a cached column that
+// attribute fetches write after the columns are published (the marks, the
+// bindings, the computed text): copied under the record mutex.
+struct FetchedPart {
+    bool SysRule = false, SysDflt = false;
+    int32_t RulIntId = 0;
+    s_CSSIntRul* pRule = nullptr;
+    s_CSSIntDft* pSysDft = nullptr;
+    const char* pVCol = nullptr;
+    int32_t LenVCol = 0;
+};
+FetchedPart FetchedPartOf(const s_CSSIntCol& col, bool syb, bool computed)
+{
+    return CssDriverPartRead([&] {
+        FetchedPart f;
+        f.SysRule = col.SysRule;
+        f.SysDflt = col.SysDflt;
+        if (!col.pAuxData)
+            return f;
+        const Binds a = CachedBinds(col.pAuxData, syb);
+        f.RulIntId = a.RulIntId;
+        f.pRule = a.pRule;
+        f.pSysDft = a.pSysDft;
+        if (computed) {
+            const s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
+            f.pVCol = x->pVCol;
+            f.LenVCol = x->LenVCol;
+        }
+        return f;
+    });
+}
+
 // The rule and default bindings of column n in the table's temporary rule
-// set, which the data definition services resolve after the columns.
-void RecordBindings(const s_CSSIntCol& col, s_CSS_IntAuxCol* aux, s_CSSDDL_Column* d, s_Tmp_RCol& e,
-                    bool udtWanted)
+// set, which the data definition services resolve after the columns. The
+// located rule is kept through ppRul, under the record mutex.
+void RecordBindings(const s_CSSIntCol& col, const FetchedPart& f, s_CSSDDL_Column* d, s_Tmp_RCol& e, bool udtWanted)
 {
     // Every family's column and user type parts start with the rule and the default.
     static_assert(offsetof(s_Sqlserver80_Col, pSysDft) == offsetof(s_Sybase125_Col, pSysDft));
@@ -678,17 +748,16 @@ void RecordBindings(const s_CSSIntCol& col, s_CSS_IntAuxCol* aux, s_CSSDDL_Colum
         e.ppDUdtRul = &u->pREQRule;
         e.ppDUdtDft = &u->pREQDft;
     }
-    if (!aux)
+    if (!col.pAuxData)
         return;
-    const Binds a = CachedBinds(aux, MssRel().Syb());
-    if (col.SysRule) {
-        e.pRul = a.pRule;
-        e.ppRul = &a.pRule;
-        e.RulIntId = a.RulIntId;
+    if (f.SysRule) {
+        e.pRul = f.pRule;
+        e.ppRul = &CachedBinds(col.pAuxData, MssRel().Syb()).pRule;
+        e.RulIntId = f.RulIntId;
         e.ppDColRul = &part->pRule;
     }
-    if (col.SysDflt) {
-        e.pDft = a.pSysDft;
+    if (f.SysDflt) {
+        e.pDft = f.pSysDft;
         e.ppDColDft = &part->pSysDft;
     }
 }
@@ -711,7 +780,9 @@ int16_t MssDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
     for (int n = 0; n < limit && d; ++n, d = d->pNext) {
         const s_CSSIntCol& col = cols->Col[n];
         s_Mss80_Col* a = col.pAuxData ? MssAux80CCol(col.pAuxData->DBMS) : nullptr;
-        if (!c.R.Mss65 && !c.R.Syb() && a) {
+        const bool mss = !c.R.Mss65 && !c.R.Syb();
+        const FetchedPart f = FetchedPartOf(col, c.R.Syb(), mss && col.Computed);
+        if (mss && a) {
             auto* part = MssDdlPart<s_Sqlserver80_Col>(d->DbmsData);
             if (c.R.Ver == 26)
                 part->pCollate = a->pCollate;
@@ -723,12 +794,12 @@ int16_t MssDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
                 part->pSeedIncr = a->pSeedIncr;
             }
             if (col.Computed) {
-                part->pVirtCol = a->pVCol;
-                part->LenVCol = a->LenVCol;
+                part->pVirtCol = f.pVCol;
+                part->LenVCol = f.LenVCol;
             }
         }
         if (set)
-            RecordBindings(col, col.pAuxData, d, set->Col[n], udtWanted);
+            RecordBindings(col, f, d, set->Col[n], udtWanted);
     }
     return MssSuccess(c, __LINE__, "Success");
 }

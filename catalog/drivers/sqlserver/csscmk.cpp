@@ -194,9 +194,9 @@ namespace {
 // table's number map, the column marked and its first check kept. A number
 // outside the map or the cached columns is refused before either is indexed.
 // The cached columns are published: other threads read them while the
-// creator's load mutex, which the caller holds, keeps other writers out. The
-// column load has marked a column with checks already (its "chkset"), so
-// only a mark still missing is written. 0, or the member's result.
+// creator's load mutex, which the caller holds, keeps other writers out; the
+// marks are written under the record mutex their readers hold. 0, or the
+// member's result.
 int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colId, int32_t chkId)
 {
     s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
@@ -210,15 +210,18 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColId");
     e->ColId = static_cast<int16_t>(pos);
     e->Column = 1;
-    if (!cols->ColChkActv)
-        cols->ColChkActv = 1;
     s_CSSIntCol& col = cols->Col[pos - 1];
-    if (!col.ColCheck)
+    {
+        // Readers of the marks hold the record mutex, not the load mutex.
+        std::lock_guard<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
+        cols->ColChkActv = 1;
         col.ColCheck = 1;
-    if (col.pAuxData) {
-        s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
-        if (x->ChkIntId == 0)
-            x->ChkIntId = chkId;
+        // an attribute fetch stores the binding under it too
+        if (col.pAuxData) {
+            s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
+            if (x->ChkIntId == 0)
+                x->ChkIntId = chkId;
+        }
     }
     return 0;
 }

@@ -118,7 +118,7 @@ int16_t MssDdlPKD(s_CSSIntPK* k, s_CSSDDL_PriKey* obj, int16_t)
     MssCall c('p', "DdlPKD", "", nullptr);
     KeyEntry(c, k);
     // Without its supporting index the key's storage is unknown: the object stays as it is.
-    if (k && obj && k->pReqIdx)
-        MssKeyStorage(k->pReqIdx, obj->DbmsData, c.R.SegShape());
+    if (s_CSSIntIdx* x = k && obj ? CssKeyReqIdx(k) : nullptr)
+        MssKeyStorage(x, obj->DbmsData, c.R.SegShape());
     return MssSuccess(c, __LINE__, "Success");
 }

@@ -166,7 +166,7 @@ int16_t SybExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, const MssRec& 
     q->UpdTCnt = a->UTrigid != 0;
     a->TChkid = out.Int(7);
     if (a->TChkid > 0)
-        tbl->TChkActv = 1;
+        CssMarkTblChecks(tbl, true);
     a->SegStatus = out.Int(8);
     a->SegId = out.Int(9);
     return SinkOr(c, out, 10, &a->pSegName, "SegName");
@@ -218,7 +218,7 @@ int16_t ExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const
         a->TblCat = static_cast<int16_t>(out.Int(6));
         a->SegStatus = out.Int(7);
         a->SegId = out.Int(8);
-        tbl->TChkActv = 1;
+        CssMarkTblChecks(tbl, true);
         if (!Sink(out, 9, &a->pSegName))
             return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "SegName");
         return MssSuccess(c, __LINE__, c.R.ETblExit);
@@ -233,7 +233,7 @@ int16_t ExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const
     a->GrpStatus = out.First(7);
     a->TxtId = out.Int(8);
     a->TxtStatus = out.First(10);
-    tbl->TChkActv = (a->TblCat & 0x80) != 0;
+    CssMarkTblChecks(tbl, (a->TblCat & 0x80) != 0);
     if (!Sink(out, 6, &a->pGrpName))
         return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "FileGrpName");
     if (a->TxtId != 0 && !Sink(out, 9, &a->pTxtName))
