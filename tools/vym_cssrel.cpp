@@ -502,9 +502,30 @@ bool IsEnd(const RelRow& r, bool parent, const s_CSS_IntTbl* start)
     return t && t == start;
 }
 
+// "relationship R of C.T cannot be built: " and why: the one form every
+// request over a table's relationships as a whole fails in.
+std::string CannotBeBuilt(const std::string& rel, const std::string& cid, const std::string& tbl,
+                          const std::string& reason)
+{
+    return "relationship " + rel + (tbl.empty() ? "" : " of " + cid + "." + tbl) + " cannot be built: " + reason;
+}
+
+// A catalog code as CatalogReason gives it, for a failure this process
+// found itself (no error area holds it): "code N text (record)".
+std::string CodeReason(int code, const std::string& record)
+{
+    const char* text = nullptr;
+    std::string out = "code " + std::to_string(code);
+    if (static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR))->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) ==
+            0 &&
+        text)
+        out += " " + std::string(text);
+    return out + " (" + record + ")";
+}
+
 // The delete rule and key columns of a row, from the relationships between
-// its parent and its dependent; false (reported) when they cannot be read.
-bool AddKeys(RelRow* r)
+// its parent and its dependent; "" when read, else why they cannot be.
+std::string AddKeys(RelRow* r)
 {
     s_CSSRelList* list = nullptr;
     KQT_HRTN mem = 0;
@@ -512,9 +533,7 @@ bool AddKeys(RelRow* r)
                                           r->DepAlias.c_str(), r->DepCid.c_str(), r->DepTbl.c_str(), 0, 1, &list,
                                           &mem);
     // The reason of a failure, read before anything else changes it.
-    const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
-    const int code = rc == 0 ? CSSERR_FK_NOT_FOUND : td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
-    const std::string record = rc != 0 && td && td->Edata.Token1[0] ? td->Edata.Token1 : "Rel=" + r->Name;
+    const std::string failed = rc ? CatalogReason(rc) : "";
     bool found = false;
     for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext) {
         if (e->ReverseRel || !e->pRelName || r->Name != e->pRelName || r->Type[0] != e->Type)
@@ -526,9 +545,10 @@ bool AddKeys(RelRow* r)
     }
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    if (!found)
-        VymSayRelLeftOut("relationship", r->Name, r->DepCid, r->DepTbl, code, record);
-    return found;
+    if (found)
+        return "";
+    return CannotBeBuilt(r->Name, r->DepCid, r->DepTbl,
+                         rc ? failed : CodeReason(CSSERR_FK_NOT_FOUND, "Rel=" + r->Name));
 }
 
 // Whether `f` joins the table cid.tbl on either side (a generic one's
@@ -541,29 +561,8 @@ bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
     return is(f->DepCID, f->DepTblName) || is(f->ParCID, f->ParTblName);
 }
 
-// Why a relationship of the directory joining the table on creator `cid`
-// cannot be built, as a record: the side whose table the catalog no longer
-// holds (a table dropped since it was defined).
-std::string WhyNotBuilt(const s_CSSFKList* f, const std::string& cid)
-{
-    const struct {
-        const char *Alias, *Cid, *Tbl, *Role;
-    } sides[] = {{f->ParDBAlias, f->ParCID, f->ParTblName, "parent"},
-                 {f->DepDBAlias, f->DepCID, f->DepTblName, "dependent"}};
-    for (const auto& side : sides) {
-        const std::string c = std::strcmp(side.Cid, "*") == 0 ? cid : side.Cid;
-        RDB_TblDef h{};
-        if (Css()->pCSSGetTblHandle(side.Alias, c.c_str(), side.Tbl, &h) == CSSERR_TBL_NOT_FOUND)
-            return std::string("Rel=") + f->RelName + " " + (side.Role[0] == 'p' ? "ParentTbl=" : "DependentTbl=") + c +
-                   "." + side.Tbl + " Missing";
-    }
-    return std::string("Rel=") + f->RelName;
-}
-
-// The relationships with the table on either side that `rows` lacks, each
-// named on standard error with why: a DB2 for MVS foreign key whose key rows
-// break the catalog has no copy in the directory (the import passes it
-// over); a relationship defined with reldef may name a table dropped since.
+// Whether the key rows of a DB2 for MVS foreign key give a usable copy in
+// the directory.
 bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f);
 
 // A DB2 for MVS foreign key joining one of `tables` that has no usable copy
@@ -588,39 +587,14 @@ bool MvsRelsUnbuilt(const std::string& alias, const std::vector<std::pair<std::s
             if (!joins || KeysRead(Css(), f))
                 continue;
             any = true;
-            std::fprintf(stderr, "vym: relationship %s of %s.%s cannot be built: code %d (Rel=%s KeyRows Damaged)\n",
-                         f->RelName, f->DepCID, f->DepTblName, CSSERR_INVALID_FK, f->RelName);
+            std::fprintf(stderr, "vym: %s\n",
+                         CannotBeBuilt(f->RelName, f->DepCID, f->DepTblName,
+                                       CodeReason(CSSERR_INVALID_FK, std::string("Rel=") + f->RelName + " KeyRows Damaged"))
+                             .c_str());
         }
     if (mem)
         Rdb()->RDBFreeMem(mem);
     return any;
-}
-
-void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
-                const std::vector<RelRow>& rows, uint8_t kinds)
-{
-    s_CSS_IntDBAlias* dba = nullptr;
-    const bool mvs = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_DB2MVS;
-    for (const uint8_t kind : {uint8_t{1}, uint8_t{2}}) {
-        if (!(kinds & kind) || (kind == 1 && !mvs))
-            continue;
-        s_CSSFKList* list = nullptr;
-        KQT_HRTN mem = 0;
-        if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", kind, &list, &mem) == 0)
-            for (const s_CSSFKList* f = list; f; f = f->pNext) {
-                bool listed = !Joins(f, cid, tbl);
-                for (const RelRow& r : rows)
-                    listed = listed || r.Name == f->RelName;
-                if (!listed && kind == 1)
-                    VymSayRelLeftOut("relationship", f->RelName, f->DepCID, f->DepTblName, CSSERR_INVALID_FK,
-                                     std::string("Rel=") + f->RelName + " KeyRows Damaged");
-                else if (!listed)
-                    VymSayRelLeftOut("relationship", f->RelName, std::strcmp(f->DepCID, "*") == 0 ? cid : f->DepCID,
-                                     f->DepTblName, CSSERR_TBL_NOT_FOUND, WhyNotBuilt(f, cid));
-            }
-        if (mem)
-            Rdb()->RDBFreeMem(mem);
-    }
 }
 
 int PrintRels(const RelsOpts& o)
@@ -654,13 +628,25 @@ int PrintRels(const RelsOpts& o)
     const s_CSS_IntTbl* start = StartTable(alias, cid, tbl);
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    // A relationship whose key columns cannot be read is left out, named.
-    std::vector<RelRow> keyed;
-    for (RelRow& r : rows)
-        if (AddKeys(&r))
-            keyed.push_back(r);
-    rows.swap(keyed);
-    SayLeftOut(alias, cid, tbl, rows, kinds);
+    // The relationships are answered as a whole: each one that cannot be
+    // built (its key columns unread, or a DB2 for MVS foreign key of the
+    // tables walked that the import passed over) is named and fails them.
+    bool unbuilt = false;
+    std::vector<std::pair<std::string, std::string>> walked{{cid, tbl}};
+    for (RelRow& r : rows) {
+        if (const std::string why = AddKeys(&r); !why.empty()) {
+            std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(), why.c_str());
+            unbuilt = true;
+        }
+        if (o.All && r.DepAlias == alias)
+            walked.emplace_back(r.DepCid, r.DepTbl);
+        if (o.All && r.ParAlias == alias)
+            walked.emplace_back(r.ParCid, r.ParTbl);
+    }
+    if ((kinds & 1) && MvsRelsUnbuilt(alias, walked))
+        unbuilt = true;
+    if (unbuilt)
+        return kExitFault;
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
@@ -1166,7 +1152,7 @@ std::string VymRelsReason(const std::string& alias, int16_t rc, const std::strin
         return reason;
     std::string dc = cid, dt = tbl;
     DependentOf(alias, rel, &dc, &dt);
-    return "relationship " + rel + (dt.empty() ? "" : " of " + dc + "." + dt) + " cannot be built: " + reason;
+    return CannotBeBuilt(rel, dc, dt, reason);
 }
 
 bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)

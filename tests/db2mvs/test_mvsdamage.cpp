@@ -106,8 +106,8 @@ TEST_P(MvsDamagedKeys, DamagedIndexKeyRowsFailNamingTheIndex)
 // A foreign key whose rows break the catalog (a key column number or
 // position past the key, a count below 1): the import passes it over, as it
 // is to, says so on standard error naming it, and counts only the
-// relationships it copied that can be used; its table's relationships name
-// it left out.
+// relationships it copied that can be used; its table's relationships, asked
+// as a whole, fail naming it.
 TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported)
 {
     const std::string fk = "UPDATE mvs_sysforeignkeys SET ";
@@ -124,12 +124,22 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
                                 "catalog"),
                   std::string::npos)
             << r.Output;
-        // Not in the directory: its table's relationships name it left out.
-        r = vym_.Run("catalog rels M VYM.PlaylistTrack");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        EXPECT_NE(r.Output.find("vym: warning: relationship FK1 of VYM.PlaylistTrack left out: code 7015 (Rel=FK1 KeyRows Damaged)"),
-                  std::string::npos)
-            << r.Output;
+        // Its table's relationships fail naming it, with no row listed: as
+        // the catalog's key rows break (a column number no column has), or
+        // as it has no copy in the directory.
+        for (const char* command : {"rels M VYM.PlaylistTrack", "rels M VYM.PlaylistTrack --all --tsv"}) {
+            r = vym_.Run(std::string("catalog ") + command);
+            EXPECT_EQ(r.Exit, 1) << command << "\n" << r.Output;
+            EXPECT_NE(r.Output.find("relationship FK1 of VYM.PlaylistTrack cannot be built: code 7015 "),
+                      std::string::npos)
+                << command << "\n" << r.Output;
+            EXPECT_NE(r.Output.find(d.find("colno") != std::string::npos ? "(Rel=FK1 DBMSKey CSeq=1 CName=0099)\n"
+                                                                          : "(Rel=FK1 KeyRows Damaged)\n"),
+                      std::string::npos)
+                << command << "\n" << r.Output;
+            EXPECT_EQ(r.Output.find("RELATIONSHIP"), std::string::npos) << command << "\n" << r.Output;
+            EXPECT_EQ(r.Output.find("left out"), std::string::npos) << command << "\n" << r.Output;
+        }
     }
     ASSERT_NO_FATAL_FAILURE(Mirror("SELECT 1"));
     CliRun r = vym_.Run("catalog mvsrels import M");
@@ -156,8 +166,8 @@ TEST_P(MvsDamagedKeys, DamagedNumbersCountsAndCheckColumnsAreNamedOrReadByNumber
         // The gap a dropped column leaves: the key stays on its columns.
         {"DELETE FROM mvs_syscolumns WHERE " + d + " AND name = 'w'", "rels", "VYM.d", 0,
          {"dependent  ", "pa,pb -> a,b"}, "pb,z"},
-        {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 0,
-         {"vym: warning: relationship fk_d_p of VYM.d left out: code 7015 (Rel=fk_d_p KeyRows Damaged)"}, "pa,pa"},
+        {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 1,
+         {"relationship fk_d_p of VYM.d cannot be built: code 7015 ", "(Rel=fk_d_p Col=pa Repeated)\n"}, "pa,pa"},
         // The last key column's row gone: fewer key columns than KEYCOLUMNS.
         {"DELETE FROM mvs_syscolumns WHERE lower(tbname) = 'p' AND name = 'b'", "keys", "VYM.p", 1,
          {"code 7007", "(Tbl=p KeyColumns=2 KeySeq=2 Missing)"}, ""},

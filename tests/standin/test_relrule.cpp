@@ -2,9 +2,9 @@
 // of damage to one foreign key (of d on p) asked through every catalog
 // command that answers relationships. Requests that answer a table's
 // relationships as a whole fail by name (exit 1, the relationship and its
-// code on standard error, no answer printed as if whole); the listings (fks,
-// and rels where a key cannot be read) leave it out with the one warning
-// form and list the sound ones, exit 0. A sound pair of tables beside it (s
+// code on standard error, no answer printed as if whole), rels as the
+// others; the listing fks leaves it out with the one warning form and lists
+// the sound ones, exit 0. A sound pair of tables beside it (s
 // and its child sc) answers as in the undamaged mirror.
 #include "clirun.h"
 #include "prcfix.h"
@@ -148,24 +148,18 @@ protected:
             << rel.familyName << " " << rel.name;
     }
 
-    // The rule for a request over d as a whole: the undamaged answer, or exit
-    // 1 naming fk_d_p and its code; a rels that lists it left out says so in
-    // the warning form, with no row of it.
+    // The rule for a request over d as a whole (rels too): the undamaged
+    // answer, or exit 1 naming fk_d_p and its code, never a left-out form.
     void CheckWhole(const std::string& at, const std::string& command, const CliRun& r, const std::string& clean,
                     const std::string& rel)
     {
         if (r.Exit == 0 && r.Output == clean)
             return;
         EXPECT_FALSE(EmptyKeyRow(r.Output)) << at << command << "\n" << r.Output;
-        if (r.Exit == 0 && command.rfind("rels ", 0) == 0) {
-            EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + rel + " of ")) << at << command << "\n" << r.Output;
-            EXPECT_TRUE(Has(r.Output, " left out: code 70")) << at << command << "\n" << r.Output;
-            EXPECT_FALSE(Has(r.Output, "\n" + rel + "\t")) << at << command << "\n" << r.Output;
-            return;
-        }
         EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output << "\nundamaged:\n" << clean;
-        EXPECT_TRUE(Has(r.Output, "relationship " + rel)) << at << command << "\n" << r.Output;
-        EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "relationship " + rel + " of ")) << at << command << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, " cannot be built: code 70")) << at << command << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, " left out")) << at << command << "\n" << r.Output;
         // Nothing printed as if whole: no relationship row of the damaged one.
         EXPECT_FALSE(Has(r.Output, "\t" + rel + "\t")) << at << command << "\n" << r.Output;
         if (command.rfind("ddl ", 0) == 0)
