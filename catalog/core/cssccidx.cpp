@@ -10,6 +10,7 @@
 // the table's state, a failure to read is tried again next time.
 #include "cssint.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -190,6 +191,38 @@ int16_t IntIndex(const s_CSS_IntTbl* t, s_CSSIntIdx* x, CSS_IdxSet* e)
     return v && v->pCssIntIDXProc ? v->pCssIntIDXProc(x, e->pIdxDDL, 0) : 0;
 }
 
+// An index already linked whose definition data is read again: its driver
+// fills a scratch copy, and the copy's part is stored under the record mutex
+// (the drivers' data definition members copy it out from other threads).
+// The fields a driver may set beside its part are stored only when they
+// change, readers take the flag word without the mutex.
+int16_t IntLinkedIndex(const s_CSS_IntTbl* t, s_CSSIntIdx* x, CSS_IdxSet* e)
+{
+    if (!e->pIdxDDL)
+        return 0;
+    const uint32_t size = CssIdxBytes(x->NumCols);
+    std::vector<std::max_align_t> buf(size / sizeof(std::max_align_t) + 1);
+    auto* copy = reinterpret_cast<s_CSSIntIdx*>(buf.data());
+    CssRecordRead([&] { std::memcpy(copy, x, size); });
+    copy->pHome = x;
+    const int16_t rc = IntIndex(t, copy, e);
+    if (rc == 0) {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        x->DBMS = copy->DBMS;
+        if (x->HighKeyCnt != copy->HighKeyCnt)
+            x->HighKeyCnt = copy->HighKeyCnt;
+        if (x->UDB52Incl != copy->UDB52Incl)
+            x->UDB52Incl = copy->UDB52Incl;
+        if (x->NumCols != copy->NumCols || x->KeyCols != copy->KeyCols) {
+            x->NumCols = copy->NumCols;   // a join index keeps no key columns
+            x->KeyCols = copy->KeyCols;
+        }
+    }
+    // A driver may keep a secret of the index in its part.
+    explicit_bzero(buf.data(), buf.size() * sizeof(std::max_align_t));
+    return rc;
+}
+
 // A primary key index describes the table's key when it has none, and is
 // linked to the key as its enforcing index.
 void LinkKeyIndex(s_CSS_IntTbl* t, s_CSSIntIdx* x, const CSS_IdxSet* e)
@@ -227,12 +260,15 @@ int16_t BuildAll(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_IdxRec& rec, std::vector
     s_CSSIntIdx* cached = CssTblIdx(t);
     CSS_IdxSet* e = rec.pIdx;
     for (int n = 0; n < rec.NumIdx && e; ++n, e = e->pNext) {
-        s_CSSIntIdx* x = cached ? FindByOBid(cached, e->IdxOBid) : nullptr;
-        if (!x) {
-            if (int16_t rc = BuildIndex(td, t, e, &x))
+        if (s_CSSIntIdx* x = cached ? FindByOBid(cached, e->IdxOBid) : nullptr) {
+            if (int16_t rc = IntLinkedIndex(t, x, e))
                 return rc;
-            made->push_back({x, e});
+            continue;
         }
+        s_CSSIntIdx* x = nullptr;
+        if (int16_t rc = BuildIndex(td, t, e, &x))
+            return rc;
+        made->push_back({x, e});
         if (int16_t rc = IntIndex(t, x, e))
             return rc;
     }

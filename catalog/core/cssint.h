@@ -458,6 +458,7 @@ struct s_CSSIntIdx {
     s_CSSIntIdx* pNext;
     s_CSS_IntTbl* pTbl;
     s_CSSIntIdx* pBaseIdx;
+    s_CSSIntIdx* pHome;          // a scratch copy's linked index (IntIDX run again), else null
     int16_t NumCols;
     int16_t KeyCols;
     int16_t HighKeyCnt;          // leading columns that form the key
@@ -955,6 +956,19 @@ auto CssDriverPartRead(F f)
     std::shared_lock<KqtReadMostlyLock> lk(CssAnchorRecordMutex());
     return f();
 }
+
+// A driver's part of a cached index (DBMS): its internalise member (IntIDX)
+// fills it before the index is linked, and again on a scratch copy when the
+// index's definition data is read again, the copy's part then stored under
+// the record mutex held exclusively. Its data definition members (DdlIDX,
+// DdlUNQ, a key's storage) copy it out under the mutex held shared.
+inline u_CSS_DbmsIdxArea CssIdxPart(const s_CSSIntIdx* x)
+{
+    return CssDriverPartRead([x] { return x->DBMS; });
+}
+// The index a driver's records point back to from IntIDX: the linked one
+// when IntIDX fills a scratch copy.
+inline s_CSSIntIdx* CssIdxHome(s_CSSIntIdx* x) { return x->pHome ? x->pHome : x; }
 
 // A table's access flags and name quoting as the drivers' members read
 // them (column loads, view texts): the flag word they share with the attribute fetch marks

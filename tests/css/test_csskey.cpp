@@ -721,4 +721,106 @@ TEST_F(CssKeyTest, KeyListsMergeTheDirectorysKeysAfterTheDriversInOrder)
     EXPECT_EQ(tb->CacheCnt, 0);
 }
 
+// An index whose definition data is read again: the loads of data definition
+// requests run the driver's IntIDX for an index already linked while other
+// threads' data definition members copy its driver part out. The fake
+// driver's part is one letter over the whole area, the load's: a copy that
+// mixes letters is torn, and under ThreadSanitizer a store beside a copy is
+// reported.
+struct PartRace {
+    static inline std::atomic<int> Loads{0};
+    static inline std::atomic<int> LinkedRuns{0};
+    static inline std::atomic<int> Bad{0};
+    static char Letter(int load) { return load % 2 ? 'b' : 'a'; }
+    static bool Uniform(const u_CSS_DbmsIdxArea& a)
+    {
+        const char c = static_cast<char>(a.Area[0]);
+        return (c == 'a' || c == 'b') &&
+               std::all_of(a.Area, a.Area + sizeof a.Area, [c](uint8_t b) { return b == static_cast<uint8_t>(c); });
+    }
+    // pCssGetIdxRec: one index, with its driver record.
+    static int16_t GetIdx(int, void*, void* req, void*, int16_t)
+    {
+        auto* r = static_cast<CSS_IdxRec*>(req);
+        void* set = nullptr;
+        void* ddl = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(r->hIdxHeap, static_cast<int32_t>(CssIdxSetBytes(1)), &set) ||
+            memgfloc()->MemHeapAllocEntry(r->hIdxHeap, sizeof(CSS_IdxDDL), &ddl))
+            return CSSERR_CTLBLKFAIL;
+        auto* e = static_cast<CSS_IdxSet*>(std::memset(set, 0, CssIdxSetBytes(1)));
+        auto* d = static_cast<CSS_IdxDDL*>(std::memset(ddl, 0, sizeof(CSS_IdxDDL)));
+        std::memset(d->DBMS.Area, Letter(Loads++), sizeof d->DBMS.Area);
+        e->IdxOBid = d->IdxOBid = 4242;
+        e->pIdxDDL = d;
+        std::snprintf(e->CreatorID, sizeof e->CreatorID, "KQTDEMO");
+        std::snprintf(e->IndexName, sizeof e->IndexName, "IX_PART");
+        e->NumCols = 1;
+        std::snprintf(e->Col[0].ColName, sizeof e->Col[0].ColName, "CUSTNO");
+        e->Col[0].Ordering = 'A';
+        r->pIdx = e;
+        r->NumIdx = 1;
+        return 0;
+    }
+    // pCssIntIDXProc: the driver record into the index's part; an index
+    // already linked is filled through a copy that leads back to it.
+    static int16_t IntIdx(int, void* idx, void* ddl, void*, int16_t)
+    {
+        auto* x = static_cast<s_CSSIntIdx*>(idx);
+        if (x->pHome) {
+            ++LinkedRuns;
+            if (x->pHome != CssTblIdx(x->pTbl) || CssIdxHome(x) != x->pHome)
+                ++Bad;
+        }
+        std::memcpy(x->DBMS.Area, static_cast<CSS_IdxDDL*>(ddl)->DBMS.Area, sizeof x->DBMS.Area);
+        return 0;
+    }
+    // pCssDdlIDXProc: the part copied out as the drivers do.
+    static int16_t DdlIdx(int, void* idx, void*, void*, int16_t)
+    {
+        if (!Uniform(CssIdxPart(static_cast<s_CSSIntIdx*>(idx))))
+            ++Bad;
+        return 0;
+    }
+};
+
+TEST_F(CssKeyTest, AnIndexPartRewrittenByALoadIsStoredUnderTheRecordMutex)
+{
+    PartRace::Loads = PartRace::LinkedRuns = PartRace::Bad = 0;
+    ctl->Serve(static_cast<int>(CssDrvSlot(44)), PartRace::GetIdx);
+    ctl->Serve(static_cast<int>(CssDrvSlot(184)), PartRace::IntIdx);
+    ctl->Serve(static_cast<int>(CssDrvSlot(272)), PartRace::DdlIdx);
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(GetIdx(t), 0);
+    ASSERT_EQ(Chain(t), std::vector<std::string>{"IX_PART"});
+    s_CSSIntIdx* x = CssTblIdx(t);
+    EXPECT_EQ(PartRace::LinkedRuns.load(), 0);
+    constexpr int kLoads = 150;
+    std::atomic<bool> stop{false};
+    std::atomic<int> failed{0};
+    Threads(3, [&](int i) {
+        if (i == 0) {
+            // A data definition request: the driver never marks the data
+            // as read, so every request reads it again.
+            CssThreadBlock(env->EnvGetTLS())->DDLGenActive = 1;
+            for (int n = 0; n < kLoads; ++n)
+                if (Unbound(CSSGetTblIdx(t)) != 0)
+                    ++failed;
+            stop = true;
+            return;
+        }
+        s_CSSDDL_Index obj{};
+        while (!stop)
+            if (vec->pCssDdlIDXProc(x, &obj, 0) != 0)
+                ++failed;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(PartRace::Bad.load(), 0);
+    EXPECT_EQ(PartRace::LinkedRuns.load(), kLoads);
+    // Still the one record, holding the last load's part.
+    EXPECT_EQ(CssTblIdx(t), x);
+    EXPECT_EQ(Chain(t), std::vector<std::string>{"IX_PART"});
+    EXPECT_EQ(static_cast<char>(CssIdxPart(x).Area[7]), PartRace::Letter(PartRace::Loads - 1));
+    ctl->Reset();
+}
+
 }  // namespace

@@ -167,7 +167,12 @@ int16_t MvsDdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t /*value*/)
     if (!pInt || !pBld)
         return MvsExit(op, 0, __LINE__);
     const uint8_t ver = MvsBound().DllVer;
-    const u_MvsIdx* from = MvsIdx(pInt->DBMS);
+    // The copy holds the data set password: wiped however this ends.
+    struct PartCopy {
+        u_CSS_DbmsIdxArea A;
+        ~PartCopy() { explicit_bzero(&A, sizeof A); }
+    } part{CssIdxPart(pInt)};
+    const u_MvsIdx* from = MvsIdx(part.A);
     u_Db2MVS_Idx* to = MvsDdlIdx(pBld);
     switch (ver) {
     case 4: CopyDdl(to->MVS41, from->DB241); break;

@@ -371,7 +371,7 @@ int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
         return MvsExit(op, 0, __LINE__);   // no LOB columns before 6.1
     // The parts are shared by every request on the table: they are read and
     // written under their own mutex, never held while catalog services runs.
-    std::vector<PartWork> work = Unresolved(pTbl->pCols);
+    std::vector<PartWork> work = Unresolved(CssTblCols(pTbl));
     for (PartWork& w : work) {
         if (w.NeedSpace)
             css->pCSSCacheLocTsp(pTbl->pDBAlias, w.Part->pDBName, Str(w.Part->pTSName), &w.Space);

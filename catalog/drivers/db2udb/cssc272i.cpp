@@ -92,7 +92,8 @@ int16_t Db2DdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t /*mode*/)
         return Db2Success(op, __LINE__);
     static_assert(sizeof(s_Db2CS72_Idx) <= sizeof pBld->DbmsData.Area);
     auto* d = reinterpret_cast<s_Db2CS72_Idx*>(pBld->DbmsData.Area);
-    const s_D272_Idx* x = Db2Idx(pInt->DBMS);
+    u_CSS_DbmsIdxArea part = CssIdxPart(pInt);
+    const s_D272_Idx* x = Db2Idx(part);
     d->PctFree = x->PctFree;
     if (form == IdxForm::Full) {
         d->MinPctUsed = x->MinPctUsed;

@@ -223,7 +223,7 @@ template <class K>
 int16_t ExtColumns(IfxCall& c, CSS_ColRec* q, const IfxNames& n)
 {
     s_CSS_IntTbl* tbl = q->pTbl;
-    const s_CSS_IntColArray* cols = tbl->pCols;
+    const s_CSS_IntColArray* cols = CssTblCols(tbl);
     int cached = cols ? cols->NumCols : 0;
     IfxObjEQC in{tbl->DBMSIntID};
     typename K::ColExp out{};

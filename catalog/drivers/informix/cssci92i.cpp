@@ -238,7 +238,8 @@ int16_t IfxDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* d, int16_t)
     if (idx && d) {
         s_Informix72_Idx* x = IfxDdlIdx(d->DbmsData);
         x->Clustered = idx->ClusterFlag ? 'Y' : 'N';
-        x->ObjState = IfxIdxPart(idx->DBMS)->ObjState;
+        u_CSS_DbmsIdxArea part = CssIdxPart(idx);
+        x->ObjState = IfxIdxPart(part)->ObjState;
     }
     return IfxSuccess(c, __LINE__);
 }
@@ -248,7 +249,8 @@ int16_t IfxDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* d, int16_t)
     IfxCall c('i', "DdlUNQ", "DDL UNQ Failure", nullptr);
     IfxEntry(c, __LINE__, "%s.%s", idx ? Text(idx->pCreatorID) : "", idx ? Text(idx->pIndexName) : "");
     if (idx && d) {
-        const s_Ifx72_Idx* from = IfxIdxPart(idx->DBMS);
+        u_CSS_DbmsIdxArea part = CssIdxPart(idx);
+        const s_Ifx72_Idx* from = IfxIdxPart(part);
         d->NameOpt = from->UnqSName == 1 ? 'S' : 'E';
         d->pName = from->pUnqName;
         s_Informix72_Unq* x = IfxDdlUnq(d->DbmsData);

@@ -30,7 +30,7 @@ int16_t ReadChecks(IfxCall& c, CSS_CheckRec* q, const IfxNames& n)
         // the column's place in the cached table (numbers may leave gaps).
         // A number no column has is a damaged row, never another column.
         int16_t col = out.ColId;
-        if (col > 0 && tbl->pCols) {
+        if (col > 0 && CssTblCols(tbl)) {
             const int i = IfxColumnIndex(tbl, col);
             if (i < 0) {
                 char name[CSS_NAME_LEN];

@@ -104,7 +104,7 @@ int KeyLength(const s_CSS_IntTbl* t, const int16_t* keys, char* what, size_t siz
             std::snprintf(what, size, "KeySeq=%d Missing", len + 1);
             return -1;
         }
-    const bool cached = t && t->pCols;
+    const bool cached = t && CssTblCols(t);
     for (int j = 0; j < len; ++j) {
         const char* fault = keys[j] < 0 || (cached && IfxColumnIndex(t, keys[j]) < 0) ? ""
                             : IfxKeyRepeated(keys, j)                                  ? " Repeated"
@@ -127,7 +127,7 @@ int AppendKey(CSS_RelConSet* q, CSS_Rel_ConEnt**& next, const s_CSS_IntTbl* t, c
         auto* e = static_cast<CSS_Rel_ConEnt*>(IfxElement(q->hMemHeap, sizeof(CSS_Rel_ConEnt)));
         if (!e)
             return -1;
-        e->ColSeq = t && t->pCols ? static_cast<int16_t>(IfxColumnIndex(t, keys[j]) + 1) : keys[j];
+        e->ColSeq = t && CssTblCols(t) ? static_cast<int16_t>(IfxColumnIndex(t, keys[j]) + 1) : keys[j];
         e->ColIdx = static_cast<int16_t>(j + 1);
         e->Type = type;
         ++q->NumRecs;

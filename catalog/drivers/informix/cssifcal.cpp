@@ -116,7 +116,7 @@ int16_t IfxSink(IfxCall& c, int32_t line, const char* text, const char** out, co
 
 int IfxColumnIndex(const s_CSS_IntTbl* tbl, int no)
 {
-    const s_CSS_IntColArray* cols = tbl ? tbl->pCols : nullptr;
+    const s_CSS_IntColArray* cols = tbl ? CssTblCols(tbl) : nullptr;
     if (!cols || no < 1)
         return -1;
     for (int i = 0; i < cols->NumCols; ++i) {
@@ -131,7 +131,7 @@ int IfxColumnIndex(const s_CSS_IntTbl* tbl, int no)
 const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
 {
     const int i = IfxColumnIndex(tbl, std::abs(static_cast<int>(key)));
-    return i < 0 ? nullptr : tbl->pCols->Col[i].pColName;
+    return i < 0 ? nullptr : CssTblCols(tbl)->Col[i].pColName;
 }
 
 bool IfxKeyRepeated(const int16_t* keys, int j)

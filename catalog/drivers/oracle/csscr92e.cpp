@@ -39,7 +39,8 @@ struct ETbl {
 // The number of cached columns of a table.
 int32_t CachedCols(const s_CSS_IntTbl* t)
 {
-    return t && t->pCols ? std::max<int32_t>(t->pCols->NumCols, 0) : 0;
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    return cols ? std::max<int32_t>(cols->NumCols, 0) : 0;
 }
 
 int16_t NoEntry(ETbl& e, int32_t line)

@@ -358,7 +358,7 @@ bool CopyPartitions8(const s_CSSInt_RecPBaseOra* from, s_CSSIntIdx* idx, s_CSS_I
     if (!b)
         return false;
     OraIdx8(idx)->pPartBase = b;
-    b->pIdxBase = idx;
+    b->pIdxBase = CssIdxHome(idx);
     b->SlotCnt = from->SlotCnt;
     b->KeyCnt = std::clamp<int32_t>(from->KeyCnt, 0, CSS_MAX_KEY_COLS);
     OraIdxPartStorage(b, *from);
@@ -421,9 +421,9 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     if (idx->Join && OraRel().HasBmj) {
         idx->NumCols = idx->KeyCols = 0;
         if (from->pJoinCol)
-            from->pJoinCol->pOwnIdx = idx;
+            from->pJoinCol->pOwnIdx = CssIdxHome(idx);
         if (from->pJoinPred)
-            from->pJoinPred->pOwnIdx = idx;
+            from->pJoinPred->pOwnIdx = CssIdxHome(idx);
     }
     const char* cls = to->R.pClsName;
     to->R = *from;
@@ -452,7 +452,7 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     s_CSSInt_IdxPBaseOra8i* b = to->R.Partition == 'Y' ? to->R.pPartBase : nullptr;
     if (!b)
         return OraSuccess(c, __LINE__);
-    b->pIdxBase = idx;
+    b->pIdxBase = CssIdxHome(idx);
     OraLocTsp(dba, b->pTSName, &b->pTblSpc);
     for (s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext) {
         OraLocTsp(dba, p->pTSName, &p->pTblSpc);
@@ -714,8 +714,12 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
     IdxDdl d{DdlHeap(c)};
     IdxPart(d, idx, from, obj);
     // 8.0.3's partition parts go into its own part once the cut part is written.
-    if (OraRel().CopyIdxParts && d.Ok && OraIdx8(idx)->Partition == 'Y' && OraIdx8(idx)->pPartBase)
-        Partitions8(d, OraIdx8(idx)->pPartBase, CssDdlOraPart<s_Oracle8_Idx>(obj), obj);
+    if (OraRel().CopyIdxParts && d.Ok) {
+        u_CSS_DbmsIdxArea part = CssIdxPart(idx);
+        const s_Ora8_Idx* i8 = reinterpret_cast<const s_Ora8_Idx*>(part.Area);
+        if (i8->Partition == 'Y' && i8->pPartBase)
+            Partitions8(d, i8->pPartBase, CssDdlOraPart<s_Oracle8_Idx>(obj), obj);
+    }
     if (!d.Ok) {
         KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, OraRel().IdxPartTag);
         return OraFail(c, CSSERR_CREDDLERR, __LINE__);

@@ -43,7 +43,7 @@ int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec)
         // A column check names its column by number; catalog services files
         // it by the column's position (the table's columns are cached first).
         const int32_t colNo = r.Int(CkColId);
-        e->ColId = static_cast<int16_t>(!e->Column ? 0 : t && t->pCols ? OraColPos(t, colNo) : colNo);
+        e->ColId = static_cast<int16_t>(!e->Column ? 0 : t && CssTblCols(t) ? OraColPos(t, colNo) : colNo);
         if (e->Column && !e->ColId)
             return OraRefuse(c, CSSERR_CRECONERR, __LINE__, "ColId=%d %.*s", colNo,
                              static_cast<int>(name.size()), name.data());

@@ -142,7 +142,7 @@ int16_t TakeKeyColumn(OraCall& c, CSS_RelConSet* set, CSS_Rel_ConEnt* e, int32_t
 {
     const bool parent = e->Type == 0;
     const s_CSS_IntTbl* t = parent ? set->pPTBL : set->pDTBL;
-    const int pos = t && t->pCols ? OraColPos(t, colNo) : std::clamp<int32_t>(colNo, 0, INT16_MAX);
+    const int pos = t && CssTblCols(t) ? OraColPos(t, colNo) : std::clamp<int32_t>(colNo, 0, INT16_MAX);
     if (!pos)
         return BadKey(c, __LINE__, set, parent, "ColId=", std::to_string(colNo));
     e->ColSeq = static_cast<int16_t>(pos);
@@ -152,7 +152,8 @@ int16_t TakeKeyColumn(OraCall& c, CSS_RelConSet* set, CSS_Rel_ConEnt* e, int32_t
 // The name of the cached column at `pos`, else the position.
 std::string ColumnName(const s_CSS_IntTbl* t, int pos)
 {
-    return t && t->pCols && pos >= 1 && pos <= t->pCols->NumCols ? t->pCols->Col[pos - 1].pColName : std::to_string(pos);
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    return cols && pos >= 1 && pos <= cols->NumCols ? cols->Col[pos - 1].pColName : std::to_string(pos);
 }
 
 // One side's key: positions 1 to n once each, no column twice.

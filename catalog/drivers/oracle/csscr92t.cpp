@@ -324,10 +324,11 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     std::string text = "create view ";
     bool named = OraPutName(c.Conn, cid, v->pCID && v->pCID->CIDDelimNeeded, &text) && (text += ".", true) &&
                  OraPutName(c.Conn, name, CssTblFlagsOf(v).DelimNeeded, &text) && (text += " \n  (", true);
-    for (int i = 0; named && v->pCols && i < v->pCols->NumCols; ++i) {
+    const s_CSS_IntColArray* cols = CssTblCols(v);
+    for (int i = 0; named && cols && i < cols->NumCols; ++i) {
         if (i)
             text += ",\n   ";
-        const s_CSSIntCol& col = v->pCols->Col[i];
+        const s_CSSIntCol& col = cols->Col[i];
         named = OraPutName(c.Conn, col.pColName ? col.pColName : "", col.DelimNeeded, &text);
     }
     if (!named)

@@ -324,7 +324,7 @@ void* OraRecEntry(size_t size)
 
 int OraColPos(const s_CSS_IntTbl* t, int32_t colNo)
 {
-    const s_CSS_IntColArray* a = t ? t->pCols : nullptr;
+    const s_CSS_IntColArray* a = t ? CssTblCols(t) : nullptr;
     if (!a || colNo < 1)
         return 0;
     for (int i = 0; i < a->NumCols; ++i) {
@@ -339,7 +339,7 @@ int OraColPos(const s_CSS_IntTbl* t, int32_t colNo)
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
     const int pos = OraColPos(t, colNo);
-    return pos ? t->pCols->Col[pos - 1].pColName : nullptr;
+    return pos ? CssTblCols(t)->Col[pos - 1].pColName : nullptr;
 }
 
 void OraKeyRowSkipped(OraCall& c, const std::string& object, const char* what, const s_CSS_IntTbl* t, int32_t pos,
@@ -541,11 +541,12 @@ void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w)
 s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x)
 {
     s_Ora9i_Idx w{};
+    const u_CSS_DbmsIdxArea part = CssIdxPart(x);
     switch (OraRel().IdxLayout) {
-    case OraIdxLayout::Ora7: GetIdx<s_Ora7_Idx>(x->DBMS.Area, w); break;
-    case OraIdxLayout::Ora8: GetIdx<s_Ora8_Idx>(x->DBMS.Area, w); break;
-    case OraIdxLayout::Ora8i: GetIdx<s_Ora8i_Idx>(x->DBMS.Area, w); break;
-    case OraIdxLayout::Ora9i: std::memcpy(&w, x->DBMS.Area, sizeof w); break;
+    case OraIdxLayout::Ora7: GetIdx<s_Ora7_Idx>(part.Area, w); break;
+    case OraIdxLayout::Ora8: GetIdx<s_Ora8_Idx>(part.Area, w); break;
+    case OraIdxLayout::Ora8i: GetIdx<s_Ora8i_Idx>(part.Area, w); break;
+    case OraIdxLayout::Ora9i: std::memcpy(&w, part.Area, sizeof w); break;
     }
     return w;
 }

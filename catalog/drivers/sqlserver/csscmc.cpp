@@ -422,7 +422,7 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     const char *cid = nm.Cid, *name = nm.Name;
     if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
         return rc;
-    s_CSS_IntColArray* cols = tbl->pCols;
+    s_CSS_IntColArray* cols = CssTblCols(tbl);
     int cached = cols ? cols->NumCols : 0;
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_COLEXP));
     in.SetInt(0, tbl->DBMSIntID);
@@ -641,7 +641,7 @@ int MssColPosition(const s_CSS_IntTbl* t, int no, const MssTraits& r)
 {
     if (!t || no < 1)
         return 0;
-    const s_CSS_IntColArray* cols = t->pCols;
+    const s_CSS_IntColArray* cols = CssTblCols(t);
     const int cached = cols ? cols->NumCols : t->CntCols;
     if (!r.Mss65 && !r.Syb()) {
         const s_AuxMss80* a = MssAux80(const_cast<s_CSS_IntTbl*>(t)->DBMSAuxData);

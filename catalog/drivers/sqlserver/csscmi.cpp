@@ -42,7 +42,7 @@ bool CopyKeys(const MssRec& out, const KeyCols& k, int count, Col* cols, const c
 template <class Col>
 bool KeysWhole(const Col* cols, int count, const s_CSS_IntTbl* t, char* why, size_t cap)
 {
-    const s_CSS_IntColArray* have = t ? t->pCols : nullptr;
+    const s_CSS_IntColArray* have = t ? CssTblCols(t) : nullptr;
     for (int i = 0; i < count; ++i) {
         const char* name = cols[i].ColName;
         if (!name[0]) {
@@ -353,9 +353,10 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
     if (!x || !obj)
         return MssSuccess(c, __LINE__, "Success");
     const char clustered = x->ClusterFlag ? 'Y' : 'N';
+    u_CSS_DbmsIdxArea part = CssIdxPart(x);
     const IdxShape shape = ShapeOf(c.R);
     if (shape == SHAPE_SYB125) {
-        const auto* a = MssIdxPart<s_Syb125_Idx>(x->DBMS);
+        const auto* a = MssIdxPart<s_Syb125_Idx>(part);
         auto* d = MssDdlPart<s_Sybase125_Idx>(obj->DbmsData);
         d->Clustered = clustered;
         d->DupValid = static_cast<char>(a->DupValid);
@@ -367,7 +368,7 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
         d->ResPageGap = a->ResPageGap;
         d->SortedData = a->Status & 0x200 ? 'Y' : 'N';
     } else if (shape == SHAPE_SEG) {
-        const auto* a = MssIdxPart<s_Mss65_Idx>(x->DBMS);
+        const auto* a = MssIdxPart<s_Mss65_Idx>(part);
         auto* d = MssDdlPart<s_Sqlserver65_Idx>(obj->DbmsData);
         d->Clustered = clustered;
         d->DupValid = static_cast<char>(a->DupValid);
@@ -376,7 +377,7 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
         d->MaxRowPage = a->MaxRowPage;
         d->pSegName = a->pSegName;
     } else {
-        const auto* a = MssIdxPart<s_Mss80_Idx>(x->DBMS);
+        const auto* a = MssIdxPart<s_Mss80_Idx>(part);
         auto* d = MssDdlPart<s_Sqlserver80_Idx>(obj->DbmsData);
         d->Clustered = clustered;
         d->DupValid = static_cast<char>(a->DupValid);
@@ -396,8 +397,9 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
 void MssKeyStorage(const s_CSSIntIdx* x, u_CSSDDL_DbmsData& out, bool mss65)
 {
     const char clustered = x->ClusterFlag ? 'Y' : 'N';
+    u_CSS_DbmsIdxArea part = CssIdxPart(x);
     if (!mss65 && MssRel().Syb()) {
-        const auto* a = MssIdxPart<s_Syb125_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+        const auto* a = MssIdxPart<s_Syb125_Idx>(part);
         auto* d = MssDdlPart<s_Sybase125_Unq>(out);
         d->pSegName = a->pSegName;
         d->MaxRowPage = a->MaxRowPage;
@@ -407,14 +409,14 @@ void MssKeyStorage(const s_CSSIntIdx* x, u_CSSDDL_DbmsData& out, bool mss65)
         return;
     }
     if (mss65) {
-        const auto* a = MssIdxPart<s_Mss65_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+        const auto* a = MssIdxPart<s_Mss65_Idx>(part);
         auto* d = MssDdlPart<s_Sqlserver65_Unq>(out);
         d->Clustered = clustered;
         d->MaxRowPage = a->MaxRowPage;
         d->pSegName = a->pSegName;
         return;
     }
-    const auto* a = MssIdxPart<s_Mss80_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+    const auto* a = MssIdxPart<s_Mss80_Idx>(part);
     auto* d = MssDdlPart<s_Sqlserver80_Unq>(out);
     d->pGrpName = a->pGrpName;
     d->MaxRowPage = a->MaxRowPage;

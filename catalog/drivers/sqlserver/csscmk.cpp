@@ -202,7 +202,7 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
     s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
     if (colId <= 0 || a->MaxColId == 0)
         return 0;
-    s_CSS_IntColArray* cols = tbl->pCols;
+    s_CSS_IntColArray* cols = CssTblCols(tbl);
     if (colId > a->MaxColId)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColId");
     int pos = a->pColIdSub ? a->pColIdSub[colId - 1] + 1 : colId;
