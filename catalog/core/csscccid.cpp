@@ -680,10 +680,13 @@ int16_t MakeDbmsLink(CidBuild& b, CSS_Cid_RelEnt* e, const std::pair<s_CSS_IntDB
 {
     if (!al.first || !al.second)
         return 0;
-    Side par{al.first}, dep{al.second};
+    // A parent the catalog lacks comes without its names: the link is kept
+    // under the dependent's creator, and its constraint build fails naming it.
+    const bool noParent = !Field(e->ParCIDName)[0];
+    Side par{noParent ? al.second : al.first}, dep{al.second};
     bool use = false;
-    if (int16_t rc = PlaceLink(b, par, dep, Field(e->ParCIDName), Field(e->DepCIDName), e->ParCIDIntId,
-                               e->DepCIDIntId, true, &use))
+    if (int16_t rc = PlaceLink(b, par, dep, noParent ? Field(e->DepCIDName) : e->ParCIDName, Field(e->DepCIDName),
+                               e->ParCIDIntId, e->DepCIDIntId, true, &use))
         return rc;
     if (!use)
         return 0;

@@ -223,6 +223,12 @@ int16_t SideTable(ConBuild& b, bool parent)
     // Threads that reach the link through either table's alias may resolve
     // it at once: the table pointer is published atomically.
     s_CSS_IntTbl* t = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+    // A DBMS relationship whose parent the catalog lacks arrives without
+    // the parent's names: damaged, named as such.
+    if (!t && !name[0]) {
+        SetBuffer("Rel=%s %s Missing", l->pRelName, parent ? "Parent" : "Dependent");
+        return l->TypeMDL ? int16_t{CSSERR_TBL_NOT_FOUND} : BadKey(b, parent);
+    }
     if (!t) {
         s_CSS_IntObj* obj = nullptr;
         rc = CSSLocateTbl(cid->pDBAlias->pName, nullptr, cid->pCIDName, name, &obj);

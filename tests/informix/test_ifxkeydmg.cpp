@@ -98,7 +98,7 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
         // A parent the catalog lacks, in the table's relationships and in
         // the list of foreign keys (a listing: left out, named, exit 0).
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "code 7007",
-         "(Rel=r103_3002 ParTid=1098 Missing)"},
+         "(Rel=r103_3002 Parent Missing)"},
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007",
          "(Rel=r103_3002 Parent Missing)"},
         // An index key slot naming a column the table lacks (one naming a

@@ -70,16 +70,6 @@ const Damage kDamages[] = {
 #undef D_OBJ
 #undef P_OBJ
 
-// Damages whose answers still spread past the damaged relationship, each
-// with why: the driver's creator-wide relationship read (GRel) refuses a
-// foreign key whose parent the catalog lacks, which fails every table of the
-// creator alike. The sound tables' check is left out for them; the rule for
-// the damaged table holds.
-bool Spreads(char family, const std::string& damage)
-{
-    return damage == "the parent missing" && (family == 'O' || family == 'G' || family == 'S' || family == 'I');
-}
-
 // The commands over the damaged table d (and p, its parent), as a whole.
 std::vector<std::string> WholeCommands(const std::string& a, const std::string& c)
 {
@@ -197,12 +187,11 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
             };
             for (const std::string& command : WholeCommands(alias, c))
                 CheckWhole(at, command, vym_.Run("catalog " + command), cleanOf(command), dmg.rel);
-            if (!Spreads(rel.family, dmg.what))
-                for (const std::string& command : SoundCommands(alias, c)) {
-                    CliRun r = vym_.Run("catalog " + command);
-                    EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output;
-                    EXPECT_EQ(r.Output, cleanOf(command)) << at << command;
-                }
+            for (const std::string& command : SoundCommands(alias, c)) {
+                CliRun r = vym_.Run("catalog " + command);
+                EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output;
+                EXPECT_EQ(r.Output, cleanOf(command)) << at << command;
+            }
             for (const std::string& command : NearCommands(alias, c)) {
                 CliRun r = vym_.Run("catalog " + command);
                 if (r.Exit != 0 || r.Output != cleanOf(command)) {

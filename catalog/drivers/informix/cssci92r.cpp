@@ -64,10 +64,11 @@ int16_t GRel(IfxCall& c, CSS_Cid_RelSet* q, const char* alias, const char* cid)
         if (!e)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetRelEle Cid=%s", cid);
         FillRel(c, out, e);
-        // A reference whose parent table the catalog lacks names no
-        // relationship: named, never passed over.
+        // A reference whose parent table the catalog lacks is given without
+        // the parent's names: its constraint build fails naming it, never
+        // passed over, and the creator's other relationships stay sound.
         if (!e->ParTblName[0] || !e->ParCIDName[0])
-            return IfxRefuse(c, CSSERR_INVALID_PK, __LINE__, "Rel=%s ParTid=%d Missing", e->RelName, out.ParTid);
+            e->ParTblName[0] = e->ParCIDName[0] = '\0';
         *next = e;
         next = &e->pNext;
         return 0;
@@ -211,7 +212,7 @@ int16_t RLst(IfxCall& c, CSS_RLCtlRec* q, const char* alias)
         IfxTrim(out.RelName, c.R.Name, e->RelName, sizeof e->RelName);
         // A relationship whose parent table the catalog lacks is listed
         // without the parent's names: the list's reader names it and leaves
-        // it out, the sound ones listed (GRel refuses it, 7007).
+        // it out, the sound ones listed (GRel gives it so too).
         if (!e->ParTblName[0] || !e->ParCID[0])
             e->ParTblName[0] = e->ParCID[0] = '\0';
         std::memcpy(e->DepDBAlias, alias, std::strlen(alias) + 1);

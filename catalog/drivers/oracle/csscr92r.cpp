@@ -45,13 +45,6 @@ Take Involves(const OraRec& r, std::string_view cid, int32_t* num)
     return r.Int(RsDepCidId) == *num || r.Int(RsParCidId) == *num ? Take::Row : Take::Stop;
 }
 
-// A relationship whose parent table the catalog does not hold (the row
-// names none) fails the read naming it: it would vanish from every list.
-int16_t NoParent(OraCall& c, int32_t line, std::string_view rel)
-{
-    return OraRefuse(c, CSSERR_INVALID_PK, line, "Rel=%.*s Parent Missing", static_cast<int>(rel.size()), rel.data());
-}
-
 void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
 {
     e->Enabled = r.Int(RsEnable) > 0;
@@ -69,6 +62,11 @@ void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
     OraCopy(e->RelName, sizeof e->RelName, r.Var(RsRel));
     OraCopy(e->ParCIDName, sizeof e->ParCIDName, r.Var(RsParCid));
     OraCopy(e->ParTblName, sizeof e->ParTblName, r.Var(RsParTbl));
+    // A parent table the catalog does not hold (the row names none) is
+    // given without the parent's names: the relationship's constraint build
+    // fails naming it, and the creator's other relationships stay sound.
+    if (!e->ParTblName[0])
+        e->ParCIDName[0] = '\0';
     e->SysName = r.Var(RsRel).substr(0, 4) == "SYS_";
 }
 
@@ -100,10 +98,6 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
         if (Involves(r, cid, &num) == Take::Stop) {
             rc = RDB_END_OF_DATA;
             break;
-        }
-        if (r.Var(RsParTbl).empty()) {
-            cur.Close();
-            return NoParent(c, __LINE__, r.Var(RsRel));
         }
         auto* e = static_cast<CSS_Cid_RelEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e) {
@@ -262,7 +256,7 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     bool refused = false;
     // A relationship whose parent table the catalog does not hold is listed
     // without the parent's names: the list's reader names it and leaves it
-    // out, the sound ones listed (GRel refuses it).
+    // out, the sound ones listed (GRel gives it so too).
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
         if (!e)

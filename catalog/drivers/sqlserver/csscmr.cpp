@@ -13,13 +13,15 @@
 namespace {
 
 // A relationship whose parent or dependent table the catalog lacks (its
-// names arrive empty): -1 with 7007 for the parent, 7015 for the dependent,
-// naming the relationship, never a relationship left out of the lists.
-int16_t TablesPresent(MssCall& c, int32_t line, const char* rel, const char* depCid, const char* dep,
-                      const char* parCid, const char* par)
+// names arrive empty). A missing parent is given without its names (the
+// creator's read and the lists alike): the relationship's constraint build,
+// or the list's reader, names it and the sound ones stay. A missing
+// dependent fails the read: -1 with 7015 naming the relationship.
+int16_t TablesPresent(MssCall& c, int32_t line, const char* rel, const char* depCid, const char* dep, char* parCid,
+                      char* par)
 {
     if (!parCid[0] || !par[0])
-        return MssRefuse(c, CSSERR_INVALID_PK, line, "Rel=%.64s Parent Missing", rel);
+        parCid[0] = par[0] = '\0';
     if (!depCid[0] || !dep[0])
         return MssRefuse(c, CSSERR_INVALID_FK, line, "Rel=%.64s Dependent Missing", rel);
     return 0;
@@ -213,12 +215,6 @@ int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
                 !MssName(out, 2, e->RelName, sizeof e->RelName) || !MssName(out, 3, e->ParCID, sizeof e->ParCID) ||
                 !MssName(out, 4, e->ParTblName, sizeof e->ParTblName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "RelName");
-            // A parent the catalog lacks is listed without its names: the
-            // list's reader names the relationship and leaves it out.
-            if (!e->ParCID[0] || !e->ParTblName[0]) {
-                e->ParCID[0] = e->ParTblName[0] = '\0';
-                return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, "-", "-");
-            }
             return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, e->ParCID, e->ParTblName);
         },
         [&] { return MssNoElement(c, __LINE__, "GetRelEle Cid=%s,Tbl=%s", q->CidName, q->TblName); });
