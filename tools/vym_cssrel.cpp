@@ -385,6 +385,64 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
     return false;
 }
 
+// The foreign key's keys as catalog services builds them between its
+// tables: 0 when built, else the code the build failed with and *record,
+// the error area's record (a DB2 for MVS relationship whose key rows the
+// import passed over has no copy in the directory: 7015).
+int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, std::string* record)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = css->pCSSRelKeys(f->ParDBAlias, f->ParCID, f->ParTblName, f->DepDBAlias, f->DepCID,
+                                        f->DepTblName, 0, 1, &list, &mem);
+    int code = 0;
+    if (rc) {
+        // Read before anything else changes the error area.
+        const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+        *record = td && td->Edata.Token1[0] ? VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg)
+                                            : std::string("Rel=") + f->RelName;
+    }
+    bool found = false;
+    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext)
+        found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    if (rc == 0 && !found) {
+        code = CSSERR_INVALID_FK;
+        *record = std::string("Rel=") + f->RelName + " KeyRows Damaged";
+    }
+    return code;
+}
+
+// Whether the foreign key's keys are built (a DB2 for MVS relationship: its
+// copy in the directory is usable).
+bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f)
+{
+    std::string record;
+    return KeysBuilt(css, f, &record) == 0;
+}
+
+// A foreign key whose keys cannot be built, in any family (a key column row
+// gone, a key column damaged, a parent key shorter): named on standard error
+// as left out with the code and record of the build, and true. A generic one
+// ('G') is built only for the tables it is applied to.
+bool KeysUnbuilt(CSS_PubFunc* css, const s_CSSFKList* f)
+{
+    if (f->Type == 'G')
+        return false;
+    std::string record;
+    const int code = KeysBuilt(css, f, &record);
+    // A build that failed on another relationship (a driver that reads a
+    // creator's relationships at once) is that one's damage, named for it.
+    const size_t at = record.find("Rel=");
+    if (code && at != std::string::npos && record.substr(at + 4, record.find_first_of(" ,)", at + 4) - at - 4) != f->RelName)
+        return false;
+    if (code)
+        VymSayRelLeftOut("foreign key", f->RelName, f->DepCID, f->DepTblName, code, record);
+    return code != 0;
+}
+
 int PrintFks(const FksOpts& o)
 {
     const uint8_t kinds = SourceBits(o.Source);
@@ -417,10 +475,10 @@ int PrintFks(const FksOpts& o)
         return kExitFault;
     }
     // One damaged foreign key never hides the sound ones: it is named and
-    // left out.
+    // left out (one key build for each whose sides are tables).
     std::vector<const s_CSSFKList*> sound;
     for (const s_CSSFKList* f = list; f; f = f->pNext)
-        if (!DamagedSide(css, f))
+        if (!DamagedSide(css, f) && !KeysUnbuilt(css, f))
             sound.push_back(f);
     const std::vector<int> widths{24, 36, 36, 4};
     PrintRow(o.Tsv, widths, {"RELATIONSHIP", "DEPENDENT", "PARENT", "TYPE", "DESCRIPTION"});
@@ -560,10 +618,6 @@ bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
     };
     return is(f->DepCID, f->DepTblName) || is(f->ParCID, f->ParTblName);
 }
-
-// Whether the key rows of a DB2 for MVS foreign key give a usable copy in
-// the directory.
-bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f);
 
 // A DB2 for MVS foreign key joining one of `tables` that has no usable copy
 // in the directory (its key rows break the catalog: the import passed it
@@ -1005,22 +1059,6 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
     c->add_option("--source", fks.Source, "dbms, dir or both (default)");
     c->add_flag("--tsv", fks.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &fks] { ctx.exitCode = WithCatalog(ctx.home, [&fks] { return PrintFks(fks); }); });
-}
-
-// Whether the relationship of the foreign key list has its key columns
-// between its tables (a DB2 for MVS relationship: its copy in the directory).
-bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f)
-{
-    s_CSSRelList* list = nullptr;
-    KQT_HRTN mem = 0;
-    const int16_t rc = css->pCSSRelKeys(f->ParDBAlias, f->ParCID, f->ParTblName, f->DepDBAlias, f->DepCID,
-                                        f->DepTblName, 0, 1, &list, &mem);
-    bool found = false;
-    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext)
-        found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
-    if (mem)
-        Rdb()->RDBFreeMem(mem);
-    return found;
 }
 
 // The import passes over a relationship whose key rows break the catalog

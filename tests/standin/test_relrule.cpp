@@ -199,15 +199,19 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
                     EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
                 }
             }
-            // fks lists the sound one; the damaged one listed or left out
-            // in the warning form, never the whole list failed.
+            // fks lists the sound one; the damaged one is left out in the
+            // warning form, named with its code and record, where rels of d
+            // fails, else listed; never the whole list failed.
+            const std::string rel = dmg.rel;
+            const bool relsFails = vym_.Run("catalog rels " + alias + " " + c + ".d --tsv").Exit != 0;
             CliRun r = vym_.Run("catalog fks " + alias + " --tsv");
             EXPECT_EQ(r.Exit, 0) << at << "fks\n" << r.Output;
             EXPECT_TRUE(Has(r.Output, "\nfk_sc_s\t")) << at << "fks\n" << r.Output;
-            const std::string rel = dmg.rel;
-            EXPECT_TRUE(Has(r.Output, "\n" + rel + "\t") ||
-                        Has(r.Output, "vym: warning: foreign key " + rel + " of " + c + ".d left out: code 7007 (Rel=" + rel + " "))
+            EXPECT_NE(Has(r.Output, "\n" + rel + "\t"), relsFails) << at << "fks\n" << r.Output;
+            EXPECT_EQ(Has(r.Output, "vym: warning: foreign key " + rel + " of " + c + ".d left out: code 70"), relsFails)
                 << at << "fks\n" << r.Output;
+            if (relsFails)
+                EXPECT_TRUE(Has(r.Output, "(Rel=" + rel)) << at << "fks\n" << r.Output;
         }
     }
 }
