@@ -408,7 +408,9 @@ int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, std::string* record)
         found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    if (rc == 0 && !found) {
+    // No relationship between its tables at all (7012) is the same: the
+    // catalog lists a foreign key that no link stands for.
+    if ((rc == 0 && !found) || code == CSSERR_FK_NOT_FOUND) {
         code = CSSERR_INVALID_FK;
         *record = std::string("Rel=") + f->RelName + " KeyRows Damaged";
     }
