@@ -247,8 +247,11 @@ inline std::string KqtTooLarge(uint64_t size, uint64_t limit)
 // sparse file of terabytes, a stream without end). A read that fails
 // midway says so (the file changed or the disk failed) rather than give
 // part of the file.
-inline bool KqtReadInput(const std::string& path, KqtInputUse use, std::vector<uint8_t>* bytes, std::string* why,
-                         uint64_t limit)
+// Bytes is std::vector<uint8_t> or std::string (a fixture's bytes, read
+// straight into the string its users compare: no second buffer of the
+// file's size).
+template <class Bytes>
+bool KqtReadInput(const std::string& path, KqtInputUse use, Bytes* bytes, std::string* why, uint64_t limit)
 {
     KqtInput in = KqtOpenInput(path, use);
     if (in.Fd < 0) {
@@ -270,7 +273,8 @@ inline bool KqtReadInput(const std::string& path, KqtInputUse use, std::vector<u
             break;
         }
         if (n > 0) {
-            bytes->insert(bytes->end(), buf, buf + n);
+            bytes->insert(bytes->end(), reinterpret_cast<const typename Bytes::value_type*>(buf),
+                          reinterpret_cast<const typename Bytes::value_type*>(buf) + n);
             continue;
         }
         if (n < 0 && errno == EINTR)

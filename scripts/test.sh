@@ -193,7 +193,27 @@ slowest_tests() {
          /^Test time = / {printf "%10.2f s  %s\n", $4, name}' "$log" | sort -rn | awk 'NR <= 10'
 }
 
+# The AddressSanitizer test stage's budget: VYM_TEST_BUDGET seconds, by
+# default 600 s on 2 cores (what leaves the whole run its 30 minutes there
+# beside the builds and the fuzzing), scaled by 2 / cores for other counts,
+# but never below a quarter of it (beyond 8 cores the longest tests, not the
+# cores, set the time) nor above twice it (one core).
+test_budget() {
+    if [[ -n "${VYM_TEST_BUDGET:-}" ]]; then
+        echo "$VYM_TEST_BUDGET"
+        return
+    fi
+    local base=600 cores="$ncpu"
+    ((cores < 1)) && cores=1
+    local b=$((base * 2 / cores))
+    ((b < base / 4)) && b=$((base / 4))
+    ((b > base * 2)) && b=$((base * 2))
+    echo "$b"
+}
+
 asan_tests() {
+    local start=$SECONDS budget rc=0
+    budget="$(test_budget)"
     cd build-asan
     # Component libraries with thread-local data are loaded and unloaded at
     # run time. LeakSanitizer's walk of such dynamic thread-local blocks read
@@ -201,7 +221,18 @@ asan_tests() {
     # after the test had passed; without the interception the blocks are
     # plain heap memory reached from the thread, and are still checked.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
-    run_ctest --
+    run_ctest -- || rc=$?
+    # Over the budget fails the stage even when every test passed: the tests
+    # have grown past what CI can run in its time (see "Test budget" in
+    # README.md); the slowest are listed above.
+    local took=$((SECONDS - start))
+    if ((took > budget)); then
+        echo "test: the AddressSanitizer tests took $took s, over their budget of $budget s on $ncpu cores" \
+             "(600 s on 2 cores; VYM_TEST_BUDGET sets another)" >&2
+        return 1
+    fi
+    echo "test: the AddressSanitizer tests took $took s of their budget of $budget s on $ncpu cores"
+    return "$rc"
 }
 
 tsan_build() {

@@ -34,12 +34,12 @@ inline bool ReadFileBytes(const std::string& path, std::string* bytes)
 {
     // Only a fixture's size is read whole: a larger file (sparse, or grown)
     // is never held in memory.
-    std::vector<uint8_t> all;
+    // Read straight into the string: through a vector, copied into the
+    // string a byte at a time, the read took a tenth of every catalog
+    // command on a mirror under the sanitizers (the fixture is read whole
+    // at each connect).
     std::string why;
-    if (!KqtReadInput(path, KqtInputUse::Positioned, &all, &why, kMaxFixtureBytes))
-        return false;
-    bytes->assign(all.begin(), all.end());
-    return true;
+    return KqtReadInput(path, KqtInputUse::Positioned, bytes, &why, kMaxFixtureBytes);
 }
 
 // A prepared statement that finalises itself.

@@ -4,6 +4,8 @@
 // cursors and RID scans, with both bit map forms and both byte orders.
 #include "ixfix.h"
 
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -191,6 +193,21 @@ protected:
         EXPECT_EQ(got, expected) << what << " (RID scan)";
     }
 
+    // The brute-force rows of kCases[i], found once for the program: the
+    // paged and big-endian tests ask the same cases again (each a pass
+    // over the million rows).
+    static const std::vector<int32_t>& Brute(size_t i)
+    {
+        static std::map<size_t, std::vector<int32_t>> known;
+        auto it = known.find(i);
+        if (it == known.end()) {
+            ixb::Query q;
+            kCases[i].make(q);
+            it = known.emplace(i, ixfix::BruteRrns(*rows_, q)).first;
+        }
+        return it->second;
+    }
+
     static ixb::RowFile* rows_;
     static std::string little_, big_;
     std::unique_ptr<ixb::IndexFile> index_;
@@ -207,10 +224,11 @@ TEST_F(ApsDiffTest, EveryComparisonAndShapeGivesTheBruteForceRows)
 {
     Start(little_);
     std::vector<std::string> plans;
-    for (const Case& c : kCases) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
         ixb::Query q;
         c.make(q);
-        Check(c.what, q, ixfix::BruteRrns(*rows_, q));
+        Check(c.what, q, Brute(i));
         plans.push_back(plan_);
     }
     // The cases reach every shape: an index scan, both ANDs and both ORs.
@@ -250,7 +268,7 @@ TEST_F(ApsDiffTest, PagedMapsWithOneSlotGiveTheSameRows)
     for (size_t i : shapes) {
         ixb::Query q;
         kCases[i].make(q);
-        Check(kCases[i].what, q, ixfix::BruteRrns(*rows_, q));
+        Check(kCases[i].what, q, Brute(i));
         EXPECT_GT(spill_.maps, 0) << kCases[i].what;
         EXPECT_EQ(spill_.maxSlots, 1u) << kCases[i].what;
         reads += spill_.reads;
@@ -267,6 +285,6 @@ TEST_F(ApsDiffTest, BigEndianBlocksGiveTheSameRows)
     for (size_t i : {0, 1, 2, 10, 14, 23, 24, 27}) {
         ixb::Query q;
         kCases[i].make(q);
-        Check(std::string("big-endian: ") + kCases[i].what, q, ixfix::BruteRrns(*rows_, q));
+        Check(std::string("big-endian: ") + kCases[i].what, q, Brute(i));
     }
 }
