@@ -184,6 +184,8 @@ struct sXFRestartPoint {
                                 // another file under its path: the file was replaced since
     char Elsewhere[128];        // no point of this file, but a run not ended of it is recorded in the
                                 // journal of this schema of the database (PostgreSQL: another search_path)
+    char ElsewhereWords[4096];  // that run's words and creator as it recorded them for its first table
+    char ElsewhereCreator[256]; // (sXFRecordedTarget), "" when it recorded none
 };
 
 // Where a run applies a table, and how: the table as the target database
