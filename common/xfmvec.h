@@ -242,6 +242,9 @@ struct XFM_PubFunc {
     // The target the run a restart would go on from recorded for the table
     // in the database of `conn`; reads and writes nothing else.
     int16_t (*XFMRecordedTarget)(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out);
+    // What the database of `conn` is, whatever alias reached it (as a target
+    // records it), in `out` of `size` bytes; "" where it cannot be told.
+    int16_t (*XFMDatabaseOf)(s_RDBConnCB* conn, char* out, size_t size);
 };
 
 }  // extern "C"

@@ -949,6 +949,14 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied%s\n", o.Compiled.c_str(),
                      o.File.c_str(), anchor.Mismatch.c_str(), again.c_str());
         exitCode = kExitFault;
+    } else if (rc != 0 && func == 'X' && std::strcmp(ca.ErrTok1, "Compiled Object") == 0 && ca.ErrTok3[0]) {
+        // Compiled through an alias of another database (or of one that
+        // cannot be told): named, with the compile for this alias.
+        std::fprintf(stderr, "vym: %s was compiled for alias %s, whose database %s does not reach: refused, nothing "
+                             "applied; run it through an alias of that database, or compile it for %s with: %s\n",
+                     XfmShown(o.Compiled).c_str(), XfmShown(ca.ErrTok3).c_str(), alias.c_str(), alias.c_str(),
+                     CompileAgainCommand(o).c_str());
+        exitCode = kExitFault;
     } else if (rc != 0 && ca.ErrMsgNum == APLERR_RESTART_DIFFERS) {
         SayRestartDiffers(o, alias, run, ca.ErrTok1, std::string(ca.ErrTok2) + ca.ErrTok3 + ca.ErrTok4);
         exitCode = kExitFault;

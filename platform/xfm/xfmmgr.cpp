@@ -624,11 +624,8 @@ std::string TextOf(s_RDBConnCB* conn, const std::string& sql)
 // What the database of `conn` is, whatever alias reached it: SQLite's main
 // file; PostgreSQL's database and cluster (its system identifier, where
 // this user may read it); else the driver's name of it.
-std::string DatabaseOf(File& f, s_RDBConnCB* conn)
+std::string DatabaseText(s_RDBConnCB* conn)
 {
-    auto known = f.databases.find(conn);
-    if (known != f.databases.end())
-        return known->second;
     std::string db;
     switch (RdbProductOf(conn)) {
     case RdbProduct::SQLite:
@@ -649,7 +646,15 @@ std::string DatabaseOf(File& f, s_RDBConnCB* conn)
     }
     }
     db.resize(std::min<size_t>(db.size(), 511));
-    return f.databases[conn] = db;
+    return db;
+}
+
+std::string DatabaseOf(File& f, s_RDBConnCB* conn)
+{
+    auto known = f.databases.find(conn);
+    if (known != f.databases.end())
+        return known->second;
+    return f.databases[conn] = DatabaseText(conn);
 }
 
 // The targets of the file's tables applied over `conn`, as this run set them.
@@ -1679,6 +1684,15 @@ int16_t XFMSetTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarg
     return f->mode == XFM_MODE_RESTART ? CheckTarget(conn, *f, *ts) : 0;
 }
 
+int16_t XFMDatabaseOf(s_RDBConnCB* conn, char* out, size_t size)
+{
+    if (!out || !size || !RdbIsLiveConn(conn))
+        return ENVERR_BAD_PARM;
+    const std::string db = RdbOdbcHandle(conn) ? DatabaseText(conn) : "";
+    std::snprintf(out, size, "%s", db.c_str());
+    return 0;
+}
+
 int16_t XFMRecordedTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out)
 {
     std::shared_ptr<File> f = Find(h);
@@ -1764,5 +1778,6 @@ void* XfmVector()
     v.XFMRestartPoint = XFMRestartPoint;
     v.XFMSetTarget = XFMSetTarget;
     v.XFMRecordedTarget = XFMRecordedTarget;
+    v.XFMDatabaseOf = XFMDatabaseOf;
     return &v;
 }

@@ -20,6 +20,11 @@
 #   last_commit  the journal's newest commit record deleted by hand: the
 #                restart is refused by name, nothing applied (a keyless
 #                table would get the committed rows again)
+#   compiled_alias  a compiled object runs through a second alias of the
+#                database it was compiled for (a run, and a restart after a
+#                kill); through an alias of another database it is refused
+#                naming the object's alias, and the compile it proposes for
+#                that alias, typed as printed, makes one that runs there
 #   exit_name    an --exit name longer than the request holds is refused
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
@@ -128,6 +133,27 @@ last_commit)
     grep -q "the status journal lost records of this file's runs" <<<"$out" || fail "not refused by name: $out"
     no_first_run "$out"
     [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied again: $out"
+    ;;
+compiled_alias)
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    sqlite3 "$home/other.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no other database"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    v alias add TGT2 --odbc "Driver=SQLite3; Database=$home/./tgt.db" >/dev/null || fail "alias TGT2"
+    v alias add OTHER --odbc "Driver=SQLite3;Database=$home/other.db" >/dev/null || fail "alias OTHER"
+    v apply "$home/big.xf" TGT --compile "$home/obj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100
+    out=$(v apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) ||
+        fail "the restart through TGT2 failed: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
+    out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) && fail "ran through OTHER: $out"
+    grep -q "obj.apo was compiled for alias TGT, whose database OTHER does not reach: refused, nothing applied" <<<"$out" ||
+        fail "not refused naming the object's alias: $out"
+    [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 0 ]] || fail "rows went into OTHER: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--compile "*obj.apo*"--force"* ]] || fail "no compile proposed: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) || fail "the object compiled again: $out"
+    [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 600 ]] || fail "OTHER is not whole: $out"
     ;;
 exit_name)
     out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&

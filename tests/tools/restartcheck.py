@@ -181,6 +181,8 @@ ROUNDS = {
 }
 # The positional alias: a restart through another alias of the same database.
 ALIAS_ROUNDS = [rnd("another alias of the database", M, M, alias=1),
+                rnd("another alias of the database, --compiled", M + ["--compiled", "obj.apo"],
+                    M + ["--compiled", "obj.apo"], alias=1),
                 rnd("a third alias of the database", M, M, alias=2, backends=("sqlite",))]
 NOT_VARIED = {"--help"}   # not an option of a run
 
