@@ -351,7 +351,8 @@ bool ReadRunRecord(const std::string& text, RunRecord* out, std::string* why)
             return Refuse(why, words[i] + " given twice");
         if (known->second && i + 1 >= words.size())
             return Refuse(why, words[i] + " without its value");
-        out->Options[words[i]] = known->second ? words[++i] : "";
+        const std::string& option = words[i];
+        out->Options[option] = known->second ? words[++i] : "";
     }
     if (!OptionsMakeSense(out->Options, earlier, why))
         return false;

@@ -125,7 +125,7 @@ TEST(VymRestartRecord, RecordsVymNeverWritesAreRefusedByName)
         {"via PG --conflicts $'/c.xf --rule R --mode both", "a quote left open"},
         {"via PG --conflicts $'/c\\q.xf' --rule R --mode both", "an escape vym does not write"},
         {"via PG --mode $'both'", "not spelled as vym writes them"},
-        {"via PG --deletes --mode both", "not spelled as vym writes them"},
+        {"via PG --mode both --deletes", "not spelled as vym writes them"},
         {"via", "no alias after via"},
         {"--mode both; rm -rf /", "a byte it never holds outside quotes"},
     };
