@@ -218,14 +218,17 @@ int16_t RestoreOrder(const Image& im, s_AplCB* c)
 }
 
 // What the database of `alias` is (xfm's answer), or "" where it cannot be
-// had or told.
-std::string DatabaseOf(const char* alias)
+// had or told. The reading is rolled back: a unit of work left open on the
+// object's alias would hold a lock (SQLite's) the run's connection waits on.
+std::string DatabaseOf(ENV_ThrdDesc* td, const char* alias)
 {
     s_RDBConnCB* conn = nullptr;
     char db[512] = {};
-    if (AplRdb()->RDBGethConn(alias, &conn) != 0 || AplXfm()->XFMDatabaseOf(conn, db, sizeof db) != 0)
+    if (AplRdb()->RDBGethConn(alias, &conn) != 0)
         return "";
-    return db;
+    const int16_t rc = AplXfm()->XFMDatabaseOf(conn, db, sizeof db);
+    AplRdb()->RDBRollbackConn(td, conn);
+    return rc == 0 ? db : "";
 }
 
 // Step 4b: the object's tables run through the alias the run names (its
@@ -244,8 +247,8 @@ int16_t RunThroughAlias(const Image& im, s_AplCB* c, const APLParms* p)
         if (std::strcmp(t->pDBAlias, run) == 0)
             continue;
         if (runDb.empty())
-            runDb = DatabaseOf(run);
-        if (runDb.empty() || DatabaseOf(t->pDBAlias) != runDb) {
+            runDb = DatabaseOf(im.td, run);
+        if (runDb.empty() || DatabaseOf(im.td, t->pDBAlias) != runDb) {
             c->ErrCode = APL_ERROR;
             AplSetTok(c->ErrTok1, "Compiled Object");
             AplSetTok(c->ErrTok2, "it was compiled for the database of another alias than the run's");

@@ -104,7 +104,7 @@ damaged_record)
     killed apply "$home/big.xf" TGT --commit-every 100
     before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
     cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
-    while IFS='|' read -r change why; do
+    while IFS='#' read -r change why; do
         cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
         out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on after $change: $out"
         grep -qF "is damaged ($why" <<<"$out" && grep -q "refused, nothing applied: the status journal's record" <<<"$out" ||
@@ -113,12 +113,12 @@ damaged_record)
         no_first_run "$out"
         [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
     done <<'CHANGES'
-UPDATE vym_xfm_target SET words = '--mode both --bogus 1'|a word that is no option vym records: --bogus
-UPDATE vym_xfm_target SET words = words || ' --mode insert'|--mode given twice
-UPDATE vym_xfm_target SET words = replace(words, ' --mode', char(10) || '--mode')|a newline between its words
-UPDATE vym_xfm_target SET words = words || ' --exit ../../x'|--exit without --conflicts
-UPDATE vym_xfm_target SET tbl_name = 'other'|table big of the file recorded as applied into other
-UPDATE vym_xfm_target SET creator = 'main'|a creator (main) in a database that keeps none
+UPDATE vym_xfm_target SET words = '--mode both --bogus 1'#a word that is no option vym records: --bogus
+UPDATE vym_xfm_target SET words = words || ' --mode insert'#--mode given twice
+UPDATE vym_xfm_target SET words = replace(words, ' --mode', char(10) || '--mode')#a newline between its words
+UPDATE vym_xfm_target SET words = words || ' --exit ../../x'#--exit without --conflicts
+UPDATE vym_xfm_target SET tbl_name = 'other'#table big of the file recorded as applied into other
+UPDATE vym_xfm_target SET creator = 'main'#a creator (main) in a database that keeps none
 CHANGES
     ;;
 last_commit)
