@@ -243,7 +243,9 @@ class Runner:
                 status = "hang"
             out.seek(0)
             err.seek(0)
-            return Result(text, status, out.read().decode(errors="replace"), err.read().decode(errors="replace"))
+            # the bytes kept as they are (a proposal naming a file of bytes that are no UTF-8 runs as printed)
+            return Result(text, status, out.read().decode(errors="surrogateescape"),
+                          err.read().decode(errors="surrogateescape"))
 
     def vym(self, args, preload=None, signal_after=None):
         """vym with `args`; `preload`: aplkillat preloaded and told these variables."""
@@ -821,6 +823,7 @@ def play_backend(backend, work, options):
 
 
 def main():
+    sys.stdout.reconfigure(errors="backslashreplace")   # names of bytes that are no UTF-8 in a line
     entries, _, error = vymhelp.help_entries(VYM, ["apply"])
     if error:
         print("FAIL vym apply --help: %s" % error)
