@@ -417,8 +417,9 @@ void SayRestartDiffers(const ApplyOpts& o, const std::string& alias, const std::
         next = ": the compiled object was made again since the run; restart it with the object the run had (compile "
                "it again as the run's was), or check the target's tables against the file before applying it";
     else if ((rows && was == now) || SameCommand(command))
-        next = ": no restart of this file goes on from that run (its record changed by hand?); a first run would "
-               "apply the rows it committed again: check the target's tables against the file before applying it";
+        next = ": no restart of these options goes on from that run (the alias reaches other tables, or the "
+               "journal was changed by hand); a first run would apply the rows it committed again: check the alias, "
+               "and the target's tables against the file, before applying it";
     std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: table %s: %s%s%s\n",
                  XfmShown(o.File).c_str(), alias.c_str(), XfmShown(table).c_str(), XfmShown(how).c_str(),
                  where.c_str(), next.c_str());
