@@ -206,8 +206,8 @@ int16_t RefuseOtherCreator(s_Env_Frame* f, s_AplCB* cb, const APLInputTbl* in)
 
 // How the request treats a table's rows, as the status journal keeps it
 // with the table's target: the kinds of row it applies, a duplicate
-// insert's update, the conflict rule and exit, the commits and the
-// delete-all. A restart must treat them alike.
+// insert's update, the conflict rule and exit, and the delete-all. A
+// restart must treat them alike; how often it commits is its own.
 std::string RowsText(const s_AplCB* cb, const s_APLTable* t)
 {
     std::string out;
@@ -225,8 +225,6 @@ std::string RowsText(const s_AplCB* cb, const s_APLTable* t)
         if (t->ConflictsRule == 'X')
             out += " exit " + KqtExitLibFile(t->ConflictResExitDLLName);
     }
-    if (cb->CommitEveryN)
-        out += ", commit every " + std::to_string(cb->CommitEveryN);
     if (cb->PermitDeleteAll && t->pXFTable && (t->pXFTable->DeltaFlags & XF_DELTA_DELETE_ALL))
         out += ", delete-all";
     return out;

@@ -1,10 +1,13 @@
 // aplcrest - restoring a compiled apply object: the caller's block checked
 // (tags, and every offset, count and text against the object's length),
 // copied into variable storage, its images read back into the records of a
-// new control block, and each table reconnected to its database.
+// new control block, its tables taken through the run's alias (another
+// alias of the database it was compiled for), and each table reconnected
+// to its database.
 #include "aplcimg.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace aplimg;
 
@@ -214,6 +217,57 @@ int16_t RestoreOrder(const Image& im, s_AplCB* c)
     return 0;
 }
 
+// What the database of `alias` is (xfm's answer), or "" where it cannot be
+// had or told. The reading is rolled back: a unit of work left open on the
+// object's alias would hold a lock (SQLite's) the run's connection waits on.
+std::string DatabaseOf(ENV_ThrdDesc* td, const char* alias)
+{
+    s_RDBConnCB* conn = nullptr;
+    char db[512] = {};
+    if (AplRdb()->RDBGethConn(alias, &conn) != 0)
+        return "";
+    const int16_t rc = AplXfm()->XFMDatabaseOf(conn, db, sizeof db);
+    AplRdb()->RDBRollbackConn(td, conn);
+    return rc == 0 ? db : "";
+}
+
+// Step 4b: the object's tables run through the alias the run names (its
+// first table's) when that alias reaches the database the object was
+// compiled for: another alias of it, a second connection string, say. An
+// alias of another database, or one whose database cannot be told, is
+// refused before anything is opened: APL_ERROR, "Compiled Object", why, and
+// the object's alias in ErrTok3.
+int16_t RunThroughAlias(const Image& im, s_AplCB* c, const APLParms* p)
+{
+    const char* run = p && p->pTables ? p->pTables->pDBAliasName : nullptr;
+    if (!run || !*run)
+        return 0;
+    std::string runDb;
+    for (s_APLTable* t = c->pTableList; t; t = t->pNext) {
+        if (std::strcmp(t->pDBAlias, run) == 0)
+            continue;
+        if (runDb.empty())
+            runDb = DatabaseOf(im.td, run);
+        if (runDb.empty() || DatabaseOf(im.td, t->pDBAlias) != runDb) {
+            c->ErrCode = APL_ERROR;
+            AplSetTok(c->ErrTok1, "Compiled Object");
+            AplSetTok(c->ErrTok2, "it was compiled for the database of another alias than the run's");
+            AplSetTok(c->ErrTok3, t->pDBAlias);
+            KqtTrc(im.f, Site(), "EXCP", __LINE__, "Compiled object of alias %s, run through %s", t->pDBAlias, run);
+            return KqtReturnError(im.f, Site(), APL_VALIDATION_ERROR, "APL_VALIDATION_ERROR", __LINE__);
+        }
+    }
+    void* mem = nullptr;
+    if (int16_t rc = im.Alloc(std::strlen(run) + 1, &mem))
+        return rc;
+    const char* alias = static_cast<const char*>(std::memcpy(mem, run, std::strlen(run) + 1));
+    for (s_APLTable* t = c->pTableList; t; t = t->pNext)
+        t->pDBAlias = t->TblDef.pDBAliasName = alias;
+    for (int16_t i = 0; c->pProcessOrder && i < c->pProcessOrder->NumTbls; ++i)
+        c->pProcessOrder->Tbl[i].pDBAlias = alias;
+    return 0;
+}
+
 // Step 5: each table's connection.
 int16_t Reconnect(const Image& im, s_AplCB* c, const APLParms* p)
 {
@@ -284,6 +338,8 @@ int16_t RestoreCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, 
         rc = RestoreTables(im, c);
         if (!rc)
             rc = RestoreOrder(im, c);
+        if (!rc)
+            rc = RunThroughAlias(im, c, parms);
         if (!rc)
             rc = Reconnect(im, c, parms);
         if (!rc)

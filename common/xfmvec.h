@@ -184,6 +184,8 @@ struct sXFRestartPoint {
                                 // another file under its path: the file was replaced since
     char Elsewhere[128];        // no point of this file, but a run not ended of it is recorded in the
                                 // journal of this schema of the database (PostgreSQL: another search_path)
+    char ElsewhereWords[4096];  // that run's words and creator as it recorded them for its first table
+    char ElsewhereCreator[256]; // (sXFRecordedTarget), "" when it recorded none
 };
 
 // Where a run applies a table, and how: the table as the target database
@@ -240,6 +242,9 @@ struct XFM_PubFunc {
     // The target the run a restart would go on from recorded for the table
     // in the database of `conn`; reads and writes nothing else.
     int16_t (*XFMRecordedTarget)(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out);
+    // What the database of `conn` is, whatever alias reached it (as a target
+    // records it), in `out` of `size` bytes; "" where it cannot be told.
+    int16_t (*XFMDatabaseOf)(s_RDBConnCB* conn, char* out, size_t size);
 };
 
 }  // extern "C"

@@ -711,18 +711,23 @@ bool ConflictFileReadable(const ApplyOpts& o)
     return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
 }
 
+// Whether the database of `alias` keeps creators (SQLite keeps none); a
+// connection that fails is said by the run.
+bool CreatorsKept(const std::string& alias)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    s_RDBConnCB* conn = nullptr;
+    s_RDBConnAttr attr{};
+    return rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed;
+}
+
 // A --creator for a target whose database keeps no creators (SQLite)
 // would be dropped in silence, the rows going to the tables of their names:
 // refused before anything runs. True when the creator can be used.
 bool CreatorUsable(const std::string& creator, const std::string& alias)
 {
-    if (creator.empty())
+    if (creator.empty() || CreatorsKept(alias))
         return true;
-    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
-    s_RDBConnCB* conn = nullptr;
-    s_RDBConnAttr attr{};
-    if (rdb->RDBGethConn(alias.c_str(), &conn) != 0 || rdb->RDBGetConnAttr(conn, &attr) != 0 || attr.OwnerAllowed)
-        return true;   // a connection that fails is said by the run
     std::fprintf(stderr, "vym: --creator %s: the database of %s keeps no creators, its tables are named alone: "
                          "refused, nothing applied; leave --creator out, as with: %s\n",
                  creator.c_str(), alias.c_str(), VymCommandWith({VymEdit::Drop("--creator")}).c_str());
@@ -808,10 +813,7 @@ int RunApply(const ApplyOpts& o)
     // A run recorded in another journal of the database (an alias of
     // another search_path): starting over here would split its tables.
     if (restart && !rp.Found && rp.Elsewhere[0]) {
-        std::fprintf(stderr, "vym: --restart of %s into %s refused, nothing applied: the run of the file it would go "
-                             "on from is recorded in the journal of schema %s of this database, which the alias of "
-                             "that run reaches first (its search_path): restart it through that alias\n",
-                     o.File.c_str(), alias.c_str(), XfmShown(rp.Elsewhere).c_str());
+        SayRunElsewhere(o, alias, rp.Elsewhere, rp.ElsewhereWords, rp.ElsewhereCreator);
         return kExitFault;
     }
     // A file put in the place of one whose run was interrupted is another
@@ -828,7 +830,7 @@ int RunApply(const ApplyOpts& o)
                              "the status journal lost its records): --restart starts over from its first row%s\n",
                      o.File.c_str(), alias.c_str(), o.DeleteAll ? ", the delete-all of its tables included" : "");
     // A restart treats the rows as the run it goes on from did, or not at all.
-    if (restart && rp.Found && !RestartOptionsMatch(o, alias, run))
+    if (restart && rp.Found && !RestartOptionsMatch(o, alias, run, CreatorsKept(alias)))
         return kExitFault;
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {
@@ -863,7 +865,7 @@ int RunApply(const ApplyOpts& o)
     p.UseTruncateTbl = o.Truncate;
     p.CommitEveryN = o.CommitEvery;
     p.ErrRowLimit = o.ErrorLimit;
-    const std::string words = ApplyRunWords(o);
+    const std::string words = ApplyRunWords(o, alias);
     p.pRunWords = words.c_str();
     std::deque<APLInputTbl> tables;
     std::deque<APLInputCol> cols;
@@ -946,6 +948,14 @@ int RunApply(const ApplyOpts& o)
                                       : " (compile it again from the file)";
         std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied%s\n", o.Compiled.c_str(),
                      o.File.c_str(), anchor.Mismatch.c_str(), again.c_str());
+        exitCode = kExitFault;
+    } else if (rc != 0 && func == 'X' && std::strcmp(ca.ErrTok1, "Compiled Object") == 0 && ca.ErrTok3[0]) {
+        // Compiled through an alias of another database (or of one that
+        // cannot be told): named, with the compile for this alias.
+        std::fprintf(stderr, "vym: %s was compiled for alias %s, whose database %s does not reach: refused, nothing "
+                             "applied; run it through an alias of that database, or compile it for %s with: %s\n",
+                     XfmShown(o.Compiled).c_str(), XfmShown(ca.ErrTok3).c_str(), alias.c_str(), alias.c_str(),
+                     CompileAgainCommand(o).c_str());
         exitCode = kExitFault;
     } else if (rc != 0 && ca.ErrMsgNum == APLERR_RESTART_DIFFERS) {
         SayRestartDiffers(o, alias, run, ca.ErrTok1, std::string(ca.ErrTok2) + ca.ErrTok3 + ca.ErrTok4);
@@ -1180,8 +1190,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
             ->check(CLI::Range(0, INT32_MAX));
     CLI::Option* restart = a->add_flag("--restart", g_apply.Restart,
                                        "go on after the last commit of an earlier run: into the same tables, with the "
-                                       "same --mode, --deletes, --delete-all, --conflicts, --rule, --exit, "
-                                       "--commit-every and --compiled (refused otherwise)");
+                                       "same --mode, --deletes, --delete-all, --conflicts, --rule, --exit and "
+                                       "--compiled (refused otherwise)");
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");

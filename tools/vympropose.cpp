@@ -99,7 +99,12 @@ std::string VymCommandWith(const std::vector<VymEdit>& edits)
         switch (e.What) {
         case VymEdit::Kind::Set: {
             const size_t at = std::min<size_t>(Remove(&words, e.Option, true), optionsEnd() - words.begin());
-            words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), {e.Option, e.Value});
+            const auto pos = words.begin() + static_cast<std::ptrdiff_t>(at);
+            // A parser takes a separate word "-x" for an option of its own.
+            if (!e.Value.empty() && e.Value[0] == '-')
+                words.insert(pos, e.Option + "=" + e.Value);
+            else
+                words.insert(pos, {e.Option, e.Value});
             break;
         }
         case VymEdit::Kind::Flag:
@@ -119,6 +124,12 @@ std::string VymCommandWith(const std::vector<VymEdit>& edits)
             auto b = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Value); });
             if (a != words.end() && b != words.end())
                 std::iter_swap(a, b);
+            break;
+        }
+        case VymEdit::Kind::Replace: {
+            auto a = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Option); });
+            if (a != words.end())
+                *a = e.Value;
             break;
         }
         }

@@ -11,10 +11,11 @@
 // One change of the command line: an option set to a value (added, or its
 // value replaced), a flag added, or an option dropped with its value.
 struct VymEdit {
-    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap } What;
+    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap, Replace } What;
     std::string Option;   // "--creator"
     std::string Value;    // for Set
 
+    // A value that reads as an option ("-x.xf") is written OPTION=VALUE.
     static VymEdit Set(std::string option, std::string value) { return {Kind::Set, std::move(option), std::move(value)}; }
     static VymEdit Flag(std::string option) { return {Kind::Flag, std::move(option), {}}; }
     // An option that takes a value, dropped with it.
@@ -25,6 +26,8 @@ struct VymEdit {
     // The first word that is `a` and the first that is `b` (either in any
     // case) change places: arguments given the wrong way round.
     static VymEdit Swap(std::string a, std::string b) { return {Kind::Swap, std::move(a), std::move(b)}; }
+    // The first word that is `a` (in any case) becomes `b`: another alias.
+    static VymEdit Replace(std::string a, std::string b) { return {Kind::Replace, std::move(a), std::move(b)}; }
 };
 
 // The words of the command line being run (what follows the program's

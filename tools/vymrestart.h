@@ -1,11 +1,12 @@
 // vymrestart.h - what `vym apply --restart` must share with the run it goes
 // on from. The run records, with each table's target in the status
-// journal, its options that change what a row does, in the words of its
-// command line; a restart is refused by name, before anything is applied,
-// where its own differ, and told the command that goes on.
+// journal, the alias it ran through and its options that change what a row
+// becomes; a restart is refused by name, before anything is applied, where
+// its own differ, and told the command that goes on.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,35 @@ struct RunTable {
     std::string RunAt, Database, Creator, Name, Words;
 };
 
-// The options of `o` that change what a row does, as words: what a run
-// records and a restart must give again.
-std::string ApplyRunWords(const ApplyOpts& o);
+// The status journal's record of a run: the alias it ran through (none in
+// a record of an earlier release) and its options that change what a row
+// becomes, each with its value ("" for a flag).
+struct RunRecord {
+    std::string Alias;
+    std::map<std::string, std::string> Options;
+};
+
+// The record as the journal keeps it: printable ASCII words, one blank
+// between them, "via ALIAS" first; a value that is not plain text written
+// as $'...' with \\, \' and \xHH for every other byte (control bytes and
+// bytes past 0x7e: a name of any bytes, UTF-8 or not, in any database).
+std::string RunRecordText(const RunRecord& r);
+
+// A record read back: true when it is one vym writes (this release's, or
+// the earlier one's, which held the commit interval too); else false with
+// what is wrong with it in *why.
+bool ReadRunRecord(const std::string& text, RunRecord* out, std::string* why);
+
+// The record of a run of `o` through `alias`: what a run keeps and a
+// restart must give again.
+std::string ApplyRunWords(const ApplyOpts& o, const std::string& alias);
 
 // True when a restart's options are those the run it goes on from recorded;
-// false after the refusal, with the command that goes on, on standard error.
-bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run);
+// false after the refusal, with the command that goes on, on standard
+// error. `creatorsKept`: whether the target database keeps creators (a
+// record naming one where it keeps none is no record vym writes).
+bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
+                         bool creatorsKept);
 
 // Apply's refusal of a restart whose table, or way with rows, differs from
 // the run's (`table` the request's token of it, `how` the journal's words),
@@ -41,6 +64,12 @@ void SayRestartDiffers(const ApplyOpts& o, const std::string& alias, const std::
 // Where the run a restart goes on from applied the file's tables, with the
 // command that goes on: said after a restart that found none of them.
 void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run);
+
+// The refusal of a restart whose run is recorded in the journal of another
+// schema of the database (`schema`), which the alias of that run reaches
+// first: `words` and `creator` that run's record, naming its alias.
+void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::string& schema,
+                     const std::string& words, const std::string& creator);
 
 // The command that goes on from an interrupted run: the command line given,
 // with --restart (and no --validate-only, which would not go on); past the

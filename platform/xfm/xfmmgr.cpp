@@ -49,7 +49,8 @@ constexpr size_t kMaxTargetWords = 4000;  // of the caller's words
 constexpr const char* kOldJournal = "vym_xfm_runs";
 constexpr const char* kOldPoint =
     "the restart point was written by an earlier release, which cannot tell this file from another with "
-    "the same stamp and rows: apply the file as a first run";
+    "the same stamp and rows: the rows a run of it committed stay in the target, and a first run would apply "
+    "them again; check the target's tables against the file before applying it";
 constexpr size_t kMaxJournalName = 1024;   // bytes of a file's path the journal holds
 // A table's records are numbered by commit from 0 on, one number for each
 // commit that made any (a failed commit uses none, and a restart goes on
@@ -59,7 +60,14 @@ constexpr size_t kMaxJournalName = 1024;   // bytes of a file's path the journal
 // would be applied again, so the point is refused.
 constexpr const char* kLostPoint =
     "the status journal lost records of this file's runs (emptied or dropped since they were written): its "
-    "restart point would apply committed rows again; apply the file as a first run";
+    "restart point would apply committed rows again, and so would a first run; check the target's tables "
+    "against the file before applying it";
+// The number of each table's last commit that made records, kept beside
+// the journal and written in the same unit of work: the journal's newest
+// records gone leave no gap between the numbers left, but a last number
+// the journal no longer reaches (kLostPoint). A journal of an earlier
+// release has none, and is read as before.
+constexpr const char* kCommits = "vym_xfm_commits";
 
 bool Ok(SQLRETURN r)
 {
@@ -398,10 +406,14 @@ int16_t MakeJournal(s_RDBConnCB* conn)
                                          " status INTEGER NOT NULL, action INTEGER NOT NULL, run_at VARCHAR(19) NOT "
                                          "NULL, PRIMARY KEY (file_hash, file_name, tbl, seq, row_no))"))
         return rc;
-    return MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kTargets + " (" + name +
-                               "run_at VARCHAR(19) NOT NULL, db VARCHAR(512) NOT NULL, creator" + text + "tbl_name" +
-                               text + "rows_text" + text + "words VARCHAR(" + std::to_string(kMaxTargetWords) +
-                               ") NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))");
+    if (int16_t rc = MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kTargets + " (" + name +
+                                         "run_at VARCHAR(19) NOT NULL, db VARCHAR(512) NOT NULL, creator" + text +
+                                         "tbl_name" + text + "rows_text" + text + "words VARCHAR(" +
+                                         std::to_string(kMaxTargetWords) +
+                                         ") NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))"))
+        return rc;
+    return MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kCommits + " (" + name +
+                               "last_seq INTEGER NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))");
 }
 
 // Whether the journal of earlier releases holds records of table `tbl`
@@ -425,7 +437,12 @@ int16_t OldPointHeld(s_RDBConnCB* conn, const File& f, int tbl, bool* held)
 // later restart meets them.
 int16_t ForgetPoint(s_RDBConnCB* conn, const File& f)
 {
-    for (const char* table : {kJournal, kTargets}) {
+    bool commits = false;
+    if (int16_t rc = HasTable(conn, kCommits, true, &commits))
+        return rc;
+    for (const char* table : {kJournal, kTargets, kCommits}) {
+        if (table == kCommits && !commits)
+            continue;
         OdbcStmt del;
         if (int16_t rc = Run(conn, del, std::string("DELETE FROM ") + table + " WHERE file_hash = ? AND file_name = ?",
                              {&f.fileHash, &f.fileName}, {}))
@@ -483,6 +500,44 @@ struct Point {
     bool found = false;
 };
 
+// The number of table `tbl`'s last commit as kept beside the journal;
+// *kept false when none is (a journal of an earlier release, or no commit
+// made records yet).
+int16_t LastCommit(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, bool* kept)
+{
+    *kept = false;
+    bool has = false;
+    if (HasTable(conn, kCommits, true, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!has)
+        return 0;
+    OdbcStmt st;
+    if (Run(conn, st,
+            std::string("SELECT last_seq FROM ") + kCommits + " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+            {&f.fileHash, &f.fileName}, {tbl}))
+        return XFM_PROCESS_TABLE_FAILED;
+    SQLBIGINT v = 0;
+    if (Ok(SQLFetch(st.h)) && Ok(SQLGetData(st.h, 1, SQL_C_SBIGINT, &v, 0, nullptr))) {
+        *last = v;
+        *kept = true;
+    }
+    return 0;
+}
+
+// Keeps `seq` as the number of table `ts`'s last commit that made records,
+// in the caller's unit of work.
+int16_t KeepLastCommit(s_RDBConnCB* conn, const File& f, const TableState& ts)
+{
+    OdbcStmt del, ins;
+    const std::string where = " WHERE file_hash = ? AND file_name = ? AND tbl = ?";
+    if (Run(conn, del, std::string("DELETE FROM ") + kCommits + where, {&f.fileHash, &f.fileName}, {ts.index}) ||
+        Run(conn, ins,
+            std::string("INSERT INTO ") + kCommits + " (file_hash, file_name, tbl, last_seq) VALUES (?, ?, ?, ?)",
+            {&f.fileHash, &f.fileName}, {ts.index, ts.seq}))
+        return XFM_PROCESS_TABLE_FAILED;
+    return 0;
+}
+
 int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point* p)
 {
     p->status.assign(ts.status.size(), kNone);
@@ -521,6 +576,14 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
         p->runAt = at;
         p->found = true;
     }
+    // The end of the journal is checked as its middle is: the last commit
+    // number kept beside it must be the last the records reach.
+    int64_t last = -1;
+    bool kept = false;
+    if (int16_t rc = LastCommit(conn, f, ts.index, &last, &kept))
+        return rc;
+    if (kept && (!p->found || last != p->nextSeq - 1))
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
     return 0;
 }
 
@@ -561,11 +624,8 @@ std::string TextOf(s_RDBConnCB* conn, const std::string& sql)
 // What the database of `conn` is, whatever alias reached it: SQLite's main
 // file; PostgreSQL's database and cluster (its system identifier, where
 // this user may read it); else the driver's name of it.
-std::string DatabaseOf(File& f, s_RDBConnCB* conn)
+std::string DatabaseText(s_RDBConnCB* conn)
 {
-    auto known = f.databases.find(conn);
-    if (known != f.databases.end())
-        return known->second;
     std::string db;
     switch (RdbProductOf(conn)) {
     case RdbProduct::SQLite:
@@ -586,7 +646,15 @@ std::string DatabaseOf(File& f, s_RDBConnCB* conn)
     }
     }
     db.resize(std::min<size_t>(db.size(), 511));
-    return f.databases[conn] = db;
+    return db;
+}
+
+std::string DatabaseOf(File& f, s_RDBConnCB* conn)
+{
+    auto known = f.databases.find(conn);
+    if (known != f.databases.end())
+        return known->second;
+    return f.databases[conn] = DatabaseText(conn);
 }
 
 // The targets of the file's tables applied over `conn`, as this run set them.
@@ -666,6 +734,21 @@ std::string Qualified(const std::string& creator, const std::string& name)
     return creator.empty() ? name : creator + "." + name;
 }
 
+// A rows text as an earlier release recorded it carried the run's commit
+// interval (", commit every N"), which changes no row: left out, so that
+// such a run's restart compares what does.
+std::string WithoutCommitInterval(std::string rows)
+{
+    const std::string mark = ", commit every ";
+    const size_t at = rows.find(mark);
+    if (at == std::string::npos)
+        return rows;
+    size_t end = at + mark.size();
+    while (end < rows.size() && rows[end] >= '0' && rows[end] <= '9')
+        ++end;
+    return rows.erase(at, end - at);
+}
+
 // A restart goes on from the run on `conn` only where it applies the table
 // into the table that run did, and treats its rows as that run did: else
 // the table's rows would be split between two tables, or applied under
@@ -682,7 +765,7 @@ int16_t CheckTarget(s_RDBConnCB* conn, const File& f, const TableState& ts)
         return Report(XFM_RUN_DIFFERS, 0,
                       run + " applied it into " + Qualified(r.Creator, r.Name) + ", this restart into " +
                           Qualified(ts.creator, ts.name));
-    if (ts.rows != r.Rows)
+    if (ts.rows != WithoutCommitInterval(r.Rows))
         return Report(XFM_RUN_DIFFERS, 0,
                       run + " treated its rows as \"" + r.Rows + "\", this restart as \"" + ts.rows + "\"");
     return 0;
@@ -933,6 +1016,8 @@ int16_t WriteJournal(File& f, TableState& ts)
         at += n;
     }
     ts.journalled = !runs.empty();
+    if (ts.journalled && KeepLastCommit(ts.journalConn, f, ts))
+        return XFM_PROCESS_TABLE_FAILED;
     return 0;
 }
 
@@ -1498,6 +1583,28 @@ std::string PgQuoted(const std::string& name)
     return out + "\"";
 }
 
+// The words and creator the run recorded in the journal of `schema` for
+// its first table, so that the refusal names the alias it ran through.
+int16_t ElsewhereTarget(s_RDBConnCB* conn, const File& f, const std::string& schema, sXFRestartPoint* out)
+{
+    bool has = false;
+    const std::string targets = PgQuoted(schema) + "." + kTargets;
+    if (HasTable(conn, targets.c_str(), false, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!has)
+        return 0;
+    OdbcStmt st;
+    if (Run(conn, st,
+            "SELECT words, creator FROM " + targets + " WHERE file_hash = ? AND file_name = ? AND tbl >= 0 ORDER BY tbl",
+            {&f.fileHash, &f.fileName}, {}))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (Ok(SQLFetch(st.h))) {
+        std::snprintf(out->ElsewhereWords, sizeof out->ElsewhereWords, "%s", TextColumn(st.h, 1).c_str());
+        std::snprintf(out->ElsewhereCreator, sizeof out->ElsewhereCreator, "%s", TextColumn(st.h, 2).c_str());
+    }
+    return 0;
+}
+
 // A PostgreSQL journal is made in the connection's current schema, the first
 // of its search_path: an alias of the same database with another
 // search_path has a journal of its own. A restart that finds no run of the
@@ -1530,7 +1637,7 @@ int16_t RunElsewhere(s_RDBConnCB* conn, const File& f, sXFRestartPoint* out)
             return XFM_PROCESS_TABLE_FAILED;
         if (n > 0) {
             std::snprintf(out->Elsewhere, sizeof out->Elsewhere, "%s", schema.c_str());
-            return 0;
+            return ElsewhereTarget(conn, f, schema, out);
         }
     }
     return 0;
@@ -1575,6 +1682,15 @@ int16_t XFMSetTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, const sXFTarg
     ts->targetConn = conn;
     ts->targetSet = true;
     return f->mode == XFM_MODE_RESTART ? CheckTarget(conn, *f, *ts) : 0;
+}
+
+int16_t XFMDatabaseOf(s_RDBConnCB* conn, char* out, size_t size)
+{
+    if (!out || !size || !RdbIsLiveConn(conn))
+        return ENVERR_BAD_PARM;
+    const std::string db = RdbOdbcHandle(conn) ? DatabaseText(conn) : "";
+    std::snprintf(out, size, "%s", db.c_str());
+    return 0;
 }
 
 int16_t XFMRecordedTarget(XFM_HANDLE h, sXFTable* t, s_RDBConnCB* conn, sXFRecordedTarget* out)
@@ -1662,5 +1778,6 @@ void* XfmVector()
     v.XFMRestartPoint = XFMRestartPoint;
     v.XFMSetTarget = XFMSetTarget;
     v.XFMRecordedTarget = XFMRecordedTarget;
+    v.XFMDatabaseOf = XFMDatabaseOf;
     return &v;
 }

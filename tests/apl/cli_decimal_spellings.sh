@@ -39,7 +39,6 @@ cleanup() {
     rm -rf "$home"
 }
 trap cleanup EXIT
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 v() { "$vym" --home "$home" "$@"; }
 lite() { sqlite3 -bail "$home/$1" "$2"; }
 # A text with its tabs and newlines shown ($'...' form where it has any).

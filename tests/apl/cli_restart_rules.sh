@@ -4,14 +4,27 @@
 # applied, and the commands vym proposes run as printed.
 #   search_path  two aliases of one PostgreSQL database whose search_path
 #                differs (each its own journal): a restart through the other
-#                is refused naming the schema of the run's journal, and no
-#                table of the file is split between the two schemas
+#                is refused naming the schema of the run's journal and the
+#                alias of the run, with the command through it, which goes on
+#                as printed; no table of the file is split between the two
+#                schemas
 #   truncate     --delete-all --truncate added on a restart: refused, and the
 #                proposal (without either) goes on
 #   compiled_again  the run's compiled object made again since: refused,
 #                no command proposed
-#   damaged_record  the run's options in the journal changed by hand:
-#                refused by name, nothing applied
+#   damaged_record  the run's record in the journal changed by hand (an
+#                option vym never records, --mode twice, a newline between
+#                words, --exit without --conflicts, another table name, a
+#                creator in a SQLite database): each refused by name as
+#                damaged, nothing applied, no first run nor restart proposed
+#   last_commit  the journal's newest commit record deleted by hand: the
+#                restart is refused by name, nothing applied (a keyless
+#                table would get the committed rows again)
+#   compiled_alias  a compiled object runs through a second alias of the
+#                database it was compiled for (a run, and a restart after a
+#                kill); through an alias of another database it is refused
+#                naming the object's alias, and the compile it proposes for
+#                that alias, typed as printed, makes one that runs there
 #   exit_name    an --exit name longer than the request holds is refused
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
@@ -20,12 +33,15 @@ vym=$1 killat=$2 dir=$3 case=$4
 home=$dir/home-$case
 fail() { echo "restart $case: FAILED: $*"; exit 1; }
 rm -rf "$home" && mkdir -p "$home" || fail "no home"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 v() { "$vym" --home "$home" "$@"; }
 killed() { ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD=$killat APLKILL_AFTER=3 \
     "$vym" --home "$home" "$@" >/dev/null 2>&1; [[ $? -eq 137 ]] || fail "the run was not killed: $*"; }
 # The proposal after "with: " on the last line that has one.
 proposal() { sed -n 's/.*with: \(vym .*\)$/\1/p' | tail -1; }
+# A proposal run as printed (bash: a word with a control byte is $'...').
+as_printed() { PATH=$(dirname "$vym"):$PATH bash -c "$1" 2>&1; }
+# No advice tells to apply the file as a first run over a run's committed rows.
+no_first_run() { ! grep -q "as a first run" <<<"$1" || fail "a first run advised: $1"; }
 
 sqlite3 "$home/src.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);
   WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) INSERT INTO big SELECT i, 'v' || i FROM n;" ||
@@ -43,14 +59,15 @@ search_path)
         CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
     v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
     v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
-    killed apply "$home/big.xf" PGA --commit-every 100
-    out=$(v apply "$home/big.xf" PGB --commit-every 100 --restart 2>&1) && fail "restart through PGB went on: $out"
-    grep -q "refused, nothing applied: .* journal of schema $s2 " <<<"$out" || fail "not refused by name: $out"
+    killed apply "$home/big.xf" PGA --commit-every 100 --mode insert
+    out=$(v apply "$home/big.xf" pgb --commit-every 100 --restart 2>&1) && fail "restart through PGB went on: $out"
+    grep -q "refused, nothing applied: .* journal of schema $s2 .* alias PGA reaches first .*: restart it through PGA with: vym " <<<"$out" ||
+        fail "not refused naming the schema, the alias and the command: $out"
     [[ $(pg "SELECT count(*) FROM $s1.big") == 0 ]] || fail "rows went into $s1.big"
-    out=$(v apply "$home/big.xf" PGA --restart 2>&1) && fail "restart without --commit-every went on: $out"
     cmd=$(proposal <<<"$out")
-    [[ "$cmd" == *"--creator $s2"* ]] || fail "the proposal does not pin $s2: $out"
-    out=$(PATH=$(dirname "$vym"):$PATH sh -c "$cmd" 2>&1) || fail "the proposal failed: $cmd: $out"
+    [[ "$cmd" == *" PGA "* && "$cmd" == *"--creator $s2"* && "$cmd" == *"--mode insert"* && "$cmd" != *pgb* ]] ||
+        fail "the proposal is not the run's through PGA: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
         fail "the file is not whole in $s2.big alone: $out"
     ;;
@@ -63,7 +80,7 @@ truncate)
     grep -q -- "--delete-all added (the run had none)" <<<"$out" || fail "not refused by name: $out"
     cmd=$(proposal <<<"$out")
     [[ "$cmd" != *--truncate* ]] || fail "the proposal keeps --truncate: $cmd"
-    out=$(PATH=$(dirname "$vym"):$PATH sh -c "$cmd" 2>&1) || fail "the proposal failed: $cmd: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
     ;;
 compiled_again)
@@ -77,6 +94,7 @@ compiled_again)
     out=$(v apply "$home/big.xf" TGT --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) && fail "went on: $out"
     grep -q "refused, nothing applied: .*the compiled object was made again since the run" <<<"$out" || fail "$out"
     grep -q "with: vym" <<<"$out" && fail "a command proposed that cannot go on: $out"
+    no_first_run "$out"
     ;;
 damaged_record)
     # A record of the run's options changed by hand is named, not read as a
@@ -85,11 +103,57 @@ damaged_record)
     v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
     killed apply "$home/big.xf" TGT --commit-every 100
     before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
-    sqlite3 "$home/tgt.db" "UPDATE vym_xfm_target SET words = '--mode both --bogus 1'" || fail "no target record"
+    cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
+    while IFS='#' read -r change why; do
+        cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
+        out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on after $change: $out"
+        grep -qF "is damaged ($why" <<<"$out" && grep -q "refused, nothing applied: the status journal's record" <<<"$out" ||
+            fail "not refused by name after $change: $out"
+        grep -q "with: vym" <<<"$out" && fail "a command proposed from a damaged record: $out"
+        no_first_run "$out"
+        [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+    done <<'CHANGES'
+UPDATE vym_xfm_target SET words = '--mode both --bogus 1'#a word that is no option vym records: --bogus
+UPDATE vym_xfm_target SET words = words || ' --mode insert'#--mode given twice
+UPDATE vym_xfm_target SET words = replace(words, ' --mode', char(10) || '--mode')#a newline between its words
+UPDATE vym_xfm_target SET words = words || ' --exit ../../x'#--exit without --conflicts
+UPDATE vym_xfm_target SET tbl_name = 'other'#table big of the file recorded as applied into other
+UPDATE vym_xfm_target SET creator = 'main'#a creator (main) in a database that keeps none
+CHANGES
+    ;;
+last_commit)
+    # A keyless target: rows applied twice would be there twice.
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    killed apply "$home/big.xf" TGT --commit-every 100
+    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+    sqlite3 "$home/tgt.db" "DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)" ||
+        fail "no journal"
     out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on: $out"
-    grep -q "refused, nothing applied: the status journal's record of the options .* is none vym writes" <<<"$out" ||
-        fail "$out"
-    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+    grep -q "the status journal lost records of this file's runs" <<<"$out" || fail "not refused by name: $out"
+    no_first_run "$out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied again: $out"
+    ;;
+compiled_alias)
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    sqlite3 "$home/other.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no other database"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    v alias add TGT2 --odbc "Driver=SQLite3; Database=$home/./tgt.db" >/dev/null || fail "alias TGT2"
+    v alias add OTHER --odbc "Driver=SQLite3;Database=$home/other.db" >/dev/null || fail "alias OTHER"
+    v apply "$home/big.xf" TGT --compile "$home/obj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100
+    out=$(v apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) ||
+        fail "the restart through TGT2 failed: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
+    out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) && fail "ran through OTHER: $out"
+    grep -q "obj.apo was compiled for alias TGT, whose database OTHER does not reach: refused, nothing applied" <<<"$out" ||
+        fail "not refused naming the object's alias: $out"
+    [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 0 ]] || fail "rows went into OTHER: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--compile "*obj.apo*"--force"* ]] || fail "no compile proposed: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) || fail "the object compiled again: $out"
+    [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 600 ]] || fail "OTHER is not whole: $out"
     ;;
 exit_name)
     out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&

@@ -149,9 +149,10 @@ TEST_F(AplCmd, ValidateOnlyAndBadFile)
 }
 
 // Killed after a commit in the middle of a table, then restarted: the target
-// equals the source, nothing doubled or missing. A restart without the
-// run's --commit-every would commit its rows otherwise: refused by name,
-// nothing applied; the command it gives (the run's options again) goes on.
+// equals the source, nothing doubled or missing. A restart with another
+// --mode would treat its rows otherwise: refused by name, nothing applied;
+// the command it gives (the run's options again, its own commit interval
+// kept: how often a restart commits changes no row) goes on.
 TEST_F(AplCmd, KilledRunRestarts)
 {
     Rows(400);
@@ -160,15 +161,21 @@ TEST_F(AplCmd, KilledRunRestarts)
     KillAfterTwentyRows(home_, "apply " + ShellWord(home_ + "/out.xf") + " tgt --commit-every 1");
     const std::string partial = Dump("target.db", "parent");
     const auto committed = std::count(partial.begin(), partial.end(), '\n');
-    CliRun refused = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
+    CliRun refused = RunVym(home_, "apply " + home_ + "/out.xf tgt --mode insert --commit-every 50 --restart");
     EXPECT_EQ(refused.Exit, 1) << refused.Output;
-    EXPECT_NE(refused.Output.find("vym: --restart of " + home_ + "/out.xf into TGT refused, nothing applied: "),
+    EXPECT_NE(refused.Output.find("vym: --restart of " + home_ + "/out.xf into TGT refused, nothing applied: the run "
+                                  "of "),
               std::string::npos)
         << refused.Output;
-    EXPECT_NE(refused.Output.find("--commit-every dropped (the run's: 1)"), std::string::npos) << refused.Output;
+    EXPECT_NE(refused.Output.find(", which it would go on from, applied the rows with --mode both; this restart "
+                                  "gives --mode insert, which would treat them otherwise (--mode insert (the run's: "
+                                  "both)): restart it with: vym "),
+              std::string::npos)
+        << refused.Output;
     EXPECT_EQ(Dump("target.db", "parent"), partial) << refused.Output;
     const std::string goOn = GoOnArgs(refused.Output);
-    ASSERT_NE(goOn.find(" --commit-every 1"), std::string::npos) << refused.Output;
+    ASSERT_NE(goOn.find(" --mode both"), std::string::npos) << refused.Output;
+    ASSERT_NE(goOn.find(" --commit-every 50"), std::string::npos) << refused.Output;
     ASSERT_NE(goOn.find(" --restart"), std::string::npos) << refused.Output;
     CliRun r = RunCommand(ShellWord(VYM_CLI_PATH) + " " + goOn);
     EXPECT_EQ(r.Exit, 0) << goOn << "\n" << r.Output;

@@ -25,7 +25,7 @@ with one option varied, on SQLite and, with VYM_PG, PostgreSQL:
 - a run stopped by SIGINT or SIGTERM proposes the restart, which goes on;
   after a commit that failed, a restart goes on.
 Every command a command proposes ("... with: vym apply ...", to the end of
-its line) is run as printed (sh -c, vym's folder first on PATH, the same
+its line) is run as printed (bash -c, vym's folder first on PATH, the same
 environment) on the state it was proposed in: it goes on or is refused by
 name. Every command that fails says why on standard error (a "vym:" line).
 A run killed at the same commit leaves the same target, so it is kept
@@ -67,9 +67,25 @@ SCHEMA = ("CREATE TABLE {s}%s (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20)
           " note VARCHAR(30));" % (PARENT, CHILD, PARENT))
 SEED = "".join("INSERT INTO {s}%s VALUES (%d, 'old%d');" % (PARENT, k, k) for k in SEEDED)
 WITH = re.compile(r"with: (.*\S)")
+# Journal records of runs that did not end (no record of table -1): rows committed that a first run would apply again.
+UNENDED = ("SELECT COUNT(*) FROM {j} a WHERE a.tbl >= 0 AND {ours} AND NOT EXISTS (SELECT 1 FROM {j} b"
+           " WHERE b.file_hash = a.file_hash AND b.file_name = a.file_name AND b.tbl = -1)")
 
 # ---- the rounds --------------------------------------------------------------------------------------------------
 
+def awkward_names():
+    """A handful of the outside list of awkward names (tests/fixtures/names/awkward.txt): a newline, quotes, $ and
+    a leading dash in one; a tab; bytes that are no UTF-8."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "names", "awkward.txt")
+    with open(path, "rb") as f:
+        names = [l.rstrip(b"\n").decode("unicode_escape").encode("latin-1") for l in f if l.strip()
+                 and not l.startswith(b"#")]
+    wanted = [n for n in names if b"\n" in n and n.startswith(b"-")][:1] + [n for n in names if b"\t" in n][:1] + \
+        [n for n in names if any(c >= 0x80 for c in n) and not n.decode("utf-8", "ignore") == n.decode("latin-1")][:1]
+    return [os.fsdecode(n) for n in wanted]
+
+
+AWKWARD = awkward_names()
 M = ["--commit-every", "50"]
 C = ["--conflicts", "cr.xf"]
 DA = ["--delete-all"]
@@ -114,8 +130,9 @@ ROUNDS = {
         rnd("same", M, M, backends=("postgresql",)),
         refused("changed", M, M, "{s2}.", "{s1}.", creator=["--creator", "{s2}"], backends=("postgresql",)),
         refused("dropped", M, M, "public.", "{s1}.", creator=[], backends=("postgresql",))],
-    "--commit-every": [rnd("same", M, M), refused("changed", M, ["--commit-every", "100"], "--commit-every"),
-                       refused("dropped", M, [], "--commit-every"), refused("added", [], M, "--commit-every")],
+    # how often a run commits changes no row: the restart's own
+    "--commit-every": [rnd("same", M, M), rnd("changed", M, ["--commit-every", "100"]),
+                       rnd("dropped", M, []), rnd("added", [], M)],
     # the killed run commits 10 of the 20 error rows; the restart's own 10
     # stay under 15, all 20 do not
     "--error-limit": [rnd("same", INS + ["--error-limit", "25"], INS + ["--error-limit", "25"]),
@@ -133,7 +150,10 @@ ROUNDS = {
                    rnd("added", M + DA, M + DA + ["--truncate"], file="dall.xf")],
     "--conflicts": [rnd("same", M + C, M + C), rnd("same, spelled ./cr.xf", M + C, M + ["--conflicts", "./cr.xf"]),
                     refused("changed", M + C, M + ["--conflicts", "cr2.xf"], "--conflicts"),
-                    refused("dropped", M + C, M, "--conflicts"), refused("added", M, M + C, "--conflicts")],
+                    refused("dropped", M + C, M, "--conflicts"), refused("added", M, M + C, "--conflicts")]
+    # an awkward name recorded, read back and proposed: the restart typed as proposed (the record's value
+    # given again) goes on
+    + [refused("dropped, named %r" % n, M + ["--conflicts", n], M, "--conflicts") for n in AWKWARD],
     "--rule": [rnd("same", M + C + ["--rule", "A"], M + C + ["--rule", "A"]),
                refused("changed", M + C + ["--rule", "A"], M + C + ["--rule", "R"], "--rule"),
                refused("dropped", M + C + ["--rule", "A"], M + C, "--rule"),
@@ -155,10 +175,14 @@ ROUNDS = {
                    rnd("same, spelled ./obj.apo", M + ["--compiled", "obj.apo"], M + ["--compiled", "./obj.apo"]),
                    refused("changed", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj2.apo"], "--compiled"),
                    refused("dropped", M + ["--compiled", "obj.apo"], M, "--compiled"),
-                   refused("added", M, M + ["--compiled", "obj.apo"], "--compiled")],
+                   refused("added", M, M + ["--compiled", "obj.apo"], "--compiled")]
+    + [refused("dropped, named %r" % (n + ".apo"), M + ["--compiled", n + ".apo"], M, "--compiled")
+       for n in AWKWARD[:1]],
 }
 # The positional alias: a restart through another alias of the same database.
 ALIAS_ROUNDS = [rnd("another alias of the database", M, M, alias=1),
+                rnd("another alias of the database, --compiled", M + ["--compiled", "obj.apo"],
+                    M + ["--compiled", "obj.apo"], alias=1),
                 rnd("a third alias of the database", M, M, alias=2, backends=("sqlite",))]
 NOT_VARIED = {"--help"}   # not an option of a run
 
@@ -219,7 +243,9 @@ class Runner:
                 status = "hang"
             out.seek(0)
             err.seek(0)
-            return Result(text, status, out.read().decode(errors="replace"), err.read().decode(errors="replace"))
+            # the bytes kept as they are (a proposal naming a file of bytes that are no UTF-8 runs as printed)
+            return Result(text, status, out.read().decode(errors="surrogateescape"),
+                          err.read().decode(errors="surrogateescape"))
 
     def vym(self, args, preload=None, signal_after=None):
         """vym with `args`; `preload`: aplkillat preloaded and told these variables."""
@@ -234,7 +260,8 @@ class Runner:
         return self.run([VYM] + args, text, extra, signal_after)
 
     def shell(self, line):
-        return self.run(["sh", "-c", line], line)
+        # bash: a word with a control byte is proposed as $'...'
+        return self.run(["bash", "-c", line], line)
 
 
 def commits(log):
@@ -329,6 +356,17 @@ class Lite:
     def data(self):
         f = self.full()
         return {t: f.get(t) for t in DATA_TABLES}
+
+    def committed(self):
+        """Whether the journal holds committed rows of a run of the test's files that did not end."""
+        c = sqlite3.connect(self.db)
+        try:
+            c.execute("PRAGMA busy_timeout = 5000")
+            if not c.execute("SELECT 1 FROM sqlite_master WHERE name = 'vym_xfm_journal'").fetchall():
+                return False
+            return c.execute(UNENDED.format(j="vym_xfm_journal", ours="1 = 1")).fetchone()[0] > 0
+        finally:
+            c.close()
 
     def keep(self, n):
         """The target as it is, kept as state n."""
@@ -457,6 +495,13 @@ class Pg:
         f = self.full()
         return {"%s.%s" % (s, t): f.get("%s.%s" % (s, t)) for s in (self.s1, self.s2, "public") for t in DATA_TABLES}
 
+    def committed(self):
+        """Whether a journal holds committed rows of a run of the test's files that did not end."""
+        schemas = self.psql("SELECT table_schema FROM information_schema.tables WHERE table_name = 'vym_xfm_journal'"
+                            " AND table_schema IN ('public', %s, %s)" % (self.lit(self.s1), self.lit(self.s2))).split()
+        return any(int(self.psql(UNENDED.format(j='"%s".vym_xfm_journal' % sc, ours=self.ours().replace("file_name", "a.file_name"))).strip()) > 0
+                   for sc in schemas)
+
     def keep(self, n):
         """The target as it is (the three schemas' tables, the journals' rows of the test's files) kept as
         state n, in a schema of its own."""
@@ -528,6 +573,9 @@ def prepare(backend, work):
     must(backend.runner.vym(["apply", "run.xf", a] + backend.creator() + ["--compile", "obj.apo"]), "compile obj.apo")
     must(backend.runner.vym(["apply", "run.xf", a] + backend.creator() + ["--mode", "insert", "--compile", "obj2.apo"]),
          "compile obj2.apo")
+    for n in AWKWARD:
+        shutil.copyfile(os.path.join(work, "cr.xf"), os.path.join(backend.folder, n))
+        shutil.copyfile(os.path.join(backend.folder, "obj.apo"), os.path.join(backend.folder, n + ".apo"))
 
 
 # ---- a round -----------------------------------------------------------------------------------------------------
@@ -542,8 +590,20 @@ class Round:
     def run(self, args, preload=None, signal_after=None):
         r = self.b.runner.vym(args, preload, signal_after)
         self.cmds.append(r)
-        self.faults += check_says_why(r)
+        self.faults += check_says_why(r) + self.check_advice(r)
         return r
+
+    def check_advice(self, r):
+        """Rule: where the journal shows committed rows of a run, no advice proposes a first run (a proposal
+        without --restart, or words telling to apply the file as a first run)."""
+        if r.status == -signal.SIGKILL:
+            return []
+        first = [p for p in proposals(r) if p.split()[:2] == ["vym", "apply"] and "--restart" not in p.split()
+                 and "--compile" not in p.split()]
+        told = [l for l in r.lines() if "as a first run" in l]
+        if not (first or told) or not self.b.committed():
+            return []
+        return ["%s advises a first run over the committed rows of a run: %s" % (r.brief(), (first + told)[0])]
 
     def reference(self, file, base):
         """(status, data) of one uninterrupted run of the killed run's options into a fresh target."""
@@ -613,7 +673,7 @@ class Round:
                 continue
             p = self.b.runner.shell(line)
             self.cmds.append(p)
-            faults = check_says_why(p)
+            faults = check_says_why(p) + self.check_advice(p)
             after = self.b.full()
             got = {t: after.get(t) for t in data}
             trial = "--validate-only" in line.split()
@@ -763,6 +823,7 @@ def play_backend(backend, work, options):
 
 
 def main():
+    sys.stdout.reconfigure(errors="backslashreplace")   # names of bytes that are no UTF-8 in a line
     entries, _, error = vymhelp.help_entries(VYM, ["apply"])
     if error:
         print("FAIL vym apply --help: %s" % error)

@@ -454,6 +454,41 @@ TEST_F(XfmMgrTest, RestartPointThatLostRecordsIsRefused)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
 }
 
+// The end of the journal is checked as its middle is: the newest commit's
+// records deleted leave no gap between the numbers left, but the last
+// commit number kept beside the journal is no longer reached, and the
+// restart point is refused rather than that commit's rows applied again.
+TEST_F(XfmMgrTest, RestartPointThatLostItsNewestRecordsIsRefused)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    for (int32_t want : {1, 2, 3}) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        EXPECT_EQ(id, want);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT last_seq FROM vym_xfm_commits WHERE tbl = 0"), 2);
+    ASSERT_EQ(Exec("DELETE FROM vym_xfm_journal WHERE seq = 2"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_NE(std::string(Edata().ErrMsg).find("the status journal lost records of this file's runs"),
+              std::string::npos)
+        << Edata().ErrMsg;
+    sXFRestartPoint rp{};
+    EXPECT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+    // Every record of the table gone, its number kept: refused too, never a first run's start.
+    ASSERT_EQ(Exec("DELETE FROM vym_xfm_journal WHERE tbl = 0"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
+}
+
 // The journal dropped under a restart between its tables: the next
 // table's activation does not make it again without a word (the first
 // table's records gone, the next restart would apply its rows again).
