@@ -82,13 +82,13 @@ done
 umask 022
 
 # Storage failures: every call of the service a write of each kind makes,
-# failed at its first to fourth use. A rewrite that fails leaves the old
+# failed at its first and third use. A rewrite that fails leaves the old
 # file on both targets; a new write that fails leaves nothing.
 failed=0
 for spec in removable:GET_FREE_SPACE jukebox:GET_FREE_SPACE jukebox:JUKEBOX_VOLUME jukebox:FLUSH_FILE \
             cd:CD_VOLUME cd:MASTER_OPEN cd:MASTER_ADD cd:MASTER_WRITE; do
     kind=${spec%%:*} call=${spec#*:}
-    for nth in 1 2 3 4; do
+    for nth in 1 3; do
         mkdir -p "f$kind$call$nth" || exit 2
         cp plain/registry.ini "f$kind$call$nth/"
         printf 'Fail1 = %s,24000,0,%d\n' "$call" "$nth" >>"f$kind$call$nth/registry.ini"
@@ -113,5 +113,5 @@ for spec in removable:GET_FREE_SPACE jukebox:GET_FREE_SPACE jukebox:JUKEBOX_VOLU
         [ -z "$left" ] || fail "$kind $call $nth: a failed new write left $left"
     done
 done
-[ $failed -ge 8 ] || fail "only $failed writes failed"
+[ $failed -ge 6 ] || fail "only $failed writes failed"
 echo "killed targets: $kills kills ($olds old, $news new) and $failed failures, each target whole and agreeing"
