@@ -139,9 +139,12 @@ std::string VolumeProblem(const Folder& f, const std::string& name, bool make)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return "is no volume name";
+    std::error_code ec;
+    if (make)
+        fs::create_directories(f.Path, ec);   // the configured jukebox folder itself
     int dir = open(f.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return "cannot be reached: " + f.Path + ": " + std::strerror(errno);
+        return errno == ENOENT ? "does not exist" : "cannot be reached: " + f.Path + ": " + std::strerror(errno);
     if (make && mkdirat(dir, name.c_str(), 0700) == 0) {
         close(dir);
         return "";
@@ -221,6 +224,8 @@ bool CopyOver(const std::string& from, const std::string& to)
 bool MasterPrivate(const std::string& from, const std::string& to)
 {
     FILE* in = OpenCopy(from);
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);   // as every copy's folder is made
     int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600) : -1;
     struct stat made {};
     bool ok = fd >= 0 && fstat(fd, &made) == 0;

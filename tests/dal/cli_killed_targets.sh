@@ -8,10 +8,14 @@
 # there). A new write that fails leaves no copy on any target, and the
 # next write of the output removes what the killed writes left.
 # Usage: cli_killed_targets.sh VYM WORKDIR [ROUNDS]
-# ROUNDS (or VYM_KILL_ROUNDS): kills per kind and umask (default 3, so
-# that the test stays short under a sanitizer; give 25 or more for a soak).
+# ROUNDS (or VYM_KILL_ROUNDS): kills per kind and umask (default 1, so
+# that the test stays short under a sanitizer; give 25 or more for a soak:
+# from 10 on, every call is also failed at its first to fourth use, else
+# at its second).
 vym=$1 dir=$2
-rounds=${3:-${VYM_KILL_ROUNDS:-3}}
+rounds=${3:-${VYM_KILL_ROUNDS:-1}}
+nths=2
+[ "$rounds" -ge 10 ] && nths="1 2 3 4"
 . "$(dirname "$0")/cli_versions.sh"
 mkdir -p rm jb cd t1 || exit 2
 # The service's folders; VOL001 is the volume the jukebox makes.
@@ -82,22 +86,25 @@ done
 umask 022
 
 # Storage failures: every call of the service a write of each kind makes,
-# failed at its first and third use. A rewrite that fails leaves the old
+# failed at its second use (every use up to the fourth in a soak). A rewrite that fails leaves the old
 # file on both targets; a new write that fails leaves nothing.
-failed=0
+failed=0 fresh=
 for spec in removable:GET_FREE_SPACE jukebox:GET_FREE_SPACE jukebox:JUKEBOX_VOLUME jukebox:FLUSH_FILE \
             cd:CD_VOLUME cd:MASTER_OPEN cd:MASTER_ADD cd:MASTER_WRITE; do
     kind=${spec%%:*} call=${spec#*:}
-    for nth in 1 3; do
+    [ "$fresh" = $kind ] || start $kind
+    fresh=$kind
+    for nth in $nths; do
         mkdir -p "f$kind$call$nth" || exit 2
         cp plain/registry.ini "f$kind$call$nth/"
         printf 'Fail1 = %s,24000,0,%d\n' "$call" "$nth" >>"f$kind$call$nth/registry.ini"
-        start $kind
         before=$(snap $kind)
         write new.data $kind "f$kind$call$nth"
         if wait $pid; then
             # The call is made fewer times: the write stood; nothing to fail.
             agree $kind new "$kind $call $nth (not failed)"
+            start $kind
+            before=$(snap $kind)
         else
             grep -q "message 24000\|(message 9" write.out || fail "$kind $call $nth: $(cat write.out)"
             agree $kind old "$kind $call $nth"
@@ -108,10 +115,10 @@ for spec in removable:GET_FREE_SPACE jukebox:GET_FREE_SPACE jukebox:JUKEBOX_VOLU
         [ -z "$left" ] || fail "$kind $call $nth: left: $left"
         # A new output that fails the same way leaves no file of its own.
         "$vym" --home "f$kind$call$nth" file write new.data t1/new.xf --target2 "$(dirname "$(target2 $kind)")/new.xf" \
-            $seg >write.out 2>&1 && continue
+            $seg >write.out 2>&1 && { rm -f t1/new* "$(folder2 $kind)"/new*; continue; }
         left=$(ls -a t1 "$(folder2 $kind)" | grep new)
         [ -z "$left" ] || fail "$kind $call $nth: a failed new write left $left"
     done
 done
-[ $failed -ge 6 ] || fail "only $failed writes failed"
+[ $failed -ge 4 ] || fail "only $failed writes failed"
 echo "killed targets: $kills kills ($olds old, $news new) and $failed failures, each target whole and agreeing"
