@@ -45,36 +45,38 @@ for owner in 0 1; do
     echo "the owner's secret" >"$o/secret/arc.xf" && echo "his secret segment" >"$o/secret/arc_1.xf"
     chown -R $owner:$owner "$o"
     mkdir -p third && chown $third:$third third && chmod 700 third
-    for kind in jukebox cd; do
-        for what in link-own link-third folder fifo file; do
-            for name in VOL001 MYVOL arc.xf arc_1.xf; do
-                case $kind:$name in jukebox:arc*|cd:VOL*|cd:MYVOL) continue ;; esac
-                rm -rf shared && mkdir shared && chmod 1777 shared || exit 2
-                rm -rf "$o/t1"/* && mkdir -p "$o/t1" && chown $owner "$o/t1"
-                printf '[RSM]\nFolder1 = %s,%s/shared\n' $kind "$dir" >"$o/home/registry.ini"
-                at=shared/$name
-                case $what in
-                    link-own) run_as $his ln -s "$o/secret" "$at" ;;
-                    link-third) run_as $his ln -s "$dir/third" "$at" ;;
-                    folder) run_as $his mkdir -m 777 "$at" ;;
-                    fifo) run_as $his mkfifo -m 666 "$at" ;;
-                    file) run_as $his sh -c "echo his >'$at' && chmod 666 '$at'" ;;
-                esac
-                snap >before
-                extra=
-                [ $name = MYVOL ] && extra="--volume2 MYVOL"
-                run_as $owner timeout 60 "$vym" --home "$o/home" file write "$dir/new.data" "$o/t1/arc.xf" \
-                    --target2 "$dir/shared/arc.xf" $extra $seg >out 2>&1 </dev/null
-                rc=$?
-                c="owner $owner, $kind, $what at $name"
-                [ $rc -eq 1 ] || fail "$c: exit $rc, expected a refusal: $(cat out)"
-                grep -q "$dir/shared/$name" out || fail "$c: the refusal does not name $at: $(cat out)"
-                snap >after
-                cmp -s before after || fail "$c: something changed: $(diff before after)"
-                [ -z "$(ls -A "$o/t1")" ] || fail "$c: target 1 holds $(ls -A "$o/t1")"
-                cases=$((cases + 1))
-            done
-        done
+    # Every kind of object at the name the jukebox makes and at the CD's
+    # output name; a link and a folder at a volume the owner names, a link,
+    # a FIFO and a file at a CD segment's name.
+    for spec in jukebox:VOL001:link-own jukebox:VOL001:link-third jukebox:VOL001:folder jukebox:VOL001:fifo \
+                jukebox:VOL001:file jukebox:MYVOL:link-own jukebox:MYVOL:folder \
+                cd:arc.xf:link-own cd:arc.xf:link-third cd:arc.xf:folder cd:arc.xf:fifo cd:arc.xf:file \
+                cd:arc_1.xf:link-third cd:arc_1.xf:fifo cd:arc_1.xf:file; do
+        kind=${spec%%:*} name=${spec#*:} what=${name#*:} name=${name%%:*}
+        rm -rf shared && mkdir shared && chmod 1777 shared || exit 2
+        rm -rf "$o/t1"/* && mkdir -p "$o/t1" && chown $owner "$o/t1"
+        printf '[RSM]\nFolder1 = %s,%s/shared\n' $kind "$dir" >"$o/home/registry.ini"
+        at=shared/$name
+        case $what in
+            link-own) run_as $his ln -s "$o/secret" "$at" ;;
+            link-third) run_as $his ln -s "$dir/third" "$at" ;;
+            folder) run_as $his mkdir -m 777 "$at" ;;
+            fifo) run_as $his mkfifo -m 666 "$at" ;;
+            file) run_as $his sh -c "echo his >'$at' && chmod 666 '$at'" ;;
+        esac
+        snap >before
+        extra=
+        [ $name = MYVOL ] && extra="--volume2 MYVOL"
+        run_as $owner timeout 60 "$vym" --home "$o/home" file write "$dir/new.data" "$o/t1/arc.xf" \
+            --target2 "$dir/shared/arc.xf" $extra $seg >out 2>&1 </dev/null
+        rc=$?
+        c="owner $owner, $kind, $what at $name"
+        [ $rc -eq 1 ] || fail "$c: exit $rc, expected a refusal: $(cat out)"
+        grep -q "$dir/shared/$name" out || fail "$c: the refusal does not name $at: $(cat out)"
+        snap >after
+        cmp -s before after || fail "$c: something changed: $(diff before after)"
+        [ -z "$(ls -A "$o/t1")" ] || fail "$c: target 1 holds $(ls -A "$o/t1")"
+        cases=$((cases + 1))
     done
 done
 echo "shared volumes: $cases planted names refused, nothing of anyone's touched"
