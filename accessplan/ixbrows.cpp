@@ -306,35 +306,76 @@ bool ReadRows(const std::string& path, RowFile* f, std::string* err)
     return true;
 }
 
+// The longest line a row's text may take: a row of 64 columns is far
+// shorter, and a longer line (a sparse file's run of zeros) is refused
+// before it is held whole.
+constexpr size_t kMaxCsvLine = size_t{1} << 20;
+
 bool ReadCsv(const std::string& path, RowFile* f, std::string* err)
 {
-    // Read from start to end: a pipe will do (--csv <(generator)).
-    std::vector<uint8_t> all;
-    std::string why;
-    if (!KqtReadInput(path, KqtInputUse::Stream, &all, &why, kMaxFileBytes)) {
-        *err = path + ": cannot be read: " + why;
+    // Read from start to end as a stream, one line held at a time (a pipe
+    // will do: --csv <(generator)): the memory a read takes does not grow
+    // with the text, only the rows it makes.
+    KqtInput in = KqtOpenInput(path, KqtInputUse::Stream);
+    if (in.Fd < 0) {
+        *err = path + ": cannot be read: " + in.Why;
         return false;
     }
-    std::istringstream in(std::string(all.begin(), all.end()));
-    all.clear();
+    auto fail = [&](const std::string& why) {
+        close(in.Fd);
+        *err = path + ": " + why;
+        return false;
+    };
+    if (S_ISREG(in.St.st_mode))
+        if (std::string why = KqtTooLarge(static_cast<uint64_t>(in.St.st_size), kMaxFileBytes); !why.empty())
+            return fail("cannot be read: " + why);
     const uint32_t before = f->Rows();
     std::string line;
     long lineNo = 0;
-    while (std::getline(in, line)) {
+    uint64_t total = 0;
+    bool any = false;
+    auto finish = [&]() {
         ++lineNo;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
+        bool ok = line.empty() || CsvLine(f, line, lineNo, err);
+        line.clear();
+        return ok;
+    };
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(in.Fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (!CsvLine(f, line, lineNo, err)) {
-            *err = path + ": " + *err;
-            return false;
+        if (n < 0)
+            return fail("cannot be read: " + KqtSystemReason(errno));
+        if (n == 0)
+            break;
+        any = true;
+        if ((total += static_cast<uint64_t>(n)) > kMaxFileBytes)
+            return fail("cannot be read: " + KqtTooLarge(total, kMaxFileBytes));
+        for (ssize_t at = 0; at < n;) {
+            const char* start = buf + at;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(n - at)));
+            const size_t len = nl ? static_cast<size_t>(nl - start) : static_cast<size_t>(n - at);
+            if (std::memchr(start, '\0', len))
+                return fail("line " + std::to_string(lineNo + 1) + " holds a NUL byte: it is no text");
+            if (line.size() + len > kMaxCsvLine)
+                return fail("line " + std::to_string(lineNo + 1) + " is longer than " + std::to_string(kMaxCsvLine) +
+                            " bytes, more than any row's text");
+            line.append(start, len);
+            at += static_cast<ssize_t>(len) + (nl ? 1 : 0);
+            if (nl && !finish())
+                return fail(*err);
         }
     }
+    if (!line.empty() && !finish())
+        return fail(*err);
+    close(in.Fd);
     // An empty text is a mistake (a FIFO nobody wrote to, a cut download):
     // a row file without rows is made with --synthetic 0.
     if (f->Rows() == before) {
-        *err = path + ": it holds no rows" + (lineNo == 0 ? " (it is empty)" : "");
+        *err = path + ": it holds no rows" + (!any ? " (it is empty)" : "");
         return false;
     }
     return true;

@@ -456,6 +456,10 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     uint32_t r = PathWithVolume(pObj, pThd, t->PathName, s.Volume, last, sizeof last);
     if (r == 0)
         r = RefuseVolumeNames(pObj, pThd, last, func);
+    // What killed writes of this output left on the volume under their
+    // temporary names goes, as on a disk target at the open.
+    if (r == 0)
+        DalRemoveLeftoverTemps(last, pObj->TempTag);
     Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);
     if (r == 0)
         r = PathWithVolume(pObj, pThd, t->JukeboxPath, s.Volume, t->SegFileName, sizeof t->SegFileName);
@@ -566,22 +570,24 @@ uint32_t RefuseForeignName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const std::str
     return OSIO_RC_RECORDED;
 }
 
-// The names a disk target's files take at the commit: a name that holds
-// no regular file, or one of another user's, is refused before anything
-// is renamed.
+// The names a target's files take at the commit, whatever its kind: a
+// name that holds no regular file, or one of another user's, is refused
+// before anything is renamed.
 uint32_t CheckFinalNames(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t)
 {
     const char* func = "OSIO_RuleCompleteSegment";
     uint32_t r;
-    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
-        if (IsDisk(e->DeviceType) && ((r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0 ||
-                                      (r = RefuseForeignName(pObj, pThd, e->pFileName,
-                                                             std::strcmp(e->pFileName, t->PathName) == 0, func)) != 0))
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext) {
+        char name[OSIO_PATH_MAX];
+        if ((r = OSIO_EntryFinalName(pObj, pThd, e, name, sizeof name)) != 0 ||
+            (r = OSIO_RefuseSpecialFile(pObj, pThd, name, func)) != 0 ||
+            (r = RefuseForeignName(pObj, pThd, name, std::strcmp(name, t->SegFileName) == 0, func)) != 0)
             return r;
+    }
     if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0 ||
         (r = RefuseForeignName(pObj, pThd, t->SegFileName, std::strcmp(t->SegFileName, t->PathName) == 0, func)) != 0)
         return r;
-    return RefuseForeignName(pObj, pThd, DalCommitRecordOf(t->PathName), false, func);
+    return RefuseForeignName(pObj, pThd, DalCommitRecordOf(t->SegFileName), false, func);
 }
 
 // Whether the segment is being written under the temporary name of its
@@ -593,12 +599,12 @@ bool WrittenInPlace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb,
            std::strcmp(temp, pMcb->SourcePath) == 0;
 }
 
-// Where the segment's bytes lie on a target now: a disk target's segments
+// Where the segment's bytes lie on a target now: every target's segments
 // keep their temporary names until the commit.
 uint32_t FileOnTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t,
                       char* out, size_t size)
 {
-    if (IsDisk(t->DeviceType) && !pMcb->bCommitted)
+    if (!pMcb->bCommitted)
         return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, out, size);
     Copy(out, t->SegFileName, size);
     return 0;
@@ -699,7 +705,7 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
     int oldLast = DalSegmentNumber(block);
     for (int32_t n = newCount - 1; n < oldLast && n < 1000; ++n) {
         char name[OSIO_PATH_MAX];
-        if (OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, n, name) == 0 && DalSegmentBlock(name, false, block) &&
+        if (OSIO_CreateSegmentFileName(pObj, pThd, t->SegFileName, n, name) == 0 && DalSegmentBlock(name, false, block) &&
             DalSegmentGuid(block) == guid) {
             out->Removals.push_back(name);
             out->Identities.push_back(guid);
@@ -728,9 +734,12 @@ uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp,
     return OSIO_RC_RECORDED;
 }
 
-// A disk target's part of the commit: its temporaries and their names, in
-// segment order (the last segment, which carries the manifest, last), the
-// old segments that go, and its copy of the record. The temporaries take
+// A target's part of the commit, whatever its kind (disk, removable disk,
+// jukebox volume, CD): its temporaries and their names, in segment order
+// (the last segment, which carries the manifest, last), the old segments
+// that go, and its copies of the record: one beside the output's name in
+// every folder its segments take (a jukebox output that filled a volume
+// goes on on another), the output's own last. The temporaries take
 // the permission bits of the file they replace where that is the writer's
 // own regular file (a link, or another user's file, lends nothing), else
 // the creator's default. The
@@ -743,34 +752,39 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
     if (r != 0)
         return r;
     char segName[OSIO_PATH_MAX], inPlace[OSIO_PATH_MAX];
-    if ((r = OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, pMcb->SegmentNumber, segName)) != 0 ||
+    if ((r = OSIO_CreateSegmentFileName(pObj, pThd, t->SegFileName, pMcb->SegmentNumber, segName)) != 0 ||
         (r = OSIO_TempSegmentName(pObj, pThd, segName, inPlace, sizeof inPlace)) != 0)
         return r;
     bool lastInPlace = !pMcb->bTempSource && std::strcmp(inPlace, pMcb->SourcePath) == 0;
     struct stat old {};
     const struct stat* replaced = lstat(t->SegFileName, &old) == 0 ? &old : nullptr;
+    const std::string own = t->SegFileName, ownDir = DalDirOf(own);
+    std::vector<std::string> records;
     int32_t count = 0;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext, ++count) {
-        char temp[OSIO_PATH_MAX];
-        if (!IsDisk(e->DeviceType))
-            continue;
-        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0)
+        char name[OSIO_PATH_MAX], temp[OSIO_PATH_MAX];
+        if ((r = OSIO_EntryFinalName(pObj, pThd, e, name, sizeof name)) != 0 ||
+            (r = OSIO_TempSegmentName(pObj, pThd, name, temp, sizeof temp)) != 0)
             return r;
         if (!e->pNext && lastInPlace)
             Copy(temp, pMcb->SourcePath, sizeof temp);
         DalFileId id;
         if ((r = ClaimTemporary(pObj, pThd, temp, replaced, &id)) != 0)
             return r;
-        commit->Renames.emplace_back(temp, e->pFileName);
+        commit->Renames.emplace_back(temp, name);
         commit->Files.push_back(id);
+        std::string record = DalCommitRecordOf(DalDirOf(name) + "/" + DalBaseOf(own));
+        if (DalDirOf(name) != ownDir && std::find(records.begin(), records.end(), record) == records.end())
+            records.push_back(record);
     }
     OldSegments(pObj, pThd, t, count, commit);
-    commit->Records.push_back(DalCommitRecordOf(t->PathName));
+    records.push_back(DalCommitRecordOf(own));
+    commit->Records.insert(commit->Records.end(), records.begin(), records.end());
     return 0;
 }
 
 // The last segment's commit, once every segment of every target is
-// written: the record beside each disk target's output, then the renames
+// written: the record beside each target's output, then the renames
 // (target 1 first), the old segments the new file does not name, and the
 // records. From the record on the new output stands: a failure after it
 // leaves the record for the next open to finish, and nothing of the new
@@ -783,8 +797,7 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
     DalCommit commit;
     uint32_t r;
     for (int i = 0; i < (pMcb->bSecondTarget ? 2 : 1); ++i) {
-        OSIO_MCBTarget* t = &pMcb->Target[i];
-        if (IsDisk(t->DeviceType) && (r = CommitTarget(pObj, pThd, pMcb, t, &commit)) != 0)
+        if ((r = CommitTarget(pObj, pThd, pMcb, &pMcb->Target[i], &commit)) != 0)
             return r;
     }
     if (commit.Renames.empty())
@@ -864,22 +877,20 @@ uint32_t RuleCopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSI
     envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Beginning copy of staged file %s to %s", pMcb->SourcePath,
                              t->SegFileName);
     Status(pObj, t->bSecondary, kind, 1, 0, pMcb->SegmentNumber, text);
-    // A disk target receives the segment under its temporary name; the
-    // commit names them all.
+    // Every target (a disk, a jukebox volume) receives the segment under
+    // its temporary name; the commit names them all.
     char dest[OSIO_PATH_MAX];
-    uint32_t r = IsDisk(t->DeviceType) ? OSIO_TempSegmentName(pObj, pThd, t->SegFileName, dest, sizeof dest) : 0;
-    if (r == 0 && !IsDisk(t->DeviceType))
-        Copy(dest, t->SegFileName, sizeof dest);
-    if (r == 0 && IsDisk(t->DeviceType))
+    uint32_t r = OSIO_TempSegmentName(pObj, pThd, t->SegFileName, dest, sizeof dest);
+    if (r == 0)
         r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, "OSIO_RuleCopyFile");
-    if (r == 0 && IsDisk(t->DeviceType))
+    if (r == 0)
         r = CreateTemporary(pObj, pThd, dest, "OSIO_RuleCopyFile");
     if (r == 0)
         r = OSIO_CopyFile(pObj, pThd, pMcb->SourcePath, dest, t->bSecondary, pMcb->SegmentNumber);
     envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Copy of staged file to %s %s", t->SegFileName,
                              r == 0 ? "succeeded" : "failed");
     Status(pObj, t->bSecondary, kind, 2, r == 0, pMcb->SegmentNumber, text);
-    if (r == 0 && pMcb->bLast && IsDisk(t->DeviceType))
+    if (r == 0 && pMcb->bLast)
         r = CheckFinalNames(pObj, pThd, t);
     return r;
 }
@@ -894,7 +905,10 @@ uint32_t CompareJukeboxFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     Status(pObj, t->bSecondary, 6, 12, 0, pMcb->SegmentNumber, text);
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Jukebox file verification for %s beginning", t->SegFileName);
-    uint32_t r = OSIO_CompareFiles(pObj, pThd, pMcb->SourcePath, t->SegFileName, t->bSecondary, pMcb->SegmentNumber);
+    char copy[OSIO_PATH_MAX];
+    uint32_t r = FileOnTarget(pObj, pThd, pMcb, t, copy, sizeof copy);
+    if (r == 0)
+        r = OSIO_CompareFiles(pObj, pThd, pMcb->SourcePath, copy, t->bSecondary, pMcb->SegmentNumber);
     envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Compare of jukebox file %s %s", t->SegFileName,
                              r == 0 ? "succeeded" : "failed");
     Status(pObj, t->bSecondary, 6, 13, r == 0, pMcb->SegmentNumber, text);
@@ -914,6 +928,28 @@ uint32_t RuleFlushFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OS
     if (rc != 0)
         return RsmResult(rc);
     return t->bVerify ? CompareJukeboxFiles(pObj, pThd, pMcb, t) : 0;
+}
+
+// The master the service wrote at the temporary `temp` is noted as this
+// write's own (a regular file of the user's, with one name: anything else
+// there is refused and left alone), so that the commit renames it and a
+// failure removes it. `last`: the target whose final names are checked
+// now that its last segment is mastered.
+uint32_t NoteMaster(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, OSIO_MCBTarget* last)
+{
+    int fd = open(temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    bool own = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+    if (own)
+        OSIO_NoteTemporary(temp, fd);
+    if (fd >= 0)
+        close(fd);
+    if (!own) {
+        OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "OSIO_RuleMasterFile", temp,
+                      "Master: the file at the segment's temporary name is not the one this write made (nothing renamed)");
+        return OSIO_RC_RECORDED;
+    }
+    return last ? CheckFinalNames(pObj, pThd, last) : 0;
 }
 
 uint32_t RuleMasterFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
@@ -942,8 +978,15 @@ uint32_t RuleMasterFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
         return RsmResult(rc);
     Copy(t->VolumeName, volume, sizeof t->VolumeName);
     VolumeToTarget(t);
+    // The master goes to the segment's temporary name on the CD, as every
+    // target's copy does: the commit gives it its name.
+    char temp[OSIO_PATH_MAX];
+    if (uint32_t r = OSIO_TempSegmentName(pObj, pThd, t->SegFileName, temp, sizeof temp); r != 0) {
+        rsm->RSM_MASTER_CLOSE(handle);
+        return r;
+    }
     RSM_ErrorRec kept{};
-    rc = rsm->RSM_MASTER_ADD(handle, pMcb->SourcePath, t->SegFileName);
+    rc = rsm->RSM_MASTER_ADD(handle, pMcb->SourcePath, temp);
     if (rc == 0)
         rc = rsm->RSM_MASTER_WRITE(handle, t->WriteOption, closeLast ? 1 : 0, closeLast ? 0x3FFFFFFF : 0, closeVolume,
                                    t->MasterOption, t->bVerify);
@@ -953,8 +996,10 @@ uint32_t RuleMasterFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
             kept = *e;
     }
     int16_t closed = rsm->RSM_MASTER_CLOSE(handle);
+    if (rc == 0 && closed != 0)
+        OSIO_DeleteFile(pObj, pThd, temp);
     if (rc == 0)
-        return closed ? RsmResult(closed) : 0;
+        return closed ? RsmResult(closed) : NoteMaster(pObj, pThd, temp, pMcb->bLast ? t : nullptr);
     if (rsm->RSM_SET_ERROR)
         rsm->RSM_SET_ERROR(&kept);
     return RsmResult(rc);
@@ -1003,6 +1048,24 @@ struct Rule {
 
 }  // namespace
 
+uint32_t OSIO_EntryFinalName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_ManifestEntry* e, char* out,
+                             size_t size)
+{
+    if (e->DeviceType != 'B' || !e->pVolumeName || !e->pVolumeName[0]) {
+        Copy(out, e->pFileName ? e->pFileName : "", size);
+        return 0;
+    }
+    char full[OSIO_PATH_MAX];
+    uint32_t r = OSIO_InsertVolumeInJukeboxPath(pObj, pThd, full, e->pFileName, e->pVolumeName);
+    if (r == 0 && std::strlen(full) >= size) {
+        OSIO_HandleError3(pObj, pThd, 9442, 9442, full, "Validation of Filename Length", "OSIO_EntryFinalName");
+        return OSIO_RC_RECORDED;
+    }
+    if (r == 0)
+        Copy(out, full, size);
+    return r;
+}
+
 struct OSIO_RuleSet {
     char Name;
     const Rule* pOpenRules;
@@ -1045,7 +1108,8 @@ RULES(kOpenH, {TempFile, 0, Every}, {DiskVol, T1, First}, {JbVol, T2, First})
 RULES(kCloseH, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {JbVol, T2, Later},
       {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenI, {TempFile, 0, Every}, {CdVol, T1, First})
-RULES(kCloseI, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Delete, 0, Every})
+RULES(kCloseI, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Commit, 0, Every},
+      {Delete, 0, Every})
 RULES(kOpenJ, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {CdVol, T1, First})
 RULES(kCloseJ, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Complete, T2, Every},
       {Commit, 0, Every}, {Tape, T2, Every})
@@ -1054,16 +1118,16 @@ RULES(kCloseK, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, 
       {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenL, {TempFile, 0, Every}, {CdVol, T1, First})
 RULES(kCloseL, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {CdVol, T2, Every},
-      {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {MasterF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenM, {TempFile, 0, Every}, {CdVol, T1, First}, {JbVol, T2, First})
 RULES(kCloseM, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {JbVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenN, {TempFile, 0, Every}, {CdVol, T1, First}, {DiskVol, T2, First})
 RULES(kCloseN, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {DiskVol, T2, Later},
       {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Tape, T2, Every}, {Delete, 0, Every})
 RULES(kOpenO, {TempFile, 0, Every}, {JbVol, T1, First})
 RULES(kCloseO, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
-      {Delete, 0, Every})
+      {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenP, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {JbVol, T1, First})
 RULES(kCloseP, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
       {Complete, T2, Every}, {Commit, 0, Every}, {Tape, T2, Every})
@@ -1072,10 +1136,11 @@ RULES(kCloseQ, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {D
       {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenR, {TempFile, 0, Every}, {JbVol, T1, First}, {CdVol, T2, First})
 RULES(kCloseR, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
-      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenS, {TempFile, 0, Every}, {JbVol, T1, First})
 RULES(kCloseS, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
-      {JbVol, T2, Every}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
+      {JbVol, T2, Every}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Commit, 0, Every},
+      {Delete, 0, Every})
 RULES(kOpenT, {TempFile, 0, Every}, {DiskVol, T1, First}, {CdVol, T2, First})
 RULES(kCloseT, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {Tape, T1, Every},
       {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})

@@ -346,13 +346,12 @@ uint32_t OSIO_DeleteOutputFilesUsingManifest(OSIO_Object* pObj, ENV_ThrdDesc* pT
         return OSIO_Leave(c, r, __LINE__);
     OSIO_ManifestEntry* copy = ppManifest && *ppManifest ? (*ppManifest)->pME : nullptr;
     // The segments of an output not completed are still under their
-    // temporary names.
+    // temporary names, on every target whatever its kind (a jukebox
+    // volume's and a CD's copies too).
     for (OSIO_ManifestEntry* e = pMEL->pFirst; e; e = e->pNext, copy = copy ? copy->pNext : nullptr) {
-        char dt = e->DeviceType;
-        char temp[OSIO_PATH_MAX];
-        if (dt != '1' && dt != '2' && dt != '3')
-            continue;
-        if (OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp) == 0 &&
+        char name[OSIO_PATH_MAX], temp[OSIO_PATH_MAX];
+        if (OSIO_EntryFinalName(pObj, pThd, e, name, sizeof name) == 0 &&
+            OSIO_TempSegmentName(pObj, pThd, name, temp, sizeof temp) == 0 &&
             OSIO_DeleteFile(pObj, pThd, temp) == 0 && copy)
             copy->bDeleted = 1;
     }

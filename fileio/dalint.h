@@ -371,6 +371,11 @@ void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
 constexpr const char* OSIO_TEMP_SUFFIX = ".tmp";
 uint32_t OSIO_TempSegmentName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFinalName, char* pTempName,
                               size_t size);
+// The name a manifest entry's segment takes at the commit, whatever its
+// target's kind: a jukebox entry's path with its volume put in, any other
+// its file name. Its temporary is OSIO_TempSegmentName of this name.
+uint32_t OSIO_EntryFinalName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_ManifestEntry* pEntry, char* pOut,
+                             size_t size);
 // The temporaries this process created (`fd` open on the new file), by
 // name: a temporary is reopened only without following a link, and a noted
 // one only while its name still holds the file created (else the open fails,

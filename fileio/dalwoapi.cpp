@@ -2054,13 +2054,16 @@ uint32_t SystemCopy(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, co
     return 0;
 }
 
-// Opens the copy's target: a jukebox volume's file is written by the one
-// writer of outputs (a temporary beside it, renamed once whole over nothing
-// or a file of the user's own); any other target as the system's copy
-// opens it (a segment's noted temporary).
+// Opens the copy's target: a segment's noted temporary (on a jukebox
+// volume too) as this write made it, never a file put in its place; any
+// other file on a jukebox volume is written by the one writer of outputs (a
+// temporary beside it, renamed once whole over nothing or a file of the
+// user's own); any other target as the system's copy opens it.
 int CopyTarget(const char* pTo, bool toJukebox, DalWrite* w)
 {
     std::string why;
+    if (int fd = OSIO_OpenNotedTemporary(pTo, O_WRONLY | O_TRUNC); fd >= 0 || errno == ESTALE)
+        return fd;
     if (!toJukebox)
         return SysOpen(pTo, O_WRONLY, SHARE_NONE, CREATE_ALWAYS);
     if (!DalWriteBegin(pTo, w, &why))

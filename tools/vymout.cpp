@@ -235,7 +235,11 @@ struct LiveTemp {
     std::atomic<bool> Used{false};
     int Fd = -1;
     char Path[PATH_MAX] = {};
+    char Output[PATH_MAX] = {};   // the name the temporary is renamed onto at the commit
 };
+// Set by an interrupt that found a temporary renamed onto its output
+// already: that output holds the new version.
+std::atomic<bool> g_replaced{false};
 LiveTemp g_live[8];
 
 LiveTemp* LiveOf(const std::string& temp)
@@ -250,8 +254,8 @@ void Release(LiveTemp* t)
 {
     if (!t)
         return;
-    close(t->Fd);
     t->Used = false;
+    close(t->Fd);
 }
 
 bool CannotWrite(const VymOutput& o, const std::string& why)
@@ -288,7 +292,7 @@ std::string VymOutputTemp(const VymOutput& o)
     std::string temp = o.Path + ".XXXXXX.tmp";
     LiveTemp* slot = nullptr;
     for (LiveTemp& t : g_live)
-        if (!t.Used && temp.size() < sizeof t.Path) {
+        if (!t.Used && temp.size() < sizeof t.Path && o.Path.size() < sizeof t.Output) {
             slot = &t;
             break;
         }
@@ -301,6 +305,7 @@ std::string VymOutputTemp(const VymOutput& o)
         return "";
     }
     std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
+    std::memcpy(slot->Output, o.Path.c_str(), o.Path.size() + 1);
     slot->Fd = fd;
     slot->Used = true;
     // Private to its owner (0600) until the commit.
@@ -325,11 +330,26 @@ void VymOutputDiscard(const std::string& temp)
     Release(live);
 }
 
+// In a signal handler: each temporary goes only while its name still holds
+// the file this process made, proved by the descriptor it holds (device and
+// inode): a file someone put at the name since is left alone.
+// One whose rename is done (the output's name holds that file) is the new
+// version in place, and is said so.
 void VymOutputRemoveTemps()
 {
-    for (LiveTemp& t : g_live)
-        if (t.Used)
+    for (LiveTemp& t : g_live) {
+        struct stat held, named;
+        if (!t.Used || t.Fd < 0 || fstat(t.Fd, &held) != 0)
+            continue;
+        auto holds = [&held, &named](const char* path) {
+            return lstat(path, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == held.st_dev &&
+                   named.st_ino == held.st_ino;
+        };
+        if (holds(t.Path))
             unlink(t.Path);
+        else if (holds(t.Output))
+            g_replaced = true;
+    }
 }
 
 bool VymOutputCommit(const VymOutput& o, const std::string& temp)
@@ -373,6 +393,8 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
     }
     if (dir >= 0)
         close(dir);
+    if (ok)
+        g_replaced = true;   // from here an interrupt says the new version stands
     if (!live)
         close(fd);
     Release(live);
@@ -465,7 +487,12 @@ void OnInterrupt(int sig)
     for (const SegmentedWrite& w : g_segmented)
         if (w.Used && !record)
             RemoveSegmentedTemps(w);
-    if (!record)
+    if (!record && g_replaced)
+        Say(sig == SIGINT ? "vym: interrupted (SIGINT) after the output was renamed into place: the new version "
+                            "stands, the command's temporary files are removed\n"
+                          : "vym: terminated (SIGTERM) after the output was renamed into place: the new version "
+                            "stands, the command's temporary files are removed\n");
+    else if (!record)
         Say(sig == SIGINT ? "vym: interrupted (SIGINT): the command's temporary files are removed, the files it "
                             "was writing kept as they were\n"
                           : "vym: terminated (SIGTERM): the command's temporary files are removed, the files it "

@@ -131,6 +131,39 @@ std::string VolumeOfPath(const Folder& f, const char* path)
     return rest.substr(0, rest.find('/'));
 }
 
+// Why the volume `name` of the jukebox folder `f` may not be used ("" when
+// it may): only a real folder of the user's own (the effective user's, the
+// superuser's too), looked at without following a link. `make`: a name
+// that holds nothing is made a new folder of his, private (0700).
+std::string VolumeProblem(const Folder& f, const std::string& name, bool make)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return "is no volume name";
+    std::error_code ec;
+    if (make)
+        fs::create_directories(f.Path, ec);   // the configured jukebox folder itself
+    int dir = open(f.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno == ENOENT ? "does not exist" : "cannot be reached: " + f.Path + ": " + std::strerror(errno);
+    if (make && mkdirat(dir, name.c_str(), 0700) == 0) {
+        close(dir);
+        return "";
+    }
+    struct stat st {};
+    int got = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    int err = errno;
+    close(dir);
+    if (got != 0)
+        return err == ENOENT ? "does not exist" : std::string("cannot be looked at: ") + std::strerror(err);
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link, which a volume never is";
+    if (!S_ISDIR(st.st_mode))
+        return "is no folder";
+    if (st.st_uid != geteuid())
+        return "is a folder of another user's (uid " + std::to_string(st.st_uid) + "), not the writer's";
+    return "";
+}
+
 // Copies what `in` holds into `fd` (either may be missing: false), closing both.
 bool CopyInto(FILE* in, int fd)
 {
@@ -182,6 +215,35 @@ bool CopyAs(const std::string& from, const std::string& to, DalReplace replace)
 bool CopyOver(const std::string& from, const std::string& to)
 {
     return CopyAs(from, to, DalReplace::Own);
+}
+
+// A master to a segment's temporary name (the engine's "NAME.<tag>.tmp",
+// which its commit renames): a file the master makes there, never one
+// found at the name, never through a link, and its owner's alone (0600):
+// the commit gives it its final mode. A failure removes what it made.
+bool MasterPrivate(const std::string& from, const std::string& to)
+{
+    FILE* in = OpenCopy(from);
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);   // as every copy's folder is made
+    int fd = in ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600) : -1;
+    struct stat made {};
+    bool ok = fd >= 0 && fstat(fd, &made) == 0;
+    ok = CopyInto(std::exchange(in, nullptr), fd >= 0 ? dup(fd) : -1) && ok && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (in)
+        std::fclose(in);
+    struct stat now {};
+    if (!ok && fd >= 0 && lstat(to.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        unlink(to.c_str());
+    return ok;
+}
+
+bool IsSegmentTemporary(const std::string& to)
+{
+    const std::string suffix = ".tmp";
+    return to.size() > suffix.size() && to.compare(to.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // A restore, as a product writes it for the user who asked: a file the
@@ -271,6 +333,18 @@ int16_t SetError(const RSM_ErrorRec* saved)
     return 0;
 }
 
+// A failure whose details the service keeps (24000, or the code given).
+int16_t Kept(int16_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+int16_t Kept(int16_t code, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, fmt, ap);
+    va_end(ap);
+    g_sim.LastError = RSM_ErrorRec{code, 0, 0, 0, g_sim.ErrorText};
+    return code;
+}
+
 int16_t FreeSpace(const char* segFile, const char* volume, int64_t* freeBytes, int64_t* size)
 {
     std::lock_guard<std::mutex> lk(g_sim.Mu);
@@ -283,9 +357,12 @@ int16_t FreeSpace(const char* segFile, const char* volume, int64_t* freeBytes, i
     if (f->DeviceType == 'B') {
         std::string vol = volume && *volume ? volume : VolumeOfPath(*f, segFile);
         auto it = g_sim.VolumeFree.find(VolumeKey(*f, vol));
-        std::error_code ec;
-        if (vol.empty() || (it == g_sim.VolumeFree.end() && !fs::is_directory(VolumeKey(*f, vol), ec)))
+        std::string why = vol.empty() ? "does not exist" : VolumeProblem(*f, vol, false);
+        if (why == "does not exist" && it == g_sim.VolumeFree.end())
             return RSM_VOLUME_MISSING;
+        if (!why.empty())
+            return Kept(RSM_FAILED_KEPT, "Jukebox volume %s %s (nothing written)", VolumeKey(*f, vol).c_str(),
+                        why.c_str());
         *freeBytes = it == g_sim.VolumeFree.end() ? kDefaultFree : it->second;
     } else if (f->Free >= 0) {
         *freeBytes = f->Free;
@@ -323,10 +400,15 @@ int16_t JukeboxVolume(const char* segFile, const char*, int32_t, int32_t segNum,
             return 0;
         }
     }
+    // A new volume is a new folder of the user's own; a name another user
+    // took first (a link, his folder, anything not the user's folder) is
+    // refused by name, nothing written there.
     char name[33];
     std::snprintf(name, sizeof name, "VOL%03d", g_sim.NextVolume++);
-    std::error_code ec;
-    fs::create_directories(VolumeKey(*f, name), ec);
+    std::string why = VolumeProblem(*f, name, true);
+    if (!why.empty())
+        return Kept(RSM_FAILED_KEPT, "Jukebox volume %s %s (nothing written)", VolumeKey(*f, name).c_str(),
+                    why.c_str());
     std::snprintf(volumeOut, 33, "%s", name);
     return 0;
 }
@@ -390,7 +472,7 @@ int16_t MasterWrite(void* handle, int32_t, int32_t flag, int32_t, int32_t closeV
     if (int16_t rc = Injected("MASTER_WRITE"))
         return rc;
     for (const auto& [from, to] : static_cast<Master*>(handle)->Files)
-        if (!CopyOver(from, to)) {
+        if (!(IsSegmentTemporary(to) ? MasterPrivate(from, to) : CopyOver(from, to))) {
             std::snprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, "Master of %s failed", to.c_str());
             g_sim.LastError = RSM_ErrorRec{RSM_FAILED_KEPT, 0, 0, 0, g_sim.ErrorText};
             return RSM_FAILED_KEPT;
@@ -412,18 +494,6 @@ std::string ArchiveCopy(const char* altTapeId, const char* guidText, int32_t seg
     std::string guid = guidText ? guidText : "";
     guid.erase(std::remove_if(guid.begin(), guid.end(), [](char c) { return c == '{' || c == '}'; }), guid.end());
     return g_sim.TapeArchive + "/" + (altTapeId ? altTapeId : "") + "_" + guid + "_" + std::to_string(segNum);
-}
-
-// A failure whose details the service keeps (24000, or the code given).
-int16_t Kept(int16_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-int16_t Kept(int16_t code, const char* fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, fmt, ap);
-    va_end(ap);
-    g_sim.LastError = RSM_ErrorRec{code, 0, 0, 0, g_sim.ErrorText};
-    return code;
 }
 
 int16_t RetrieveTapeArchive(const void*, int32_t count, const RSM_TapeEntry* list, void* pArg, int32_t* failing)
@@ -707,8 +777,7 @@ extern "C" VYM_API int16_t VymRsmSetFree(const char* path, const char* volume, i
         if (f.Path == p) {
             if (volume && *volume) {
                 g_sim.VolumeFree[VolumeKey(f, volume)] = freeBytes;
-                std::error_code ec;
-                fs::create_directories(VolumeKey(f, volume), ec);
+                VolumeProblem(f, volume, true);   // a name that is no folder of the user's is refused at its use
             } else {
                 f.Free = freeBytes;
             }

@@ -329,6 +329,11 @@ class Case:
         os.chmod(os.path.join(self.root, "jb"), 0o755)
         for f in FOLDER_NAMES:
             make_folder(os.path.join(self.root, f), self.kind, self.owner)
+        # A jukebox volume is used only when it is a folder of the writer's
+        # own: the volume keeps its kind's mode and group, its owner the case's.
+        volume = os.path.join(self.root, "jb", "V1")
+        os.chown(volume, self.owner, os.stat(volume).st_gid)
+        os.chmod(volume, FOLDERS[self.kind][0])
         for d in (self.home, os.path.join(self.root, "tape")):
             os.makedirs(d)
             os.chown(d, self.owner, self.owner)
