@@ -311,47 +311,16 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
-// A double of `fraction` digits after the point.
-std::string FixedText(double v, int fraction)
+// A double as decimal text of at most `room` characters: the decimal that
+// reads back as it (see RdbDoubleDecimal), else its shortest text with an
+// exponent; longer than `room` when neither fits, which is refused: a
+// double is never rounded to fewer digits than tell it from its neighbours.
+std::string DecimalText(double v, size_t room)
 {
-    char text[400];
-    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fraction);
-    return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
-}
-
-// A double as decimal text of at most `room` characters: the shortest that
-// reads back as the same double; when that is longer, the shortest of the
-// 15 significant digits a double holds faithfully (0.1 * 3 is 0.3, not
-// 0.30000000000000004); when that is longer too, its fraction rounded to
-// the digits there is room for (a "0" before the point left out), which
-// are never fewer than the scale of a column of `prec` digits whose integer
-// digits the value does not exceed. Without a precision, the exponent form.
-// Longer than `room` when the value has more integer digits than that.
-std::string DecimalText(double v, int prec, size_t room)
-{
-    std::string s = FewestFixed(v, false);
+    std::string s = RdbDoubleDecimal(v);
     if (s.size() <= room || !std::isfinite(v))
         return s;
-    char digits15[40];
-    std::snprintf(digits15, sizeof digits15, "%.15g", v);
-    if (const std::string faithful = FewestFixed(std::strtod(digits15, nullptr), false); faithful.size() <= room)
-        return faithful;
-    if (prec <= 0) {
-        char text[40];
-        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
-        return std::string(text, r.ptr);
-    }
-    const size_t sign = v < 0 ? 1 : 0;
-    const size_t point = s.find('.');
-    if (point == std::string::npos)
-        return s;
-    const size_t ints = s.compare(sign, 2, "0.") == 0 ? 0 : point - sign;
-    if (sign + ints + 1 > room)
-        return s;
-    s = FixedText(v, static_cast<int>(room - sign - ints - 1));
-    if (s.size() > room && s.compare(sign, 2, "0.") == 0)
-        s.erase(sign, 1);
-    return s;
+    return RdbDoubleText(v);
 }
 
 // A decimal column's value, which SQLite may hold as a REAL (selected as the
@@ -368,7 +337,7 @@ bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, st
     const bool real = text.find_first_of(".eE") != std::string_view::npos && ParseDigits(b, c, got, &v, why);
     why->clear();
     const size_t room = b.size - 1;   // the field's, its terminator not counted
-    const std::string s = real ? DecimalText(v, c.Precision, room) : std::string(text);
+    const std::string s = real ? DecimalText(v, room) : std::string(text);
     if (s.size() > room || (real && !std::isfinite(v))) {
         *why = "column " + c.Name + ": not a decimal of its precision (" + s.substr(0, 40) + ")";
         return false;
@@ -523,7 +492,18 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
 // NULL, and gives a number's text as the driver does).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
-    if (IsText(c))
+    // A REAL in a text column as the shortest of 15, 16 or 17 significant
+    // digits that SQLite reads back as the same REAL (CAST gives 15, which
+    // lose 3.141592653589793's last digit).
+    if (IsText(c)) {
+        const std::string real = "CASE WHEN CAST(printf('%!.15g', " + name + ") AS REAL) = " + name +
+                                 " THEN printf('%!.15g', " + name + ") WHEN CAST(printf('%!.16g', " + name +
+                                 ") AS REAL) = " + name + " THEN printf('%!.16g', " + name + ") ELSE printf('%!.17g', " +
+                                 name + ") END";
+        return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + real + " ELSE " + name + " END AS BLOB)";
+    }
+    // A binary column's text whole: the driver gives it up to its first NUL.
+    if (c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
         return "CAST(" + name + " AS BLOB)";
     if (KindOf(c) == RFK_DOUBLE)
         return "CASE WHEN typeof(" + name + ") IN ('real', 'text', 'blob') THEN quote(" + name + ") ELSE " + name +
