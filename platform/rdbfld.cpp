@@ -266,3 +266,9 @@ std::string RdbDoubleDecimal(double d)
     const auto r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
     return std::string(text, r.ptr);
 }
+
+std::string RdbDoubleDecimalIn(double d, size_t room)
+{
+    std::string s = RdbDoubleDecimal(d);
+    return s.size() <= room || !std::isfinite(d) ? s : RdbDoubleText(d);
+}

@@ -64,6 +64,10 @@ std::string RdbDoubleText(double d);
 // (9223372036854775808), any other by its shortest digits (0.1, 1e-5 as
 // 0.00001, 1e300 as 1 and 300 zeros); "" for an infinity or NaN.
 std::string RdbDoubleDecimal(double d);
+// RdbDoubleDecimal where it has at most `room` characters, else the
+// double's shortest text with an exponent (RdbDoubleText): how a decimal
+// field takes a double (a SQLite REAL in a decimal column).
+std::string RdbDoubleDecimalIn(double d, size_t room);
 
 // Lays the columns of `list` out one after another on their boundaries,
 // with a 16-bit null indicator before each nullable value when `indicators`

@@ -61,7 +61,7 @@ struct Stmt {
     int16_t nullKey = 0;
     bool keyed = false;          // an update or delete of the row of a key
     bool textBytes = false;      // a select reading its texts as their bytes
-    bool exactReals = false;     // a select reading SQLite's REAL values as quote() writes them (see SelectList)
+    bool exactReals = false;     // a select reading SQLite's REAL values whole (see SelectList)
     std::vector<char> affinity;  // per value parameter: SQLite's affinity where it makes a text a number, else 0
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
@@ -339,8 +339,8 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 //
 // SQLite's driver gives a REAL with 15 significant digits, as text and as a
 // double alike, and a binary up to a text's first NUL byte: a REAL of a
-// number column is selected as quote() writes it (every digit that reads
-// back as it), which FetchField reads itself, and a binary column's value
+// number column is selected as RdbSqliteRealText writes it (every digit
+// that reads back as it, a -0 with its sign), which FetchField reads itself, and a binary column's value
 // as its bytes (a text in it whole), so that a row compares with what the
 // extract file holds in every bit and digit.
 bool SelectList(Stmt& s, std::string* why)
@@ -357,10 +357,10 @@ bool SelectList(Stmt& s, std::string* why)
         }
         s.text += i ? ", " : "";
         if ((s.textBytes && IsTextColumn(c)) || (sqlite && IsBinaryColumn(c)))
-            s.text += "CAST(" + name + " AS BLOB)";
+            s.text += RdbSqliteBytes(name);
         else if (sqlite && IsNumberColumn(c) && RdbFieldKindOf(c) != RFK_INT8 && RdbFieldKindOf(c) != RFK_INT16 &&
                  RdbFieldKindOf(c) != RFK_INT32 && RdbFieldKindOf(c) != RFK_INT64)
-            s.text += "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
+            s.text += "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " ELSE " + name + " END";
         else
             s.text += name;
     }
@@ -915,10 +915,9 @@ int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
 }
 
 // A number column's value of SQLite as SelectList selects it: a REAL as
-// quote() writes it, read here into the double it is (or, for a decimal
+// RdbSqliteRealText writes it, read here into the double it is (or, for a decimal
 // column, the decimal that reads back as it); an INTEGER's digits and any
-// other value as the driver gives them. False with the reason for a value
-// its field cannot hold.
+// other value as the driver gives them.
 int16_t FetchSqliteNumber(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
 {
     const RDB_ColDef& c = f.e.ColDef;
@@ -951,11 +950,12 @@ int16_t FetchSqliteNumber(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool
         return 0;
     }
     const bool real = number && v.find_first_of(".eE") != std::string_view::npos;
-    const std::string digits = real ? RdbDoubleDecimal(d) : std::string(v);
-    if (digits.empty() || digits.size() > shape.size - 1)
-        return OwnError(s.conn, "DMLSelectFetch",
-                        std::string("a value of column ") + c.pColName + " (" + std::string(v) +
-                            ") is no decimal its field holds");
+    std::string digits = real ? RdbDoubleDecimalIn(d, shape.size - 1) : std::string(v);
+    // A value longer than the field (a REAL of 17 digits in a DECIMAL(10,5),
+    // which no extract carries) reads as '?' and its first characters: no
+    // decimal, it equals no value of a file, and the row compares as changed.
+    if (digits.size() > shape.size - 1)
+        digits = ("?" + digits).substr(0, shape.size - 1);
     std::memcpy(p, digits.data(), digits.size());
     return 0;
 }

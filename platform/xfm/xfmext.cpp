@@ -311,25 +311,13 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
-// A double as decimal text of at most `room` characters: the decimal that
-// reads back as it (see RdbDoubleDecimal), else its shortest text with an
-// exponent; longer than `room` when neither fits, which is refused: a
-// double is never rounded to fewer digits than tell it from its neighbours.
-std::string DecimalText(double v, size_t room)
-{
-    std::string s = RdbDoubleDecimal(v);
-    if (s.size() <= room || !std::isfinite(v))
-        return s;
-    return RdbDoubleText(v);
-}
-
 // A decimal column's value, which SQLite may hold as a REAL (selected as the
-// text of its every digit, see SelectText): the REAL as the shortest decimal
-// that is the same double, so a value within the column's precision is kept
-// whole (SQLite's driver gives 15 digits, and 99999999999999.98 became
-// 100000000000000.0); any other value as SQLite gives it. A value of more
-// integer digits than the precision allows is refused by the writer, or here
-// when its text cannot be held.
+// text of its every digit, see SelectText): the REAL as the decimal that is
+// the same double (RdbDoubleDecimalIn), never rounded (SQLite's driver gives
+// 15 digits, and 99999999999999.98 became 100000000000000.0); any other
+// value as SQLite gives it. A value of more integer digits than the
+// precision allows is refused by the writer, or here when its text cannot
+// be held (0.30000000000000004 in a DECIMAL(10,5)).
 bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
 {
     double v = 0;
@@ -337,7 +325,7 @@ bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, st
     const bool real = text.find_first_of(".eE") != std::string_view::npos && ParseDigits(b, c, got, &v, why);
     why->clear();
     const size_t room = b.size - 1;   // the field's, its terminator not counted
-    const std::string s = real ? DecimalText(v, room) : std::string(text);
+    const std::string s = real ? RdbDoubleDecimalIn(v, room) : std::string(text);
     if (s.size() > room || (real && !std::isfinite(v))) {
         *why = "column " + c.Name + ": not a decimal of its precision (" + s.substr(0, 40) + ")";
         return false;
@@ -484,32 +472,21 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
 }
 
 // What SQLite is asked for a column, whose driver gives a REAL with 15
-// significant digits and a text up to its first NUL byte: a REAL of a double
-// or decimal column as the text that reads back as it (quote() gives 20
-// digits where 15 do not; NULL, and any other value SQLite keeps in the
-// column, as they are, but a double column's text or blob quoted, so that
-// no text reads as a number); a text as its bytes, every one of them (CAST keeps
-// NULL, and gives a number's text as the driver does).
+// significant digits and a text or blob up to its first NUL byte: a REAL of
+// a double or decimal column as the text that reads back as it (see
+// RdbSqliteRealText); NULL, and any other value SQLite keeps in the column,
+// as they are, but a double column's text or blob quoted, so that no text
+// reads as a number; a text or binary column's value as its bytes, every
+// one of them, a REAL among them with every digit (RdbSqliteBytes).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
-    // A REAL in a text column as the shortest of 15, 16 or 17 significant
-    // digits that SQLite reads back as the same REAL (CAST gives 15, which
-    // lose 3.141592653589793's last digit).
-    if (IsText(c)) {
-        const std::string real = "CASE WHEN CAST(printf('%!.15g', " + name + ") AS REAL) = " + name +
-                                 " THEN printf('%!.15g', " + name + ") WHEN CAST(printf('%!.16g', " + name +
-                                 ") AS REAL) = " + name + " THEN printf('%!.16g', " + name + ") ELSE printf('%!.17g', " +
-                                 name + ") END";
-        return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + real + " ELSE " + name + " END AS BLOB)";
-    }
-    // A binary column's text whole: the driver gives it up to its first NUL.
-    if (c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
-        return "CAST(" + name + " AS BLOB)";
+    if (IsText(c) || c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
+        return RdbSqliteBytes(name);
+    const std::string real = "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name);
     if (KindOf(c) == RFK_DOUBLE)
-        return "CASE WHEN typeof(" + name + ") IN ('real', 'text', 'blob') THEN quote(" + name + ") ELSE " + name +
-               " END";
+        return real + " WHEN typeof(" + name + ") IN ('text', 'blob') THEN quote(" + name + ") ELSE " + name + " END";
     if (IsDecimal(c))
-        return "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
+        return real + " ELSE " + name + " END";
     return name;
 }
 
