@@ -60,9 +60,9 @@ bool RdbSameDecimal(std::string_view a, std::string_view b);
 // ("0.30000000000000004", "1e+308", "5e-324", "-0"); "inf", "-inf", "nan".
 std::string RdbDoubleText(double d);
 // A double as the decimal that reads back as it, without an exponent: an
-// integral double below 2^64 in magnitude by its exact digits
-// (9223372036854775808), any other by its shortest digits (0.1, 1e-5 as
-// 0.00001, 1e300 as 1 and 300 zeros); "" for an infinity or NaN.
+// integral double by its exact digits (9223372036854775808, 1e30 as
+// 1000000000000000019884624838656), any other by its shortest digits (0.1,
+// 1e-5 as 0.00001); "" for an infinity or NaN.
 std::string RdbDoubleDecimal(double d);
 // RdbDoubleDecimal where it has at most `room` characters, else the
 // double's shortest text with an exponent (RdbDoubleText): how a decimal

@@ -1333,6 +1333,99 @@ TEST_P(AplEdgeNumbers, EveryNumberArrivesInEveryBitOrIsRefusedByName)
     }
 }
 
+// PostgreSQL's numeric types (pg_type's int2, int4, int8, float4, float8,
+// numeric, and numeric with the type modifiers of a precision alone, a scale
+// of 0 and a scale past 15 digits) with the same edge values, each value
+// its own INSERT (one a type refuses is left out): PostgreSQL to PostgreSQL
+// every value arrives in the same bits (float8send, float4send) or digits
+// (numeric's text) or is refused naming its row and column; then the
+// conflict check against a target whose every value is its neighbour (the
+// next double, the last digit plus one) rejects every update and delete
+// under rule R and the target keeps every value.
+const char* const kPgNumberTypes[] = {
+    "int2", "int4", "int8", "float4", "float8", "numeric", "numeric(38)", "numeric(38,0)", "numeric(30,17)",
+    "numeric(10,5)",
+};
+
+TEST_F(AplValueMatrix, EveryPgNumberArrivesInEveryBitOrDigitOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    for (size_t t = 0; t < std::size(kPgNumberTypes); ++t) {
+        const std::string type = kPgNumberTypes[t], table = "pnum" + std::to_string(t);
+        const std::string src = src_ + "." + table, tgt = tgt_ + "." + table;
+        Pg("CREATE TABLE " + src + " (id int PRIMARY KEY, v " + type + "); CREATE TABLE " + tgt +
+           " (id int PRIMARY KEY, v " + type + ")");
+        for (size_t i = 0; i < std::size(kEdgeNumbers) - 1; ++i) {
+            std::string v = kEdgeNumbers[i];
+            for (const char* from : {"0.1 + 0.2", "1.0 / 3"})
+                if (v == from)
+                    v = v == "0.1 + 0.2" ? "0.1::float8 + 0.2::float8" : "1.0::float8 / 3";
+            const std::string sql = "INSERT INTO " + src + " VALUES (" + std::to_string(i + 1) + ", (" + v + ")::" + type + ")";
+            if (Exec(sql) == 0)
+                rdb->RDBCommitConn(td, conn_);
+            else
+                rdb->RDBRollbackConn(td, conn_);
+        }
+        const std::string exact = type == "float8"   ? "encode(float8send(v), 'hex')"
+                                  : type == "float4" ? "encode(float4send(v), 'hex')"
+                                                     : "v::text";
+        const auto read = [&](const std::string& from) {
+            std::map<int64_t, std::string> rows;
+            for (const auto& r : PgSelect("SELECT id, " + exact + " FROM " + from))
+                rows[std::stoll(*r[0])] = r[1].value_or("NULL");
+            return rows;
+        };
+        std::map<int64_t, std::string> left = read(src);
+        CliRun x;
+        for (size_t k = 0; k <= std::size(kEdgeNumbers); ++k) {
+            x = Extract("pg", src, table + ".xf");
+            if (x.Exit == 0)
+                break;
+            const std::optional<int64_t> key = RefusedKey(x.Output, left);
+            ASSERT_TRUE(key) << type << ": " << x.Output;
+            left.erase(*key);
+            Pg("DELETE FROM " + src + " WHERE id = " + std::to_string(*key));
+        }
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", true);
+        const std::map<int64_t, std::string> target = read(tgt);
+        for (const auto& [id, want] : left) {
+            const auto have = target.find(id);
+            if (have == target.end())
+                EXPECT_NE(a.Output.find("row with key id=" + std::to_string(id) + ":"), std::string::npos)
+                    << type << " " << kEdgeNumbers[id - 1] << ": " << a.Output;
+            else
+                EXPECT_EQ(have->second, want) << type << " " << kEdgeNumbers[id - 1] << " changed, exit " << a.Exit;
+        }
+        // Each arrived value's neighbour in the target.
+        const std::string next = type == "float8"   ? "CASE WHEN v = 0 THEN 5e-324 ELSE v * (1 - 1.2e-16) END"
+                                 : type == "float4" ? "CASE WHEN v = 0 THEN '1.4e-45'::float4 ELSE v * (1 - 6e-8::float4) END"
+                                 : type.rfind("int", 0) == 0
+                                     ? "CASE WHEN v > 0 THEN v - 1 ELSE v + 1 END"
+                                     : "v + CASE WHEN scale(v) > 0 THEN power(10::numeric, -scale(v)) ELSE 1 END";
+        Pg("UPDATE " + tgt + " SET v = " + next + " WHERE v = v");
+        const std::map<int64_t, std::string> neighbours = read(tgt);
+        std::set<int64_t> changed;
+        for (const auto& [id, v] : neighbours)
+            if (target.count(id) && target.at(id) != v)
+                changed.insert(id);
+        if (changed.empty())
+            continue;
+        for (const char* action : {"update", "delete"}) {
+            ASSERT_EQ(Extract("pg", src, table + "." + action + " --action " + std::string(action)).Exit, 0);
+            const CliRun c = vym_.Run("apply " + home_ + "/" + table + "." + action + " pg --creator " + tgt_ +
+                                      " --mode update --conflicts " + home_ + "/" + table + "." + action + " --rule R" +
+                                      (std::string(action) == "delete" ? " --deletes" : ""));
+            EXPECT_EQ(CountsOf(c.Output, tgt).Errors, static_cast<int>(changed.size())) << type << ": " << c.Output;
+            const std::map<int64_t, std::string> after = read(tgt);
+            for (int64_t id : changed)
+                EXPECT_EQ(after.count(id) ? after.at(id) : "gone", neighbours.at(id))
+                    << type << " " << kEdgeNumbers[id - 1] << " (" << action << ")";
+        }
+    }
+}
+
 // Shares of kLiteTypeNames: [first, second).
 INSTANTIATE_TEST_SUITE_P(IntegerRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));
 INSTANTIATE_TEST_SUITE_P(IntegerRuleB, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{3, 6}));
