@@ -1347,11 +1347,14 @@ const char* const kPgNumberTypes[] = {
     "numeric(10,5)",
 };
 
-TEST_F(AplValueMatrix, EveryPgNumberArrivesInEveryBitOrDigitOrIsRefusedByName)
+// Run in shares of the types, each a suite of its own, side by side.
+class AplPgEdgeNumbers : public AplValueMatrix, public ::testing::WithParamInterface<std::pair<size_t, size_t>> {};
+
+TEST_P(AplPgEdgeNumbers, EveryPgNumberArrivesInEveryBitOrDigitOrIsRefusedByName)
 {
     if (!pg_)
         GTEST_SKIP() << "VYM_PG is not set";
-    for (size_t t = 0; t < std::size(kPgNumberTypes); ++t) {
+    for (size_t t = GetParam().first; t < GetParam().second && t < std::size(kPgNumberTypes); ++t) {
         const std::string type = kPgNumberTypes[t], table = "pnum" + std::to_string(t);
         const std::string src = src_ + "." + table, tgt = tgt_ + "." + table;
         Pg("CREATE TABLE " + src + " (id int PRIMARY KEY, v " + type + "); CREATE TABLE " + tgt +
@@ -1436,5 +1439,10 @@ INSTANTIATE_TEST_SUITE_P(RealRule, AplEdgeNumbers, ::testing::Values(std::pair<s
 INSTANTIATE_TEST_SUITE_P(NumericRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{23, 26}));
 INSTANTIATE_TEST_SUITE_P(NumericRuleB, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{26, 28}));
 INSTANTIATE_TEST_SUITE_P(NoRule, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{28, 31}));
+// Shares of kPgNumberTypes.
+INSTANTIATE_TEST_SUITE_P(PgIntegers, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));
+INSTANTIATE_TEST_SUITE_P(PgFloats, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{3, 5}));
+INSTANTIATE_TEST_SUITE_P(PgNumerics, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{5, 8}));
+INSTANTIATE_TEST_SUITE_P(PgScaledNumerics, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{8, 10}));
 
 }  // namespace
