@@ -34,10 +34,11 @@ std::string SqliteRealText(double d)
 namespace {
 
 // Whether `t` is a text a REAL is written as (by SQLite or by the extract:
-// 15 to 17 significant digits, as few as read back as `d`): the digits of
+// up to 17 significant digits, as few as read back as `d`): the digits of
 // `d` rounded to as many as `t` has, no more than 17, without a leading
-// zero, a trailing zero of the fraction (but "2.0") or a '+'. SQLite keeps
-// the REAL it names exactly, so its text names the value stored.
+// zero, a trailing zero of the fraction (but "2.0"), a '+', a blank or a
+// point without a digit on each side. SQLite keeps the REAL it names
+// exactly, so its text names the value stored.
 bool IsRealText(const std::string& t, double d)
 {
     RdbDecDigits n;
@@ -46,6 +47,10 @@ bool IsRealText(const std::string& t, double d)
     const size_t e = t.find_first_of("eE");
     const std::string mantissa = t.substr(0, e);
     const size_t point = mantissa.find('.');
+    const size_t first = mantissa[0] == '-' ? 1 : 0;
+    if (first >= mantissa.size() || !std::isdigit(static_cast<unsigned char>(mantissa[first])) ||
+        !std::isdigit(static_cast<unsigned char>(mantissa.back())) || t.find_first_of(" \t\n\v\f\r") != std::string::npos)
+        return false;   // ".5", "5.", blanks: SQLite writes none of them so
     const size_t ints = mantissa.find_first_of("123456789");
     if (ints != std::string::npos && ints < point && mantissa.find('0') < ints)
         return false;   // a leading zero
@@ -107,8 +112,15 @@ bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored
         *stored = std::to_string(static_cast<int64_t>(d));
         return true;
     }
-    *stored = IsRealText(t, d) ? t : SqliteRealText(d);
+    *stored = SqliteRealText(d);
     return true;
+}
+
+bool SqliteKeepsReal(const std::string& v)
+{
+    char* end = nullptr;
+    const double d = v.empty() ? 0 : std::strtod(v.c_str(), &end);
+    return !v.empty() && end == v.c_str() + v.size() && IsRealText(v, d);
 }
 
 namespace {

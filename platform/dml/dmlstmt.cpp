@@ -326,6 +326,10 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
     std::string stored;
     if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
         return "";
+    // A REAL's every digit (the extract's text of a REAL in such a column)
+    // is that REAL, which SQLite keeps, though it writes it back with 15.
+    if (stored.find_first_of(".eEI") != std::string::npos && SqliteKeepsReal(v))
+        return "";
     const char a = s.affinity[i];
     return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the text " + v.substr(0, 40) +
            ", which SQLite would store as the number " + stored + " (the column's declared type gives it " +
