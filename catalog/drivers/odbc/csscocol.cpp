@@ -324,19 +324,16 @@ bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
     for (const char* type : {"oid", "xid", "cid"})
         if (strcasecmp(name.c_str(), type) == 0)
             MakeBigint(r);
-    // A bit string travels as the text of its bits, one character each:
-    // psqlODBC gives varbit(n) a size of its own (4 for varbit(8), 1 for
-    // varbit(5)), which its values do not fit; the type modifier is n, -1
-    // for one of no length, a long text.
+    // A bit varying travels as the long text of its bits, one character
+    // each: psqlODBC gives varbit(n) a size and a type modifier of its own
+    // (4 for varbit(8), 1 for varbit(5)), which its values do not fit and
+    // from which n cannot be told.
     if (strcasecmp(name.c_str(), "varbit") == 0 || strcasecmp(name.c_str(), "bit varying") == 0) {
-        if (r->TypModLen > 0 && r->TypMod > 0) {
-            r->Precision = r->Length = r->TypMod;
-            r->PrecisionLen = r->LengthLen = sizeof r->Length;
-        } else {
-            r->DataType = SQL_LONGVARCHAR;
-            r->Length = SQL_NO_TOTAL;
-            r->LengthLen = sizeof r->Length;
-        }
+        r->DataType = SQL_LONGVARCHAR;
+        r->Length = SQL_NO_TOTAL;
+        r->LengthLen = sizeof r->Length;
+        r->Precision = 0;
+        r->PrecisionLen = SQL_NULL_DATA;
         return true;
     }
     const bool numeric = r->DataType == SQL_NUMERIC || r->DataType == SQL_DECIMAL;
