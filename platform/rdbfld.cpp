@@ -257,14 +257,24 @@ std::string RdbDoubleDecimal(double d)
 {
     if (!std::isfinite(d))
         return "";
-    char text[400];
-    if (std::trunc(d) == d && std::fabs(d) < 18446744073709551616.0) {
-        // glibc writes a double's exact digits.
-        std::snprintf(text, sizeof text, "%.0f", d == 0 ? 0.0 : d);
-        return text;
-    }
-    const auto r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
-    return std::string(text, r.ptr);
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    const std::string_view t(text, static_cast<size_t>(r.ptr - text));   // [-]d[.ddd]e[+-]x
+    const bool neg = t[0] == '-';
+    const size_t e = t.find('e');
+    std::string digits;
+    for (size_t i = neg ? 1 : 0; i < e; ++i)
+        if (t[i] != '.')
+            digits += t[i];
+    const long point = std::strtol(std::string(t.substr(e + 1)).c_str(), nullptr, 10) + 1;   // digits before the point
+    std::string fixed;
+    if (point <= 0)
+        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return neg ? "-" + fixed : fixed;
 }
 
 std::string RdbDoubleDecimalIn(double d, size_t room)

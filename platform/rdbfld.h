@@ -59,10 +59,10 @@ bool RdbSameDecimal(std::string_view a, std::string_view b);
 // A double as the shortest text that reads back as it, in C's form
 // ("0.30000000000000004", "1e+308", "5e-324", "-0"); "inf", "-inf", "nan".
 std::string RdbDoubleText(double d);
-// A double as the decimal that reads back as it, without an exponent: an
-// integral double by its exact digits (9223372036854775808, 1e30 as
-// 1000000000000000019884624838656), any other by its shortest digits (0.1,
-// 1e-5 as 0.00001); "" for an infinity or NaN.
+// A double as the decimal that reads back as it, without an exponent: its
+// shortest digits (0.1, 0.30000000000000004, 1e-5 as 0.00001, 1e30 as 1 and
+// 30 zeros, 2^63 as 9223372036854776000: the same double, as a decimal
+// that went through one comes back); "" for an infinity or NaN.
 std::string RdbDoubleDecimal(double d);
 // RdbDoubleDecimal where it has at most `room` characters, else the
 // double's shortest text with an exponent (RdbDoubleText): how a decimal

@@ -218,7 +218,7 @@ bool ShortestFixed(double d, bool single, std::string* out)
 // A floating value as the decimal text of a column of precision `prec` and
 // scale `scale`: the decimal that reads back as the same double (see
 // RdbDoubleDecimal: 0.1 + 0.2 is 0.30000000000000004, 2^63 is
-// 9223372036854775808), never rounded; false when it has more integer
+// 9223372036854776000), never rounded; false when it has more integer
 // digits than the precision allows or more fraction digits than the
 // scale (Inexact names such a value first where the target would round it
 // away). Precision 0: no limit known, the exponent form where the digits
@@ -501,10 +501,7 @@ std::string SqliteDecimalLoss(const std::string& s)
     char text[400];
     const auto r = std::to_chars(text, text + sizeof text, d);
     const std::string kept(text, r.ptr);
-    // The shortest digits of the double, or its exact ones (a REAL's
-    // 9223372036854775808).
-    const bool same = NormalDecimal(kept) == NormalDecimal(s) || NormalDecimal(RdbDoubleDecimal(d)) == NormalDecimal(s);
-    return std::isfinite(d) && same ? "" : kept;
+    return std::isfinite(d) && NormalDecimal(kept) == NormalDecimal(s) ? "" : kept;
 }
 
 // The shortest text that reads back as the same double, or float.

@@ -101,11 +101,11 @@ TEST(XfmConv, FloatingIntoDecimal)
         {1.5, 3, 3, "REFUSED"},
         {1e-300, 12, 2, "REFUSED"},
         {1.5e15, 20, 2, "1500000000000000"},
-        {9223372036854775808.0, 38, 0, "9223372036854775808"},   // 2^63 by its exact digits
+        {9223372036854775808.0, 38, 0, "9223372036854776000"},   // 2^63: the same double
         {9007199254740992.0, 16, 0, "9007199254740992"},
         {2.5, 0, 0, "2.5"},                  // precision unknown: the digits as they are
         {-1e-5, 0, 0, "-0.00001"},
-        {1e30, 0, 0, "1000000000000000019884624838656"},   // an integral double by its exact digits
+        {1e30, 0, 0, "1000000000000000000000000000000"},   // its shortest digits, the same double
         {1e300, 0, 0, "1e+300"},             // past a free decimal's 40 characters
         {inf, 12, 2, "REFUSED"},
         {-inf, 12, 2, "REFUSED"},
