@@ -930,7 +930,7 @@ TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".ledger").Errors, 4) << a.Output;
     for (const char* id : {"7", "9", "10", "11"})
-        EXPECT_NE(a.Output.find(tgt_ + ".ledger row with key id=" + id + ": the value of column amount is the double "),
+        EXPECT_NE(a.Output.find(tgt_ + ".ledger row " + id + ": the value of column amount is the double "),
                   std::string::npos)
             << a.Output;
     EXPECT_NE(a.Output.find("is the double 0.30000000000000004, which DECIMAL(12,2) cannot hold (more than 2 digits "
@@ -1018,7 +1018,7 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".measure").Errors, 2) << a.Output;
     for (const char* id : {"5", "6"})
-        EXPECT_NE(a.Output.find(tgt_ + ".measure row with key id=" + id + ": the value of column w is the double "),
+        EXPECT_NE(a.Output.find(tgt_ + ".measure row " + id + ": the value of column w is the double "),
                   std::string::npos)
             << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
