@@ -906,10 +906,12 @@ std::string Affinity(std::string type)
 }
 
 // What SQLite gives of a value v: a text's or binary's bytes in hex (a
-// number's text's, when `bytes`), else a REAL's every digit, another as its text.
+// number's text's, when `bytes`: a -0 with its sign, which CAST drops),
+// else a REAL's every digit, another as its text.
 std::string Read(bool bytes)
 {
-    return bytes ? "CASE WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
+    return bytes ? "CASE WHEN typeof(v) = 'real' AND v = 0 AND atan2(v, -1) < 0 THEN hex('-0.0') "
+                   "WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
                  : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE CAST(v AS TEXT) END";
 }
 
@@ -956,7 +958,10 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
             del += "DELETE FROM c" + std::to_string(t) + ";";
         return del;
     }() + "COMMIT;");
-    const std::string read = "SELECT id, typeof(v), quote(v), hex(v) FROM ";
+    // hex() of a REAL -0 drops its sign, as CAST does: read with it.
+    const std::string read =
+        "SELECT id, typeof(v), quote(v), CASE WHEN typeof(v) = 'real' AND v = 0 AND atan2(v, -1) < 0 THEN hex('-0.0') "
+        "ELSE hex(v) END FROM ";
     std::map<std::string, std::vector<std::vector<std::string>>> source;
     for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
         source["c" + std::to_string(t)] = Split(HomeRows("lite.db", read + "c" + std::to_string(t) + " ORDER BY id"));
