@@ -151,23 +151,28 @@ bool ValuesEqual(const s_COLCmprList& o, const RDB_ColDef& c, const char* a, con
     RdbFieldShapeOf(c, &shape);
     RdbFieldKind k = RdbFieldKindOf(c);
     switch (c.DataType) {
+    // A floating value is the same only in every bit (-0 is not 0, a NaN
+    // is the same NaN): a change past the 15th digit is a change.
     case RDB_DT_REAL: {
         float x, y;
         std::memcpy(&x, a, 4);
         std::memcpy(&y, b, 4);
-        return o.FuzzyFloatCmpr ? NearlyEqual(x, y, 1e-6) : x == y;
+        return o.FuzzyFloatCmpr ? NearlyEqual(x, y, 1e-6) : std::memcmp(a, b, 4) == 0;
     }
     case RDB_DT_DOUBLE: {
         double x, y;
         std::memcpy(&x, a, 8);
         std::memcpy(&y, b, 8);
-        return o.FuzzyFloatCmpr ? NearlyEqual(x, y, 1e-12) : x == y;
+        return o.FuzzyFloatCmpr ? NearlyEqual(x, y, 1e-12) : std::memcmp(a, b, 8) == 0;
     }
+    case RDB_DT_DECIMALF:
     case RDB_DT_DECIMAL:
+    case RDB_DT_FLOATNUM:
+    case RDB_DT_NUMBER:
     case RDB_DT_NUMERIC:
-        // The same number in other forms ("1.5", "1.50") is equal.
-        return std::strtod(std::string(a, strnlen(a, shape.size)).c_str(), nullptr) ==
-               std::strtod(std::string(b, strnlen(b, shape.size)).c_str(), nullptr);
+        // The same number in other forms ("1.5", "1.50") is equal; any
+        // other digit differs, however far from the point.
+        return RdbSameDecimal(std::string_view(a, strnlen(a, shape.size)), std::string_view(b, strnlen(b, shape.size)));
     case RDB_DT_TIME:
     case RDB_DT_TIMESTAMP:
     case RDB_DT_DATETIME:

@@ -1,7 +1,10 @@
 // rdbfld - record layout of column values by generic data type.
 #include "rdbfld.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -185,3 +188,97 @@ bool RdbFieldText(const RDB_ColDef& c, const char* p, char decPoint, std::string
     return true;
 }
 
+
+bool RdbNormalDecimal(std::string_view s, RdbDecDigits* out)
+{
+    const char* blanks = " \t\n\v\f\r";
+    const size_t b = s.find_first_not_of(blanks);
+    if (b == std::string_view::npos)
+        return false;
+    s = s.substr(b, s.find_last_not_of(blanks) - b + 1);
+    RdbDecDigits d;
+    size_t i = 0;
+    if (s[i] == '-' || s[i] == '+')
+        d.neg = s[i++] == '-';
+    long fraction = 0;
+    bool point = false;
+    size_t seen = 0;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        d.digits += s[i];
+        ++seen;
+        fraction += point ? 1 : 0;
+    }
+    if (seen == 0)
+        return false;
+    long e = 0;
+    if (i < s.size()) {
+        const char* from = s.data() + i + 1;
+        const char* end = s.data() + s.size();
+        if (from < end && *from == '+')
+            ++from;
+        const auto [at, ec] = std::from_chars(from, end, e);
+        if (ec != std::errc() || at != end)
+            return false;
+    }
+    d.exp = e - fraction;
+    const size_t last = d.digits.find_last_not_of('0');
+    d.exp += last == std::string::npos ? 0 : static_cast<long>(d.digits.size() - last - 1);
+    d.digits.erase(last == std::string::npos ? 0 : last + 1);
+    d.digits.erase(0, std::min(d.digits.find_first_not_of('0'), d.digits.size()));
+    if (d.digits.empty())
+        d = RdbDecDigits{};
+    *out = d;
+    return true;
+}
+
+bool RdbSameDecimal(std::string_view a, std::string_view b)
+{
+    RdbDecDigits x, y;
+    if (RdbNormalDecimal(a, &x) && RdbNormalDecimal(b, &y))
+        return x == y;
+    return a == b;
+}
+
+std::string RdbDoubleText(double d)
+{
+    if (std::isnan(d))
+        return "nan";
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
+}
+
+std::string RdbDoubleDecimal(double d)
+{
+    if (!std::isfinite(d))
+        return "";
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    const std::string_view t(text, static_cast<size_t>(r.ptr - text));   // [-]d[.ddd]e[+-]x
+    const bool neg = t[0] == '-';
+    const size_t e = t.find('e');
+    std::string digits;
+    for (size_t i = neg ? 1 : 0; i < e; ++i)
+        if (t[i] != '.')
+            digits += t[i];
+    const long point = std::strtol(std::string(t.substr(e + 1)).c_str(), nullptr, 10) + 1;   // digits before the point
+    std::string fixed;
+    if (point <= 0)
+        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    return neg ? "-" + fixed : fixed;
+}
+
+std::string RdbDoubleDecimalIn(double d, size_t room)
+{
+    std::string s = RdbDoubleDecimal(d);
+    return s.size() <= room || !std::isfinite(d) ? s : RdbDoubleText(d);
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Shape of one field: `size` bytes on a `align`-byte boundary.
 struct RdbFieldShape {
@@ -39,6 +40,34 @@ int64_t RdbFieldInt(const char* p, RdbFieldKind k);
 // `decPoint`) or bytes; false for a field whose length lies outside its
 // column.
 bool RdbFieldText(const RDB_ColDef& c, const char* p, char decPoint, std::string* out);
+
+// A number's exact value in one form, whatever its text: its sign, its
+// digits without leading and trailing zeros and the power of ten of the
+// last of them ("1.50", "1.5" and "15e-1" alike; zero has no sign).
+struct RdbDecDigits {
+    bool neg = false;
+    std::string digits;
+    long exp = 0;
+    bool operator==(const RdbDecDigits&) const = default;
+};
+// False, leaving *out as it is, for a text that is no decimal number
+// ([+-]digits[.digits][e[+-]digits], blanks around it allowed).
+bool RdbNormalDecimal(std::string_view s, RdbDecDigits* out);
+// Whether two values of a column of numbers are the same number exactly:
+// decimal texts by their digits, any other text (NaN, Infinity) by its bytes.
+bool RdbSameDecimal(std::string_view a, std::string_view b);
+// A double as the shortest text that reads back as it, in C's form
+// ("0.30000000000000004", "1e+308", "5e-324", "-0"); "inf", "-inf", "nan".
+std::string RdbDoubleText(double d);
+// A double as the decimal that reads back as it, without an exponent: its
+// shortest digits (0.1, 0.30000000000000004, 1e-5 as 0.00001, 1e30 as 1 and
+// 30 zeros, 2^63 as 9223372036854776000: the same double, as a decimal
+// that went through one comes back); "" for an infinity or NaN.
+std::string RdbDoubleDecimal(double d);
+// RdbDoubleDecimal where it has at most `room` characters, else the
+// double's shortest text with an exponent (RdbDoubleText): how a decimal
+// field takes a double (a SQLite REAL in a decimal column).
+std::string RdbDoubleDecimalIn(double d, size_t room);
 
 // Lays the columns of `list` out one after another on their boundaries,
 // with a 16-bit null indicator before each nullable value when `indicators`

@@ -7,6 +7,8 @@
 #include <sqlext.h>
 #include <strings.h>
 
+#include <string>
+
 // SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
 // 'l' UTF-16le, 'b' UTF-16be, '?' when it cannot be read (the texts' bytes
 // could not be told apart then).
@@ -27,4 +29,29 @@ inline char RdbSqliteEncoding(SQLHDBC dbc)
            : strcasecmp(name, "UTF-16le") == 0 ? 'l'
            : strcasecmp(name, "UTF-16be") == 0 ? 'b'
                                                : '?';
+}
+
+// The SQL that writes the SQLite REAL `name` as a text that reads back as
+// it, by SQLite and by strtod alike: the first of 15, 16 and 17 significant
+// digits that SQLite reads back as the same REAL, else quote()'s 20 (its
+// printf gives 1.7976931348623156e+308 for the largest double); -0 as
+// "-0.0", which printf and quote() give as 0.0 (atan2 tells its sign).
+// The driver gives a REAL with 15 digits, as text and as a double alike.
+inline std::string RdbSqliteRealText(const std::string& name)
+{
+    const auto digits = [&](const char* n) { return "printf('%!." + std::string(n) + "g', " + name + ")"; };
+    std::string sql = "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0'";
+    for (const char* n : {"15", "16", "17"})
+        sql += " WHEN CAST(" + digits(n) + " AS REAL) = " + name + " THEN " + digits(n);
+    return sql + " ELSE quote(" + name + ") END";
+}
+
+// The SQL that reads a SQLite value as its bytes, every one of them (CAST
+// keeps NULL; the driver gives a text or blob up to its first NUL), a REAL
+// as RdbSqliteRealText writes it: how the extract and the row a conflict
+// check reads take a text or binary column's values alike.
+inline std::string RdbSqliteBytes(const std::string& name)
+{
+    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " ELSE " + name +
+           " END AS BLOB)";
 }

@@ -2,6 +2,8 @@
 // a text that reads as a number into that number, and what they store.
 #include "dmlint.h"
 
+#include "../rdbfld.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -28,6 +30,39 @@ std::string SqliteRealText(double d)
         s.insert(s.find('e'), ".0");
     return s;
 }
+
+namespace {
+
+// Whether `t` is a text a REAL is written as (by SQLite or by the extract:
+// up to 17 significant digits, as few as read back as `d`): the digits of
+// `d` rounded to as many as `t` has, no more than 17, without a leading
+// zero, a trailing zero of the fraction (but "2.0"), a '+', a blank or a
+// point without a digit on each side. SQLite keeps the REAL it names
+// exactly, so its text names the value stored.
+bool IsRealText(const std::string& t, double d)
+{
+    RdbDecDigits n;
+    if (!std::isfinite(d) || t[0] == '+' || !RdbNormalDecimal(t, &n) || n.digits.empty() || n.digits.size() > 17)
+        return false;
+    const size_t e = t.find_first_of("eE");
+    const std::string mantissa = t.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const size_t first = mantissa[0] == '-' ? 1 : 0;
+    if (first >= mantissa.size() || !std::isdigit(static_cast<unsigned char>(mantissa[first])) ||
+        !std::isdigit(static_cast<unsigned char>(mantissa.back())) || t.find_first_of(" \t\n\v\f\r") != std::string::npos)
+        return false;   // ".5", "5.", blanks: SQLite writes none of them so
+    const size_t ints = mantissa.find_first_of("123456789");
+    if (ints != std::string::npos && ints < point && mantissa.find('0') < ints)
+        return false;   // a leading zero
+    if (point != std::string::npos && mantissa.back() == '0' && mantissa.size() != point + 2)
+        return false;   // a trailing zero (but "2.0")
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", static_cast<int>(n.digits.size()), d);
+    RdbDecDigits want;
+    return RdbNormalDecimal(text, &want) && want == n;
+}
+
+}  // namespace
 
 bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored)
 {
@@ -79,6 +114,13 @@ bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored
     }
     *stored = SqliteRealText(d);
     return true;
+}
+
+bool SqliteKeepsReal(const std::string& v)
+{
+    char* end = nullptr;
+    const double d = v.empty() ? 0 : std::strtod(v.c_str(), &end);
+    return !v.empty() && end == v.c_str() + v.size() && IsRealText(v, d);
 }
 
 namespace {

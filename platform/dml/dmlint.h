@@ -28,6 +28,12 @@ std::string SqliteRealText(double d);
 // "1.50" as 1.5, "12.0" as 12 (but under REAL affinity 12.0), "012" as 12.
 // False when it keeps the text (TEXT and BLOB affinity keep every one).
 bool SqliteStoredNumber(const std::string& v, char affinity, std::string* stored);
+// Whether SQLite keeps the number the text `v` names exactly, as the REAL
+// that reads back as it, and `v` is how that REAL is written (its digits
+// rounded to as many as `v` has, up to 17, with no leading or trailing
+// zero, blank or '+': 3.141592653589793, 0.30000000000000004, 2.0): a REAL
+// of a column its driver describes as a text arrives so, and is kept.
+bool SqliteKeepsReal(const std::string& v);
 // Each column's declared type by its name in lower case, as the statement
 // `pragma` (PRAGMA table_info) gives them; none when it fails.
 std::map<std::string, std::string> SqliteDeclaredTypes(SQLHDBC dbc, const std::string& pragma);

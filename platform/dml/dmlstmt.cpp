@@ -12,6 +12,7 @@
 #include "rdbchars.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,7 @@ struct Stmt {
     int16_t nullKey = 0;
     bool keyed = false;          // an update or delete of the row of a key
     bool textBytes = false;      // a select reading its texts as their bytes
+    bool exactReals = false;     // a select reading SQLite's REAL values whole (see SelectList)
     std::vector<char> affinity;  // per value parameter: SQLite's affinity where it makes a text a number, else 0
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
@@ -234,6 +236,13 @@ bool IsTextColumn(const RDB_ColDef& c)
     return k == RFK_VAR_TEXT || k == RFK_FIXED_TEXT || (k == RFK_LOB && c.DataType == RDB_DT_CLOB);
 }
 
+// A column of bytes: a fixed or variable binary, or a binary large object.
+bool IsBinaryColumn(const RDB_ColDef& c)
+{
+    const RdbFieldKind k = RdbFieldKindOf(c);
+    return k == RFK_VAR_BIN || k == RFK_FIXED_BIN || (k == RFK_LOB && c.DataType == RDB_DT_BLOB);
+}
+
 // A column of numbers: an integer, a floating or a decimal one.
 bool IsNumberColumn(const RDB_ColDef& c)
 {
@@ -317,6 +326,10 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
     std::string stored;
     if (i >= s.affinity.size() || !s.affinity[i] || !SqliteStoredNumber(v, s.affinity[i], &stored) || stored == v)
         return "";
+    // A REAL's every digit (the extract's text of a REAL in such a column)
+    // is that REAL, which SQLite keeps, though it writes it back with 15.
+    if (stored.find_first_of(".eEI") != std::string::npos && SqliteKeepsReal(v))
+        return "";
     const char a = s.affinity[i];
     return std::string("the value of column ") + s.params[i].e.ColDef.pColName + " is the text " + v.substr(0, 40) +
            ", which SQLite would store as the number " + stored + " (the column's declared type gives it " +
@@ -327,19 +340,33 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 // NUL byte: in a database of UTF-8 texts each text is selected as its bytes,
 // every one of them (CAST keeps NULL), so that a row compares with what the
 // extract file holds. The bytes of UTF-16 texts are left to the driver.
+//
+// SQLite's driver gives a REAL with 15 significant digits, as text and as a
+// double alike, and a binary up to a text's first NUL byte: a REAL of a
+// number column is selected as RdbSqliteRealText writes it (every digit
+// that reads back as it, a -0 with its sign), which FetchField reads itself, and a binary column's value
+// as its bytes (a text in it whole), so that a row compares with what the
+// extract file holds in every bit and digit.
 bool SelectList(Stmt& s, std::string* why)
 {
-    s.textBytes = RdbProductOf(s.conn) == RdbProduct::SQLite && RdbSqliteEncoding(RdbOdbcHandle(s.conn)) == 0;
+    const bool sqlite = RdbProductOf(s.conn) == RdbProduct::SQLite;
+    s.textBytes = sqlite && RdbSqliteEncoding(RdbOdbcHandle(s.conn)) == 0;
+    s.exactReals = sqlite;
     for (size_t i = 0; i < s.results.size(); ++i) {
         const RDB_ColDef& c = s.results[i].e.ColDef;
-        const bool cast = s.textBytes && IsTextColumn(c);
-        s.text += i ? ", " : "";
-        s.text += cast ? "CAST(" : "";
-        if (!AppendName(s.conn, c.pColName, &s.text)) {
+        std::string name;
+        if (!AppendName(s.conn, c.pColName, &name)) {
             *why = std::string("the name ") + c.pColName + " cannot be delimited";
             return false;
         }
-        s.text += cast ? " AS BLOB)" : "";
+        s.text += i ? ", " : "";
+        if ((s.textBytes && IsTextColumn(c)) || (sqlite && IsBinaryColumn(c)))
+            s.text += RdbSqliteBytes(name);
+        else if (sqlite && IsNumberColumn(c) && RdbFieldKindOf(c) != RFK_INT8 && RdbFieldKindOf(c) != RFK_INT16 &&
+                 RdbFieldKindOf(c) != RFK_INT32 && RdbFieldKindOf(c) != RFK_INT64)
+            s.text += "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " ELSE " + name + " END";
+        else
+            s.text += name;
     }
     return true;
 }
@@ -891,6 +918,52 @@ int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
     return 0;
 }
 
+// A number column's value of SQLite as SelectList selects it: a REAL as
+// RdbSqliteRealText writes it, read here into the double it is (or, for a decimal
+// column, the decimal that reads back as it); an INTEGER's digits and any
+// other value as the driver gives them.
+int16_t FetchSqliteNumber(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
+{
+    const RDB_ColDef& c = f.e.ColDef;
+    const RdbFieldKind k = RdbFieldKindOf(c);
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    char text[512] = {};
+    SQLLEN ind = 0;
+    const SQLRETURN r = SQLGetData(s.h, n, SQL_C_CHAR, text, sizeof text, &ind);
+    if (!Ok(r))
+        return DbError(s, "DMLSelectFetch");
+    if (ind == SQL_NULL_DATA) {
+        *null = true;
+        return 0;
+    }
+    const size_t got = ind == SQL_NO_TOTAL || ind < 0 ? std::strlen(text) : std::min<size_t>(ind, sizeof text - 1);
+    const std::string_view v(text, got);
+    double d = 0;
+    const auto [at, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+    const bool number = (ec == std::errc() || ec == std::errc::result_out_of_range) && at == v.data() + v.size();
+    if (ec == std::errc::result_out_of_range || !number)
+        d = std::strtod(text, nullptr);   // SQLite writes an infinity as 9.0e+999
+    if (k == RFK_DOUBLE || k == RFK_FLOAT) {
+        if (k == RFK_DOUBLE) {
+            std::memcpy(p, &d, sizeof d);
+        } else {
+            const auto x = static_cast<float>(d);
+            std::memcpy(p, &x, sizeof x);
+        }
+        return 0;
+    }
+    const bool real = number && v.find_first_of(".eE") != std::string_view::npos;
+    std::string digits = real ? RdbDoubleDecimalIn(d, shape.size - 1) : std::string(v);
+    // A value longer than the field (a REAL of 17 digits in a DECIMAL(10,5),
+    // which no extract carries) reads as '?' and its first characters: no
+    // decimal, it equals no value of a file, and the row compares as changed.
+    if (digits.size() > shape.size - 1)
+        digits = ("?" + digits).substr(0, shape.size - 1);
+    std::memcpy(p, digits.data(), digits.size());
+    return 0;
+}
+
 // Column n of the current row into its field. A value longer than its field
 // is refused, never cut.
 int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
@@ -904,6 +977,10 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
     bool null = false;
     if (k == RFK_LOB) {
         if (int16_t rc = FetchLob(s, f, n, p, &null))
+            return rc;
+    } else if (s.exactReals && IsNumberColumn(c) && k != RFK_INT8 && k != RFK_INT16 && k != RFK_INT32 &&
+               k != RFK_INT64) {
+        if (int16_t rc = FetchSqliteNumber(s, f, n, p, &null))
             return rc;
     } else {
         SQLSMALLINT ct = CTypeOf(k, c.DataType);

@@ -198,19 +198,6 @@ bool DecToInt(const std::string& s, int64_t* out)
     return true;
 }
 
-// Adds one at the last digit of a digit string; true when it carries out.
-bool BumpDigits(std::string* d)
-{
-    for (size_t i = d->size(); i-- > 0;) {
-        if ((*d)[i] != '9') {
-            ++(*d)[i];
-            return false;
-        }
-        (*d)[i] = '0';
-    }
-    return true;
-}
-
 // A double (or, `single`, a float) as decimal text without an exponent, or
 // with one where that is longer than a decimal field of no precision holds
 // (1e-300): see FewestFixed.
@@ -229,51 +216,32 @@ bool ShortestFixed(double d, bool single, std::string* out)
 }
 
 // A floating value as the decimal text of a column of precision `prec` and
-// scale `scale`; false when it does not fit. The value is taken at the 15
-// significant digits a double holds faithfully (0.1 + 0.2 is 0.3, 1.005 is
-// 1.005 and not the binary 1.00499...), rounded half away from zero at the
-// scale as the database rounds a decimal it is given; one more integer digit
-// than the precision allows refuses the value rather than cut it. Precision
-// 0: no limit known, the double's own shortest text (every digit that tells
-// it from its neighbours: 12345678901234568 stays so).
+// scale `scale`: the decimal that reads back as the same double (see
+// RdbDoubleDecimal: 0.1 + 0.2 is 0.30000000000000004, 2^63 is
+// 9223372036854776000), never rounded; false when it has more integer
+// digits than the precision allows or more fraction digits than the
+// scale (Inexact names such a value first where the target would round it
+// away). Precision 0: no limit known, the exponent form where the digits
+// are longer than such a field holds (1e-300).
 bool RealToDec(double d, bool single, int prec, int scale, std::string* out)
 {
     if (!std::isfinite(d))
         return false;
-    if (prec <= 0)
-        return ShortestFixed(d, single, out);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", d);   // [-]d.dddddddddddddde[+-]x
-    const char* p = buf;
-    const bool neg = *p == '-';
-    if (neg)
-        ++p;
-    std::string digits(1, *p);
-    digits.append(p + 2, 14);
-    const int exp = std::atoi(std::strchr(p, 'e') + 1);
-    // The point stands after digit exp + 1.
-    std::string ip = "0", fp;
-    if (exp >= 0) {
-        digits.resize(std::max<size_t>(digits.size(), static_cast<size_t>(exp) + 1), '0');
-        ip = digits.substr(0, static_cast<size_t>(exp) + 1);
-        fp = digits.substr(static_cast<size_t>(exp) + 1);
-    } else {
-        fp = std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    std::string t = RdbDoubleDecimal(d);
+    if (single)
+        ShortestFixed(d, single, &t);
+    if (prec <= 0) {
+        *out = t.size() <= 40 ? t : RdbDoubleText(d);
+        return true;
     }
-    if (prec > 0) {
-        const size_t sc = static_cast<size_t>(std::clamp(scale, 0, prec));
-        const bool up = fp.size() > sc && fp[sc] >= '5';
-        fp.resize(sc, '0');
-        if (up && BumpDigits(&fp) && BumpDigits(&ip))
-            ip.insert(0, 1, '1');
-    } else {
-        fp.erase(fp.find_last_not_of('0') + 1);
-    }
-    ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size() - 1));
-    if (prec > 0 && ip != "0" && ip.size() > static_cast<size_t>(prec - std::clamp(scale, 0, prec)))
+    RdbDecDigits n;
+    if (!RdbNormalDecimal(t, &n))
         return false;
-    const bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
-    *out = (neg && !zero ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+    const long sc = std::clamp(scale, 0, prec);
+    const long ints = static_cast<long>(n.digits.size()) + n.exp;
+    if (!n.digits.empty() && (ints > prec - sc || -n.exp > sc))
+        return false;
+    *out = std::move(t);
     return true;
 }
 
@@ -508,39 +476,13 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
     }
 }
 
-// A decimal text's sign, its digits without leading and trailing zeros and
-// the power of ten of the last of them: 1.50, 1.5 and 15e-1 alike. The
-// reader let only decimal texts through.
-struct DecDigits {
-    bool neg = false;
-    std::string digits;
-    long exp = 0;
-    bool operator==(const DecDigits&) const = default;
-};
-
+// A decimal text's exact value (see RdbNormalDecimal). The reader let
+// only decimal texts through.
+using DecDigits = RdbDecDigits;
 DecDigits NormalDecimal(std::string_view s)
 {
     DecDigits d;
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-        d.neg = s[i++] == '-';
-    long fraction = 0;
-    bool point = false;
-    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
-        if (s[i] == '.') {
-            point = true;
-            continue;
-        }
-        d.digits += s[i];
-        fraction += point ? 1 : 0;
-    }
-    d.exp = (i < s.size() ? std::strtol(std::string(s.substr(i + 1)).c_str(), nullptr, 10) : 0) - fraction;
-    const size_t last = d.digits.find_last_not_of('0');
-    d.exp += last == std::string::npos ? 0 : static_cast<long>(d.digits.size() - last - 1);
-    d.digits.erase(last == std::string::npos ? 0 : last + 1);
-    d.digits.erase(0, std::min(d.digits.find_first_not_of('0'), d.digits.size()));
-    if (d.digits.empty())
-        d = DecDigits{};   // zero, of no sign
+    RdbNormalDecimal(s, &d);
     return d;
 }
 
@@ -662,6 +604,11 @@ std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, c
     if (df == F_DEC && dst.Precision > 0 && (sf == F_INT || sf == F_DEC))
         if (const std::string why = DecimalLoss(dst, TextOf(sf, v), target != 'L'); !why.empty())
             return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (" + why + ")";
+    // A double goes into a decimal as the decimal that reads back as it,
+    // never rounded at the column's scale.
+    if (df == F_DEC && dst.Precision > 0 && sf == F_REAL && RdbFieldKindOf(src) == RFK_DOUBLE && std::isfinite(v.d))
+        if (const std::string why = DecimalLoss(dst, RdbDoubleDecimal(v.d), true); !why.empty())
+            return col + " is the double " + RdbDoubleText(v.d) + ", which " + type + " cannot hold (" + why + ")";
     if (target == 'P' && sf == F_DATE && dst.DataType >= RDB_DT_TIMESTAMP)
         if (const std::string why = FractionLoss(dst, v.s); !why.empty())
             return col + " is " + v.s + ", which the column cannot hold (" + why + ")";

@@ -311,56 +311,13 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
-// A double of `fraction` digits after the point.
-std::string FixedText(double v, int fraction)
-{
-    char text[400];
-    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fraction);
-    return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
-}
-
-// A double as decimal text of at most `room` characters: the shortest that
-// reads back as the same double; when that is longer, the shortest of the
-// 15 significant digits a double holds faithfully (0.1 * 3 is 0.3, not
-// 0.30000000000000004); when that is longer too, its fraction rounded to
-// the digits there is room for (a "0" before the point left out), which
-// are never fewer than the scale of a column of `prec` digits whose integer
-// digits the value does not exceed. Without a precision, the exponent form.
-// Longer than `room` when the value has more integer digits than that.
-std::string DecimalText(double v, int prec, size_t room)
-{
-    std::string s = FewestFixed(v, false);
-    if (s.size() <= room || !std::isfinite(v))
-        return s;
-    char digits15[40];
-    std::snprintf(digits15, sizeof digits15, "%.15g", v);
-    if (const std::string faithful = FewestFixed(std::strtod(digits15, nullptr), false); faithful.size() <= room)
-        return faithful;
-    if (prec <= 0) {
-        char text[40];
-        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
-        return std::string(text, r.ptr);
-    }
-    const size_t sign = v < 0 ? 1 : 0;
-    const size_t point = s.find('.');
-    if (point == std::string::npos)
-        return s;
-    const size_t ints = s.compare(sign, 2, "0.") == 0 ? 0 : point - sign;
-    if (sign + ints + 1 > room)
-        return s;
-    s = FixedText(v, static_cast<int>(room - sign - ints - 1));
-    if (s.size() > room && s.compare(sign, 2, "0.") == 0)
-        s.erase(sign, 1);
-    return s;
-}
-
 // A decimal column's value, which SQLite may hold as a REAL (selected as the
-// text of its every digit, see SelectText): the REAL as the shortest decimal
-// that is the same double, so a value within the column's precision is kept
-// whole (SQLite's driver gives 15 digits, and 99999999999999.98 became
-// 100000000000000.0); any other value as SQLite gives it. A value of more
-// integer digits than the precision allows is refused by the writer, or here
-// when its text cannot be held.
+// text of its every digit, see SelectText): the REAL as the decimal that is
+// the same double (RdbDoubleDecimalIn), never rounded (SQLite's driver gives
+// 15 digits, and 99999999999999.98 became 100000000000000.0); any other
+// value as SQLite gives it. A value of more integer digits than the
+// precision allows is refused by the writer, or here when its text cannot
+// be held (0.30000000000000004 in a DECIMAL(10,5)).
 bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
 {
     double v = 0;
@@ -368,7 +325,7 @@ bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, st
     const bool real = text.find_first_of(".eE") != std::string_view::npos && ParseDigits(b, c, got, &v, why);
     why->clear();
     const size_t room = b.size - 1;   // the field's, its terminator not counted
-    const std::string s = real ? DecimalText(v, c.Precision, room) : std::string(text);
+    const std::string s = real ? RdbDoubleDecimalIn(v, room) : std::string(text);
     if (s.size() > room || (real && !std::isfinite(v))) {
         *why = "column " + c.Name + ": not a decimal of its precision (" + s.substr(0, 40) + ")";
         return false;
@@ -515,21 +472,21 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
 }
 
 // What SQLite is asked for a column, whose driver gives a REAL with 15
-// significant digits and a text up to its first NUL byte: a REAL of a double
-// or decimal column as the text that reads back as it (quote() gives 20
-// digits where 15 do not; NULL, and any other value SQLite keeps in the
-// column, as they are, but a double column's text or blob quoted, so that
-// no text reads as a number); a text as its bytes, every one of them (CAST keeps
-// NULL, and gives a number's text as the driver does).
+// significant digits and a text or blob up to its first NUL byte: a REAL of
+// a double or decimal column as the text that reads back as it (see
+// RdbSqliteRealText); NULL, and any other value SQLite keeps in the column,
+// as they are, but a double column's text or blob quoted, so that no text
+// reads as a number; a text or binary column's value as its bytes, every
+// one of them, a REAL among them with every digit (RdbSqliteBytes).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
-    if (IsText(c))
-        return "CAST(" + name + " AS BLOB)";
+    if (IsText(c) || c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
+        return RdbSqliteBytes(name);
+    const std::string real = "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name);
     if (KindOf(c) == RFK_DOUBLE)
-        return "CASE WHEN typeof(" + name + ") IN ('real', 'text', 'blob') THEN quote(" + name + ") ELSE " + name +
-               " END";
+        return real + " WHEN typeof(" + name + ") IN ('text', 'blob') THEN quote(" + name + ") ELSE " + name + " END";
     if (IsDecimal(c))
-        return "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
+        return real + " ELSE " + name + " END";
     return name;
 }
 

@@ -931,7 +931,19 @@ TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
          "INSERT INTO ledger VALUES (10, -2.675, NULL, 'down');"
          "INSERT INTO ledger VALUES (11, -0.001, NULL, 'nought');");
     CliRun a = ExtractApply();
-    EXPECT_EQ(a.Exit, 0) << a.Output;
+    // A double whose digits the column's scale does not hold (0.1 + 0.2 is
+    // 0.30000000000000004, 1.005 is 1.00499999999999989...) is its row's
+    // error, named, never rounded at the scale.
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".ledger").Errors, 4) << a.Output;
+    for (const char* id : {"7", "9", "10", "11"})
+        EXPECT_NE(a.Output.find(tgt_ + ".ledger row " + id + ": the value of column amount is the double "),
+                  std::string::npos)
+            << a.Output;
+    EXPECT_NE(a.Output.find("is the double 0.30000000000000004, which DECIMAL(12,2) cannot hold (more than 2 digits "
+                            "after the point)"),
+              std::string::npos)
+        << a.Output;
     // SQLite keeps NUMERIC values as floating ones and its driver describes
     // the column so: the file carries a double, converted when applied.
     std::ifstream in(home_ + "/out.xf", std::ios::binary);
@@ -941,8 +953,8 @@ TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
     ASSERT_EQ(r.Open(), XFR_OK) << r.Where();
     EXPECT_EQ(r.Tables()[0].Cols[1].Type, RDB_DT_DOUBLE);
     EXPECT_EQ(TargetIs("1:1234567890.12:2026-03-01:first,2:-0.01:1999-12-31:,3:0.00:NULL:NULL,4:0.05:2026-01-01:" +
-                       big + ",5:-9999999999.99:2000-02-29:last,6:100.00:2026-12-31:whole,7:0.30:2026-06-15:sum,"
-                             "8:NULL:2026-06-16:none,9:1.01:NULL:up,10:-2.68:NULL:down,11:0.00:NULL:nought"),
+                       big + ",5:-9999999999.99:2000-02-29:last,6:100.00:2026-12-31:whole,"
+                             "8:NULL:2026-06-16:none"),
               "");
 }
 
@@ -993,8 +1005,9 @@ TEST_F(AplCmdLiteToPg, RefusedRowsSayThePgMessage)
     EXPECT_NE(line(row + "4: ").find("duplicate key value violates unique constraint"), std::string::npos) << a.Output;
 }
 
-// Floating values into a NUMERIC of no declared precision keep the 15
-// digits a double holds; a NUMERIC(12,2) beside it still rounds them.
+// Floating values into a NUMERIC of no declared precision keep every digit
+// that reads back as their double; into a NUMERIC(12,2) beside it one of
+// more digits than its scale is its row's error, never rounded.
 TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
 {
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
@@ -1002,12 +1015,19 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
         << Edata().ErrMsg;
     Commit();
     Lite("CREATE TABLE measure (id INTEGER NOT NULL PRIMARY KEY, v NUMERIC, w NUMERIC(12,2));"
-         "INSERT INTO measure VALUES (1, 1.23456789, 1.23456789);"
-         "INSERT INTO measure VALUES (2, -0.000123456789, 2.345);"
-         "INSERT INTO measure VALUES (3, 123456789012.125, 0.1 + 0.2);"
-         "INSERT INTO measure VALUES (4, 1e-20, NULL);");
+         "INSERT INTO measure VALUES (1, 1.23456789, 1.23);"
+         "INSERT INTO measure VALUES (2, -0.000123456789, 2.35);"
+         "INSERT INTO measure VALUES (3, 123456789012.125, 0.3);"
+         "INSERT INTO measure VALUES (4, 1e-20, NULL);"
+         "INSERT INTO measure VALUES (5, 0.1 + 0.2, 0.1 + 0.2);"
+         "INSERT INTO measure VALUES (6, 2.345, 2.345);");
     CliRun a = ExtractApply("measure");
-    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".measure").Errors, 2) << a.Output;
+    for (const char* id : {"5", "6"})
+        EXPECT_NE(a.Output.find(tgt_ + ".measure row " + id + ": the value of column w is the double "),
+                  std::string::npos)
+            << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || v::text || ':' || coalesce(w::text, 'NULL'), ',' ORDER BY id) "
                     "FROM " + tgt_ + ".measure) = '1:1.23456789:1.23,2:-0.000123456789:2.35,"

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -905,10 +906,12 @@ std::string Affinity(std::string type)
 }
 
 // What SQLite gives of a value v: a text's or binary's bytes in hex (a
-// number's text's, when `bytes`), else a REAL's every digit, another as its text.
+// number's text's, when `bytes`: a -0 with its sign, which CAST drops),
+// else a REAL's every digit, another as its text.
 std::string Read(bool bytes)
 {
-    return bytes ? "CASE WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
+    return bytes ? "CASE WHEN typeof(v) = 'real' AND v = 0 AND atan2(v, -1) < 0 THEN hex('-0.0') "
+                   "WHEN v IS NOT NULL THEN hex(CAST(v AS BLOB)) END"
                  : "CASE WHEN typeof(v) = 'real' THEN quote(v) ELSE CAST(v AS TEXT) END";
 }
 
@@ -955,7 +958,10 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
             del += "DELETE FROM c" + std::to_string(t) + ";";
         return del;
     }() + "COMMIT;");
-    const std::string read = "SELECT id, typeof(v), quote(v), hex(v) FROM ";
+    // hex() of a REAL -0 drops its sign, as CAST does: read with it.
+    const std::string read =
+        "SELECT id, typeof(v), quote(v), CASE WHEN typeof(v) = 'real' AND v = 0 AND atan2(v, -1) < 0 THEN hex('-0.0') "
+        "ELSE hex(v) END FROM ";
     std::map<std::string, std::vector<std::vector<std::string>>> source;
     for (size_t t = 0; t < std::size(kLiteDeclared); ++t)
         source["c" + std::to_string(t)] = Split(HomeRows("lite.db", read + "c" + std::to_string(t) + " ORDER BY id"));
@@ -1112,5 +1118,336 @@ TEST_F(AplValueMatrix, EverySqliteStorageClassInEveryAffinityArrivesOrIsNamed)
     if (pg_)
         land(kLiteToPg, true, "PostgreSQL");
 }
+
+// ---- every number in every bit ---------------------------------------------------
+
+// The values whose every bit or digit a round trip must keep: IEEE 754's
+// edge doubles (0.1 + 0.2, 1/3, pi, the smallest normal, the largest, the
+// smallest subnormal, -0, 2^53 - 1, 2^53 + 1, 1e308, 1e-308, a value of 17
+// significant digits), the integers at 2^53, 2^63 - 1 and -2^63, a decimal
+// of 38 digits; and a text holding a NUL byte (bytes are bytes). As SQLite
+// writes them.
+const char* const kEdgeNumbers[] = {
+    "0.1 + 0.2", "1.0 / 3", "3.141592653589793", "2.2250738585072014e-308", "1.7976931348623157e308",
+    "4.9406564584124654e-324", "-0.0", "9007199254740991.0", "9007199254740993", "9007199254740992", "1e308",
+    "1e-308", "12345.678901234567", "9223372036854775807", "-9223372036854775808",
+    "'12345678901234567890123456789012345678'", "CAST('a' || char(0) || 'b' AS TEXT)",
+};
+
+// SQLite's documented example type names of each affinity rule
+// (https://www.sqlite.org/datatype3.html, 3.1.1), and names no rule places.
+const char* const kLiteTypeNames[] = {
+    "INT", "INTEGER", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "UNSIGNED BIG INT", "INT2", "INT8",
+    "CHARACTER(20)", "VARCHAR(255)", "VARYING CHARACTER(255)", "NCHAR(55)", "NATIVE CHARACTER(70)",
+    "NVARCHAR(100)", "TEXT", "CLOB", "BLOB", "", "REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT", "NUMERIC",
+    "DECIMAL(10,5)", "BOOLEAN", "DATE", "DATETIME", "JSON", "STRING", "POINT",
+};
+
+// Each value of a SQLite table by its key, read by SQLite's C API: its
+// storage class and its exact content (a REAL's eight bytes, an INTEGER's
+// digits, a TEXT's or BLOB's every byte).
+std::map<int64_t, std::string> ExactLite(const std::string& path, const std::string& table)
+{
+    std::map<int64_t, std::string> rows;
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT id, v FROM " + table;
+    EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string v;
+        switch (sqlite3_column_type(st, 1)) {
+        case SQLITE_NULL: v = "null"; break;
+        case SQLITE_INTEGER: v = "integer " + std::to_string(sqlite3_column_int64(st, 1)); break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(st, 1);
+            uint64_t bits = 0;
+            std::memcpy(&bits, &d, 8);
+            char text[64];
+            std::snprintf(text, sizeof text, "real %016llx (%.17g)", static_cast<unsigned long long>(bits), d);
+            v = text;
+            break;
+        }
+        default: {
+            const bool text = sqlite3_column_type(st, 1) == SQLITE_TEXT;
+            const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
+            v = text ? "text " : "blob ";
+            for (int i = 0; i < sqlite3_column_bytes(st, 1); ++i) {
+                char x[3];
+                std::snprintf(x, sizeof x, "%02x", b[i]);
+                v += x;
+            }
+        }
+        }
+        rows[sqlite3_column_int64(st, 0)] = v;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return rows;
+}
+
+// Whether a value read by ExactLite arrived as `want`: the same storage
+// class and content, or, where the extract said it writes the column's
+// values of another class as the column's (`announced`), the same bytes, a
+// number as the text of its every digit (its REAL's bits, its INTEGER's
+// digits).
+bool SameValue(const std::string& want, const std::string& have, bool announced)
+{
+    if (want == have)
+        return true;
+    const size_t sp = have.find(' ');
+    if (!announced || sp == std::string::npos || (have.compare(0, sp, "text") != 0 && have.compare(0, sp, "blob") != 0))
+        return false;
+    std::string bytes;
+    for (size_t i = sp + 1; i + 1 < have.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(have.substr(i, 2), nullptr, 16));
+    if (want.rfind("integer ", 0) == 0)
+        return bytes == want.substr(8);
+    if (want.rfind("real ", 0) == 0) {
+        const double d = std::strtod(bytes.c_str(), nullptr);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, 8);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+        return want.compare(5, 16, hex) == 0 && !bytes.empty();
+    }
+    return want.substr(want.find(' ')) == have.substr(sp);
+}
+
+// The key of the row an extract's refusal names ("row N, ..."): the Nth of
+// the keys left, in the order SQLite reads them.
+std::optional<int64_t> RefusedKey(const std::string& out, const std::map<int64_t, std::string>& left)
+{
+    const size_t at = out.find(": row ");
+    if (at == std::string::npos || out.find("column v", at) == std::string::npos)
+        return std::nullopt;
+    const long n = std::strtol(out.c_str() + at + 6, nullptr, 10);
+    auto it = left.begin();
+    for (long i = 1; i < n && it != left.end(); ++i)
+        ++it;
+    return it == left.end() ? std::nullopt : std::optional<int64_t>(it->first);
+}
+
+// Every edge value in a column of every documented SQLite type name goes
+// SQLite to SQLite, into the same type, as the same storage class and the
+// same bits, digits or bytes; a value refused names its row and column (at
+// the extract, which then carries the others, or at the apply). Then the
+// conflict check, against a target whose every REAL and INTEGER is its
+// neighbour (the next double, the next integer), finds every row changed
+// since its before image: an update and a delete under rule R are all
+// rejected and the target keeps every value.
+//
+// The type names are run in shares (by affinity rule, a rule of many
+// refusals split), each a suite of its own, so that they run side by side.
+class AplEdgeNumbers : public AplValueMatrix, public ::testing::WithParamInterface<std::pair<size_t, size_t>> {};
+
+TEST_P(AplEdgeNumbers, EveryNumberArrivesInEveryBitOrIsRefusedByName)
+{
+    for (size_t t = GetParam().first; t < GetParam().second && t < std::size(kLiteTypeNames); ++t) {
+        const std::string table = "num" + std::to_string(t), type = kLiteTypeNames[t];
+        std::string rows;
+        for (size_t i = 0; i < std::size(kEdgeNumbers); ++i)
+            rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + kEdgeNumbers[i] + ")";
+        HomeSql("lite.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + "); INSERT INTO " + table +
+                               " VALUES " + rows);
+        HomeSql("target.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + ")");
+        const std::map<int64_t, std::string> source = ExactLite(home_ + "/lite.db", table);
+        // Refused values leave the source one by one, each named.
+        std::map<int64_t, std::string> left = source;
+        std::set<int64_t> refused;
+        CliRun x;
+        for (size_t k = 0; k <= std::size(kEdgeNumbers); ++k) {
+            x = Extract("db", table, table + ".xf");
+            if (x.Exit == 0)
+                break;
+            const std::optional<int64_t> key = RefusedKey(x.Output, left);
+            ASSERT_TRUE(key) << type << ": " << x.Output;
+            refused.insert(*key);
+            left.erase(*key);
+            HomeSql("lite.db", "DELETE FROM " + table + " WHERE id = " + std::to_string(*key));
+        }
+        if (left.empty())
+            continue;
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", false);
+        const std::map<int64_t, std::string> target = ExactLite(home_ + "/target.db", table);
+        for (const auto& [id, want] : left) {
+            const auto have = target.find(id);
+            const std::string named = table + " row with key id=" + std::to_string(id) + ":";
+            if (have == target.end())
+                EXPECT_NE(a.Output.find(named), std::string::npos) << type << " " << kEdgeNumbers[id - 1] << ": "
+                                                                   << a.Output;
+            else
+                EXPECT_TRUE(SameValue(want, have->second, x.Output.find("column v holds") != std::string::npos))
+                    << type << " " << kEdgeNumbers[id - 1] << " changed, exit " << a.Exit << ": " << want << " became "
+                    << have->second;
+        }
+        if (a.Exit == 0)
+            EXPECT_EQ(target.size(), left.size()) << a.Output;
+
+        // The conflict check: each arrived REAL or INTEGER changed in the
+        // target to its neighbour, the before image the file's own rows.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* up = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(h, ("UPDATE " + table + " SET v = ? WHERE id = ?").c_str(), -1, &up, nullptr),
+                  SQLITE_OK);
+        std::set<int64_t> changed;
+        for (const auto& [id, have] : target) {
+            const auto want = left.find(id);
+            if (want == left.end() || want->second != have)
+                continue;
+            sqlite3_stmt* get = nullptr;
+            sqlite3_prepare_v2(h, ("SELECT v FROM " + table + " WHERE id = " + std::to_string(id)).c_str(), -1, &get,
+                               nullptr);
+            sqlite3_step(get);
+            const int cls = sqlite3_column_type(get, 0);
+            if (cls == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(get, 0);
+                sqlite3_bind_double(up, 1, std::isinf(d) ? d : std::nextafter(d, d == 0 ? 1.0 : 0.0));
+            } else if (cls == SQLITE_INTEGER) {
+                const sqlite3_int64 n = sqlite3_column_int64(get, 0);
+                sqlite3_bind_int64(up, 1, n == INT64_MAX ? n - 1 : n + 1);
+            }
+            sqlite3_finalize(get);
+            if (cls != SQLITE_FLOAT && cls != SQLITE_INTEGER)
+                continue;
+            sqlite3_bind_int64(up, 2, id);
+            EXPECT_EQ(sqlite3_step(up), SQLITE_DONE);
+            sqlite3_reset(up);
+            changed.insert(id);
+        }
+        sqlite3_finalize(up);
+        sqlite3_close(h);
+        if (changed.empty())
+            continue;
+        const std::map<int64_t, std::string> neighbours = ExactLite(home_ + "/target.db", table);
+        for (const char* action : {"update", "delete"}) {
+            ASSERT_EQ(vym_.Run("extract db " + table + " " + home_ + "/" + table + "." + action + " --force --action " +
+                               action).Exit, 0);
+            const CliRun c = vym_.Run("apply " + home_ + "/" + table + "." + action + " tgt --mode update --conflicts " +
+                                      home_ + "/" + table + "." + action + " --rule R" +
+                                      (std::string(action) == "delete" ? " --deletes" : ""));
+            EXPECT_EQ(CountsOf(c.Output, table).Errors, static_cast<int>(changed.size())) << type << ": " << c.Output;
+            EXPECT_NE(c.Output.find("the row was changed in the table too"), std::string::npos) << c.Output;
+            const std::map<int64_t, std::string> after = ExactLite(home_ + "/target.db", table);
+            for (int64_t id : changed)
+                EXPECT_EQ(after.count(id) ? after.at(id) : "gone", neighbours.at(id))
+                    << type << " " << kEdgeNumbers[id - 1] << " (" << action << ")";
+        }
+    }
+}
+
+// PostgreSQL's numeric types (pg_type's int2, int4, int8, float4, float8,
+// numeric, and numeric with the type modifiers of a precision alone, a scale
+// of 0 and a scale past 15 digits) with the same edge values, each value
+// its own INSERT (one a type refuses is left out): PostgreSQL to PostgreSQL
+// every value arrives in the same bits (float8send, float4send) or digits
+// (numeric's text) or is refused naming its row and column; then the
+// conflict check against a target whose every value is its neighbour (the
+// next double, the last digit plus one) rejects every update and delete
+// under rule R and the target keeps every value.
+const char* const kPgNumberTypes[] = {
+    "int2", "int4", "int8", "float4", "float8", "numeric", "numeric(38)", "numeric(38,0)", "numeric(30,17)",
+    "numeric(10,5)",
+};
+
+// Run in shares of the types, each a suite of its own, side by side.
+class AplPgEdgeNumbers : public AplValueMatrix, public ::testing::WithParamInterface<std::pair<size_t, size_t>> {};
+
+TEST_P(AplPgEdgeNumbers, EveryPgNumberArrivesInEveryBitOrDigitOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    for (size_t t = GetParam().first; t < GetParam().second && t < std::size(kPgNumberTypes); ++t) {
+        const std::string type = kPgNumberTypes[t], table = "pnum" + std::to_string(t);
+        const std::string src = src_ + "." + table, tgt = tgt_ + "." + table;
+        Pg("CREATE TABLE " + src + " (id int PRIMARY KEY, v " + type + "); CREATE TABLE " + tgt +
+           " (id int PRIMARY KEY, v " + type + ")");
+        for (size_t i = 0; i < std::size(kEdgeNumbers) - 1; ++i) {
+            std::string v = kEdgeNumbers[i];
+            for (const char* from : {"0.1 + 0.2", "1.0 / 3"})
+                if (v == from)
+                    v = v == "0.1 + 0.2" ? "0.1::float8 + 0.2::float8" : "1.0::float8 / 3";
+            const std::string sql = "INSERT INTO " + src + " VALUES (" + std::to_string(i + 1) + ", (" + v + ")::" + type + ")";
+            if (Exec(sql) == 0)
+                rdb->RDBCommitConn(td, conn_);
+            else
+                rdb->RDBRollbackConn(td, conn_);
+        }
+        const std::string exact = type == "float8"   ? "encode(float8send(v), 'hex')"
+                                  : type == "float4" ? "encode(float4send(v), 'hex')"
+                                                     : "v::text";
+        const auto read = [&](const std::string& from) {
+            std::map<int64_t, std::string> rows;
+            for (const auto& r : PgSelect("SELECT id, " + exact + " FROM " + from))
+                rows[std::stoll(*r[0])] = r[1].value_or("NULL");
+            return rows;
+        };
+        std::map<int64_t, std::string> left = read(src);
+        CliRun x;
+        for (size_t k = 0; k <= std::size(kEdgeNumbers); ++k) {
+            x = Extract("pg", src, table + ".xf");
+            if (x.Exit == 0)
+                break;
+            const std::optional<int64_t> key = RefusedKey(x.Output, left);
+            ASSERT_TRUE(key) << type << ": " << x.Output;
+            left.erase(*key);
+            Pg("DELETE FROM " + src + " WHERE id = " + std::to_string(*key));
+        }
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", true);
+        const std::map<int64_t, std::string> target = read(tgt);
+        for (const auto& [id, want] : left) {
+            const auto have = target.find(id);
+            if (have == target.end())
+                EXPECT_NE(a.Output.find("row with key id=" + std::to_string(id) + ":"), std::string::npos)
+                    << type << " " << kEdgeNumbers[id - 1] << ": " << a.Output;
+            else
+                EXPECT_EQ(have->second, want) << type << " " << kEdgeNumbers[id - 1] << " changed, exit " << a.Exit;
+        }
+        // Each arrived value's neighbour in the target.
+        const std::string next = type == "float8"   ? "CASE WHEN v = 0 THEN 5e-324 ELSE v * (1 - 1.2e-16) END"
+                                 : type == "float4" ? "CASE WHEN v = 0 THEN '1.4e-45'::float4 ELSE v * (1 - 6e-8::float4) END"
+                                 : type.rfind("int", 0) == 0
+                                     ? "CASE WHEN v > 0 THEN v - 1 ELSE v + 1 END"
+                                     : "v + CASE WHEN scale(v) > 0 THEN power(10::numeric, -scale(v)) ELSE 1 END";
+        Pg("UPDATE " + tgt + " SET v = " + next + " WHERE v = v");
+        const std::map<int64_t, std::string> neighbours = read(tgt);
+        std::set<int64_t> changed;
+        for (const auto& [id, v] : neighbours)
+            if (target.count(id) && target.at(id) != v)
+                changed.insert(id);
+        if (changed.empty())
+            continue;
+        for (const char* action : {"update", "delete"}) {
+            ASSERT_EQ(Extract("pg", src, table + "." + action + " --action " + std::string(action)).Exit, 0);
+            const CliRun c = vym_.Run("apply " + home_ + "/" + table + "." + action + " pg --creator " + tgt_ +
+                                      " --mode update --conflicts " + home_ + "/" + table + "." + action + " --rule R" +
+                                      (std::string(action) == "delete" ? " --deletes" : ""));
+            EXPECT_EQ(CountsOf(c.Output, tgt).Errors, static_cast<int>(changed.size())) << type << ": " << c.Output;
+            const std::map<int64_t, std::string> after = read(tgt);
+            for (int64_t id : changed)
+                EXPECT_EQ(after.count(id) ? after.at(id) : "gone", neighbours.at(id))
+                    << type << " " << kEdgeNumbers[id - 1] << " (" << action << ")";
+        }
+    }
+}
+
+// Shares of kLiteTypeNames: [first, second).
+INSTANTIATE_TEST_SUITE_P(IntegerRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));
+INSTANTIATE_TEST_SUITE_P(IntegerRuleB, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{3, 6}));
+INSTANTIATE_TEST_SUITE_P(IntegerRuleC, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{6, 9}));
+INSTANTIATE_TEST_SUITE_P(TextRule, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{9, 17}));
+INSTANTIATE_TEST_SUITE_P(BlobRule, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{17, 19}));
+INSTANTIATE_TEST_SUITE_P(RealRule, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{19, 23}));
+INSTANTIATE_TEST_SUITE_P(NumericRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{23, 26}));
+INSTANTIATE_TEST_SUITE_P(NumericRuleB, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{26, 28}));
+INSTANTIATE_TEST_SUITE_P(NoRule, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{28, 31}));
+// Shares of kPgNumberTypes.
+INSTANTIATE_TEST_SUITE_P(PgIntegers, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));
+INSTANTIATE_TEST_SUITE_P(PgFloats, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{3, 5}));
+INSTANTIATE_TEST_SUITE_P(PgNumerics, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{5, 8}));
+INSTANTIATE_TEST_SUITE_P(PgScaledNumerics, AplPgEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{8, 10}));
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A floating source value converted into decimal destination columns: the
-// text written, rounded at the scale from the digits a double holds, and the
-// values a column of that precision cannot hold refused; values a target
+// text written, the decimal that reads back as the same double (never
+// rounded at the scale), and the values a column of that precision and
+// scale cannot hold refused; values a target
 // product cannot hold as they are refused with the reason.
 #include "xfmconv.h"
 
@@ -81,27 +82,31 @@ TEST(XfmConv, FloatingIntoDecimal)
     const DecCase cases[] = {
         {1234567890.12, 12, 2, "1234567890.12"},
         {-9999999999.99, 12, 2, "-9999999999.99"},
-        {0, 12, 2, "0.00"},
-        {-0.0, 12, 2, "0.00"},
-        {-0.001, 12, 2, "0.00"},            // no negative zero
+        {0, 12, 2, "0"},
+        {-0.0, 12, 2, "0"},                  // no negative zero
         {0.05, 12, 2, "0.05"},
-        {0.1 + 0.2, 12, 2, "0.30"},          // the binary form's noise dropped
-        {1.005, 12, 2, "1.01"},              // rounded from 1.005, not 1.00499...
-        {-2.675, 12, 2, "-2.68"},
-        {9.995, 3, 2, "REFUSED"},            // rounds up to 10.00: one integer digit too many
-        {9.994, 3, 2, "9.99"},
-        {0.5, 5, 0, "1"},
-        {123.4, 5, 0, "123"},
+        {0.1 + 0.2, 30, 17, "0.30000000000000004"},   // every digit that tells the double
+        {0.1 + 0.2, 12, 2, "REFUSED"},       // never rounded at the scale
+        {-0.001, 12, 2, "REFUSED"},
+        {1.005, 12, 2, "REFUSED"},
+        {-2.675, 12, 2, "REFUSED"},
+        {9.995, 3, 2, "REFUSED"},
+        {0.5, 5, 0, "REFUSED"},
+        {123.4, 5, 0, "REFUSED"},
+        {123.0, 5, 0, "123"},
         {99999.5, 5, 0, "REFUSED"},
         {12345678901.5, 12, 2, "REFUSED"},
         {-99999999999, 12, 2, "REFUSED"},
         {0.123, 3, 3, "0.123"},
         {1.5, 3, 3, "REFUSED"},
-        {1e-300, 12, 2, "0.00"},
-        {1.5e15, 20, 2, "1500000000000000.00"},
+        {1e-300, 12, 2, "REFUSED"},
+        {1.5e15, 20, 2, "1500000000000000"},
+        {9223372036854775808.0, 38, 0, "9223372036854776000"},   // 2^63: the same double
+        {9007199254740992.0, 16, 0, "9007199254740992"},
         {2.5, 0, 0, "2.5"},                  // precision unknown: the digits as they are
         {-1e-5, 0, 0, "-0.00001"},
-        {1e30, 0, 0, "1000000000000000000000000000000"},
+        {1e30, 0, 0, "1000000000000000000000000000000"},   // its shortest digits, the same double
+        {1e300, 0, 0, "1e+300"},             // past a free decimal's 40 characters
         {inf, 12, 2, "REFUSED"},
         {-inf, 12, 2, "REFUSED"},
         {std::nan(""), 12, 2, "REFUSED"},

@@ -324,6 +324,18 @@ bool CsoPgDeclared(CSS_ODBC_ColRec* r, char* why, size_t size)
     for (const char* type : {"oid", "xid", "cid"})
         if (strcasecmp(name.c_str(), type) == 0)
             MakeBigint(r);
+    // A bit varying travels as the long text of its bits, one character
+    // each: psqlODBC gives varbit(n) a size and a type modifier of its own
+    // (4 for varbit(8), 1 for varbit(5)), which its values do not fit and
+    // from which n cannot be told.
+    if (strcasecmp(name.c_str(), "varbit") == 0 || strcasecmp(name.c_str(), "bit varying") == 0) {
+        r->DataType = SQL_LONGVARCHAR;
+        r->Length = SQL_NO_TOTAL;
+        r->LengthLen = sizeof r->Length;
+        r->Precision = 0;
+        r->PrecisionLen = SQL_NULL_DATA;
+        return true;
+    }
     const bool numeric = r->DataType == SQL_NUMERIC || r->DataType == SQL_DECIMAL;
     if (!numeric || r->TypModLen <= 0 || r->TypMod == -1)
         return true;
