@@ -528,28 +528,27 @@ const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ct
     alias->require_subcommand(1);
 
     CLI::App* add = alias->add_subcommand("add", "Store an ODBC alias, or an alias on a catalog fixture");
-    add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
+    VymName(add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)"))->required();
     CLI::Option* odbc =
-        add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
-    CLI::Option* fixture = VymInputFile(add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)"));
-    CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs");
-    CLI::Option* release = add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)");
-    CLI::Option* qual = add->add_option("--proc-qual", opts->ProcQual,
-                                        "With --fixture: owner of the catalog procedures (default the fixture's)");
+        VymText(add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)"));
+    CLI::Option* fixture = VymInputFile(add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)"), VymKind::Database);
+    CLI::Option* family = VymName(add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs"));
+    CLI::Option* release = VymName(add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)"));
+    CLI::Option* qual = VymName(add->add_option("--proc-qual", opts->ProcQual,
+                                                "With --fixture: owner of the catalog procedures (default the fixture's)"));
     odbc->excludes(fixture);
     fixture->needs(family)->needs(release);
     family->needs(fixture);
     release->needs(fixture);
     qual->needs(fixture);
-    add->add_option("--description", opts->Description, "Description (at most 128 characters)");
-    add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)");
+    VymText(add->add_option("--description", opts->Description, "Description (at most 128 characters)"));
+    VymName(add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)"));
     CLI::Option* ask = add->add_flag("-p,--password", opts->PromptPassword,
                                      "Ask for the password on the terminal, without echo");
     CLI::Option* in = add->add_flag("--password-stdin", opts->StdinPassword,
                                     "Read the password from the first line of standard input");
-    CLI::Option* env = add->add_option("--password-env", opts->EnvPassword,
-                                       "Take the password from the environment variable NAME")
-                           ->type_name("NAME");
+    CLI::Option* env = VymName(add->add_option("--password-env", opts->EnvPassword,
+                                               "Take the password from the environment variable NAME"));
     add->add_flag("--force", opts->Force, "Replace an alias of the same name");
     ask->excludes(in)->excludes(env);
     in->excludes(env);
@@ -575,7 +574,7 @@ const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ct
     });
 
     CLI::App* remove = alias->add_subcommand("remove", "Remove an alias");
-    remove->add_option("name", opts->Name, "Alias name")->required();
+    VymName(remove->add_option("name", opts->Name, "Alias name"))->required();
     remove->callback([&ctx, opts] {
         ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) { return RemoveAlias(dss, opts->Name); });
     });
