@@ -331,6 +331,45 @@ std::string BarePathProblem(const std::string& odbc, const std::vector<OdbcAttr>
            "\"Driver=SQLite3;Database=/path/to/file.sqlite\" or \"DSN=NAME\"";
 }
 
+// A value the string's own rules cut: an unbraced value ends at its ';',
+// and the text after it, holding no '=', is no attribute either. The value
+// is not shown: it may be a password.
+std::string CutValueProblem(const std::string& s, const std::vector<OdbcAttr>& attrs)
+{
+    for (const OdbcAttr& a : attrs) {
+        size_t v = a.ValBegin;
+        while (v < a.ValEnd && s[v] == ' ')
+            ++v;
+        if (a.ValEnd >= s.size() || (v < a.ValEnd && s[v] == '{'))
+            continue;
+        const size_t next = s.find(';', a.ValEnd + 1);
+        const std::string rest = s.substr(a.ValEnd + 1, next == std::string::npos ? std::string::npos : next - a.ValEnd - 1);
+        if (rest.find('=') != std::string::npos || rest.find_first_not_of(' ') == std::string::npos)
+            continue;
+        const std::string key = s.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin);
+        return "the value of " + key + " holds a ';', which ends a value unless it is in braces: write " + key +
+               "={...} with the whole value between the braces (each '}' in it doubled)" +
+               (OdbcHasPassword(key + "=x") ? ", or give the password with --password, --password-stdin or "
+                                               "--password-env NAME"
+                                             : "");
+    }
+    return "";
+}
+
+// A SQLite alias without its database: the driver would open none, and
+// every later use of the alias fail to connect.
+std::string SqliteDatabaseMissing(const std::string& s)
+{
+    std::string driver = OdbcDriverOf(s), database;
+    for (char& c : driver)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (driver.find("sqlite") == std::string::npos)
+        return "";
+    if (OdbcAttrValue(s, "Database", &database) && database.find_first_not_of(' ') != std::string::npos)
+        return "";
+    return "a SQLite alias names its database: give Database=PATH, a SQLite database that exists";
+}
+
 int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
 {
     std::string name = AliasName(o.Name);
@@ -348,6 +387,10 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
         return Fail("the connection string has a '{' that is not closed, or text after a '}' that closes a value "
                     "(before its ';')");
     if (std::string why = BarePathProblem(o.Odbc, attrs); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: " + why);
+    if (std::string why = CutValueProblem(o.Odbc, attrs); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: " + why);
+    if (std::string why = SqliteDatabaseMissing(o.Odbc); !why.empty())
         return Fail("alias " + XfmShown(name) + " not stored: " + why);
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");

@@ -207,7 +207,9 @@ int Extract(const ExtractOpts& o)
     const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}, o.Segmented};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)"))
+    // Given as OUT ALIAS TABLE...: OUT goes after the last table.
+    if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)",
+                    {VymEdit::MoveAfter(o.Alias, o.Tables.back())}))
         return kExitFault;
     if (OutputIsATable(css, alias, out))
         return kExitMissing;

@@ -74,14 +74,14 @@ const VymCommands g_fixtureCommands({"fixture"}, [](CLI::App& app, VymCliContext
         ->required();
     VymDeclare(mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer"), VymKind::Name)
         ->required();
-    VymInputFile(mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)"))->required();
+    VymInputFile(mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)"), VymKind::Database)->required();
     VymOutputFile(mirror->add_option("out", opts->Out, "The fixture to write (must not exist unless --force)"))->required();
     mirror->add_flag("--force", opts->Force, "replace an existing fixture");
     CLI::Option* creator =
         VymDeclare(mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server and Sybase dbo)"), VymKind::Name);
-    CLI::Option* qual = mirror->add_option(
+    CLI::Option* qual = VymName(mirror->add_option(
         "--proc-qual", opts->ProcQual,
-        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)");
+        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)"));
     mirror->add_flag("--ansi", opts->Ansi, "Informix: the database is in ANSI mode");
     mirror->callback([&ctx, opts, creator, qual] {
         opts->CreatorGiven = creator->count() > 0;

@@ -11,7 +11,7 @@
 // One change of the command line: an option set to a value (added, or its
 // value replaced), a flag added, or an option dropped with its value.
 struct VymEdit {
-    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap } What;
+    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap, MoveAfter } What;
     std::string Option;   // "--creator"
     std::string Value;    // for Set
 
@@ -25,6 +25,9 @@ struct VymEdit {
     // The first word that is `a` and the first that is `b` (either in any
     // case) change places: arguments given the wrong way round.
     static VymEdit Swap(std::string a, std::string b) { return {Kind::Swap, std::move(a), std::move(b)}; }
+    // The first word that is `a` taken out and put back right after the
+    // first that is `b` (`vym extract OUT ALIAS TABLE...`: OUT goes last).
+    static VymEdit MoveAfter(std::string a, std::string b) { return {Kind::MoveAfter, std::move(a), std::move(b)}; }
 };
 
 // The words of the command line being run (what follows the program's
