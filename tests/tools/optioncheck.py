@@ -20,7 +20,12 @@ write nothing and leave every file there (the input included) as it was:
 inode, bytes and mode. The parser refuses all of it before a command runs,
 so no home or database is made: one process a case.
 
-Usage: optioncheck.py VYM IXBUILD WORKDIR
+The README's table of every option and argument with its kind (between
+"<!-- option kinds -->" and "<!-- end of option kinds -->") must be the one
+this test makes from the help: README given, it is compared; with --write
+it is rewritten.
+
+Usage: optioncheck.py VYM IXBUILD WORKDIR [README [--write]]
 """
 import os
 import re
@@ -31,6 +36,9 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 VYM, IXBUILD, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+README = sys.argv[4] if len(sys.argv) > 4 else None
+WRITE = sys.argv[5:6] == ["--write"]
+BEGIN, END = "<!-- option kinds -->", "<!-- end of option kinds -->"
 PROGRAMS = {"vym": VYM, "ixbuild": IXBUILD}
 KINDS = {"FILE", "OUT", "DIR", "NAME", "DDNAME", "TABLE", "TABLE...OUT", "PATTERN", "TEXT", "CHOICE",
          "INT", "UINT", "FLOAT"}
@@ -80,7 +88,7 @@ def help_of(prog, path):
         words = m.group(1).split()
         name = words[0].split(",")[-1]
         kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
-        base = kind.split(":")[0]
+        base = re.split(r"[:=]", kind)[0]
         choices = re.findall(r"\{([^}]*)\}", kind)
         entries.append(dict(name=name, kind=base, choices=choices[0].split(",") if choices else [],
                             required="REQUIRED" in words, positional=section == "Positionals",
@@ -90,7 +98,9 @@ def help_of(prog, path):
 
 def commands(prog, path=()):
     entries, subs = help_of(prog, path)
-    found = [(prog, tuple(path), entries)] if not subs else []
+    # A group's own options (vym --home) are tried at the group.
+    own = [e for e in entries if e["name"] not in ("--help", "-h")]
+    found = [(prog, tuple(path), entries)] if not subs or own else []
     for s in subs:
         found += commands(prog, tuple(path) + (s,))
     return found
@@ -240,6 +250,32 @@ def cases_of(e, root):
     return out
 
 
+def option_table(cmds):
+    """The README's table: each command, its arguments and options with their kinds."""
+    lines = ["| Command | Arguments and options (kind) |", "|---------|------------------------------|"]
+    for prog, path, entries in cmds:
+        shown = ["`%s` %s" % (e["name"], e["kind"] or "flag") for e in entries if e["name"] not in ("--help", "-h")]
+        lines.append("| `%s` | %s |" % (" ".join((prog,) + path), ", ".join(shown) or "(none)"))
+    return "\n".join(lines) + "\n"
+
+
+def readme_table(cmds):
+    with open(README) as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        fail("%s has no %s ... %s block" % (README, BEGIN, END))
+        return
+    head, rest = text.split(BEGIN, 1)
+    body, tail = rest.split(END, 1)
+    table = option_table(cmds)
+    if WRITE:
+        with open(README, "w") as f:
+            f.write(head + BEGIN + "\n" + table + END + tail)
+    elif body.strip() != table.strip():
+        fail("the README's table of option kinds is not the one the help gives; run optioncheck.py with "
+             "README --write:\n" + table)
+
+
 def main():
     if os.path.exists(WORK):
         shutil.rmtree(WORK)
@@ -249,6 +285,10 @@ def main():
     if not root:
         print("note: another user's file in a sticky folder is not tried (it needs root)")
     cmds = commands("vym") + commands("ixbuild")
+    if README:
+        readme_table(cmds)
+        if WRITE:
+            return 0
     jobs = []
     for prog, path, entries in cmds:
         for e in entries:
