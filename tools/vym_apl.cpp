@@ -1164,7 +1164,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     cmd->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, false, [] { return PrintOrder(g_order); }); });
 
     CLI::App* a = app.add_subcommand("apply", "An extract file applied to the tables of a DB alias");
-    VymInputFile(a->add_option("file", g_apply.File, "extract file"))->required();
+    VymInputFile(a->add_option("file", g_apply.File, "extract file"), VymKind::File, "the extract file")->required();
     VymName(a->add_option("alias", g_apply.Alias, "target DB alias"))->required();
     CLI::Option* mode = VymChoice(
         a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)"),
@@ -1189,7 +1189,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                 "empty them with TRUNCATE on Oracle, SQL Server and Sybase (elsewhere, SQLite and PostgreSQL among "
                 "them, with DELETE as without it)")
         ->needs(da);
-    CLI::Option* cr = VymInputFile(a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)"));
+    CLI::Option* cr = VymInputFile(a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)"),
+                                   VymKind::File, "the conflict file");
     CLI::Option* rule =
         VymChoice(a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject"), {"A", "X", "R"})
             ->needs(cr);
@@ -1214,7 +1215,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     VymInputFile(a->add_option("--compiled", g_apply.Compiled,
                                "run a compiled apply object (with the --mode and --deletes it was compiled with, and "
                                "its --rule and --exit; --creator, when given, must be the one it was compiled with; "
-                               "--conflicts needed when it was compiled with one, refused otherwise)"))
+                               "--conflicts needed when it was compiled with one, refused otherwise)"), VymKind::File, "the compiled apply object")
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)

@@ -183,6 +183,7 @@ struct Declared {
     char MatchCut = 0;
     bool Distinct = false;
     char DistinctCut = 0;
+    std::string Noun;         // how a refusal names a file read
 };
 
 // The declarations of the command line being built; VymParseRules takes
@@ -292,7 +293,8 @@ struct Check {
 
 [[noreturn]] void Refuse(const Check& c, const std::string& opt, const std::string& path, const std::string& why)
 {
-    throw VymRefused(c.Program + ": " + CommandWords(c.App) + ": " + opt + " " + path + ": " + why);
+    const std::string command = CommandWords(c.App);
+    throw VymRefused(c.Program + ": " + (command.empty() ? "" : command + ": ") + opt + " " + path + ": " + why);
 }
 
 void OutputRule(const Check& c, const Declared& d, const std::string& path, const std::vector<std::string>& inputs,
@@ -318,12 +320,35 @@ void OutputRule(const Check& c, const Declared& d, const std::string& path, cons
     outputs->push_back({d.Opt->get_name(), path});
 }
 
+// When another argument of the command names the file a refused FILE
+// argument should: the arguments were given the other way round, said with
+// the command's usage.
+std::string SwappedHint(const Check& c, const CLI::Option* refused, VymKind kind)
+{
+    if (!refused->get_positional())
+        return "";
+    std::string usage = c.Program + " " + CommandWords(c.App), file;
+    for (const Declared& d : c.Rules) {
+        if (!d.Opt->get_positional())
+            continue;
+        usage += " " + d.Opt->get_name();
+        if (d.Opt != refused && !IsInput(d.Kind) && d.Opt->count() > 0 && InputProblem(d.Opt->results()[0], kind).empty())
+            file = d.Opt->results()[0];
+    }
+    return file.empty() ? "" : "\n" + c.Program + ": " + file + " is a file: the arguments go the other way round: " + usage;
+}
+
 std::string KeyOf(const std::string& v, char cut)
 {
     return cut ? v.substr(0, v.find(cut)) : v;
 }
 
-void RunChecks(const Check& c)
+// The usage rules of the command's values (`files` false: an empty value,
+// a table without its name, names between options), run as its options are
+// read; or (true) those of the files and folders they name, run once the
+// command line is known whole (a missing option or one without the option
+// it needs said first), before the command's callback.
+void RunChecks(const Check& c, bool files)
 {
     if (!c.App->parsed() || HelpAsked(c.App))
         return;
@@ -344,24 +369,28 @@ void RunChecks(const Check& c)
         const std::vector<std::string>& values = d.Opt->results();
         for (size_t i = 0; i < values.size(); ++i) {
             const std::string& v = values[i];
-            if (v.empty()) {
+            if (!files && v.empty()) {
                 if (kind == VymKind::DDName)
                     continue;
                 throw CLI::ValidationError(name, std::string("an empty value is refused: ") + KindWanted(kind));
             }
             const bool table = kind == VymKind::Table || (kind == VymKind::TablesOut && i + 1 < values.size());
-            if (table && v.back() == '.')
+            if (!files && table && v.back() == '.')
                 throw CLI::ValidationError(name, v + " names no table: give CREATOR.NAME or NAME (the name after the "
                                                      "dot is empty)");
+            if (!files || v.empty())
+                continue;
             if (IsInput(kind))
                 if (std::string why = InputProblem(v, kind); !why.empty())
-                    Refuse(c, name, v, why);
+                    Refuse(c, d.Noun.empty() ? name : d.Noun, v, why + SwappedHint(c, d.Opt, kind));
             if (kind == VymKind::Output || (kind == VymKind::TablesOut && i + 1 == values.size()))
                 OutputRule(c, d, v, inputs, &outputs);
             struct stat st;
             if (kind == VymKind::Folder && stat(v.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
                 Refuse(c, name, v, std::string("it is ") + KqtKindText(st.st_mode) + ", not a folder");
         }
+        if (files)
+            continue;
         if (!d.MatchOf.empty()) {
             const CLI::Option* other = const_cast<CLI::App*>(c.App)->get_option_no_throw(d.MatchOf);
             std::vector<std::string> keys;
@@ -406,13 +435,32 @@ void KindChecks(CLI::App* app, const std::string& program)
                                    ": no kind is declared for it");
         check.Rules.push_back(*d);
     }
-    if (!check.Rules.empty())
-        app->add_option_function<std::string>("--vym-kinds", [check](const std::string&) { RunChecks(check); })
-            ->group("")
-            ->force_callback()
-            ->configurable(false);
-    for (CLI::App* sub : app->get_subcommands([](CLI::App*) { return true; }))
+    for (CLI::App* sub : app->get_subcommands([](CLI::App* s) { return !s->get_name().empty(); }))
         KindChecks(sub, program);
+    if (check.Rules.empty())
+        return;
+    // The usage rules as the options are read (a hidden option, last of the
+    // command's, run whether given or not); the program's own options
+    // (--home) are checked whole there, before any command runs.
+    const bool top = app->get_parent() == nullptr;
+    app->add_option_function<std::string>("--vym-kinds", [check, top](const std::string&) {
+           RunChecks(check, false);
+           if (top)
+               RunChecks(check, true);
+       })
+        ->group("")
+        ->force_callback()
+        ->configurable(false);
+    if (top)
+        return;
+    // The files once the requirements are met: a hidden option group's
+    // callback runs after them and before the command's own.
+    CLI::Option_group* files = app->add_option_group("");
+    files->add_option_function<std::string>("--vym-kinds-files", [](const std::string&) {})
+        ->group("")
+        ->force_callback()
+        ->configurable(false);
+    files->callback([check] { RunChecks(check, true); });
 }
 
 }  // namespace
@@ -450,6 +498,12 @@ CLI::Option* VymDeclare(CLI::Option* opt, VymKind kind)
 {
     DeclaredOf(opt).Kind = kind;
     return opt->type_name(VymKindName(kind));
+}
+
+CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind, const std::string& noun)
+{
+    DeclaredOf(opt).Noun = noun;
+    return VymDeclare(opt, kind);
 }
 
 CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values)

@@ -73,11 +73,9 @@ const char* VymKindName(VymKind kind);
 CLI::Option* VymDeclare(CLI::Option* opt, VymKind kind);
 
 // A file the command reads; its help says "a pipe will do" where it is
-// read once from start to end (VymKind::Stream).
-inline CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind = VymKind::File)
-{
-    return VymDeclare(opt, kind);
-}
+// read once from start to end (VymKind::Stream). `noun`: how a refusal
+// names it ("the extract file"), else by the option's name.
+CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind = VymKind::File, const std::string& noun = "");
 inline CLI::Option* VymOutputFile(CLI::Option* opt) { return VymDeclare(opt, VymKind::Output); }
 inline CLI::Option* VymFolder(CLI::Option* opt) { return VymDeclare(opt, VymKind::Folder); }
 inline CLI::Option* VymName(CLI::Option* opt) { return VymDeclare(opt, VymKind::Name); }

@@ -157,7 +157,8 @@ def try_case(n, prog, path, entries, target, what, value, code):
     case_dir = os.path.join(WORK, "c%04d" % n)
     files = case_files(case_dir)
     val = value(files, case_dir)
-    argv = [PROGRAMS[prog]] + (["--home", os.path.join(case_dir, "home")] if prog == "vym" else []) + list(path)
+    home = ["--home", os.path.join(case_dir, "home")] if prog == "vym" and target["name"] != "--home" else []
+    argv = [PROGRAMS[prog]] + home + list(path)
     force = any(e["name"] == "--force" for e in entries) and what not in ("exists", "empty")
     positionals = [e for e in entries if e["positional"]]
     upto = positionals.index(target) if target in positionals else -1
