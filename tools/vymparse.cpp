@@ -294,7 +294,7 @@ struct Check {
 [[noreturn]] void Refuse(const Check& c, const std::string& opt, const std::string& path, const std::string& why)
 {
     const std::string command = CommandWords(c.App);
-    throw VymRefused(c.Program + ": " + (command.empty() ? "" : command + ": ") + opt + " " + path + ": " + why);
+    throw VymRefused(c.Program + ": " + (command.empty() ? "" : command + ": ") + opt + " " + path + " " + why);
 }
 
 void OutputRule(const Check& c, const Declared& d, const std::string& path, const std::vector<std::string>& inputs,
@@ -382,12 +382,12 @@ void RunChecks(const Check& c, bool files)
                 continue;
             if (IsInput(kind))
                 if (std::string why = InputProblem(v, kind); !why.empty())
-                    Refuse(c, d.Noun.empty() ? name : d.Noun, v, why + SwappedHint(c, d.Opt, kind));
+                    Refuse(c, d.Noun.empty() ? name : d.Noun, v, "cannot be read: " + why + SwappedHint(c, d.Opt, kind));
             if (kind == VymKind::Output || (kind == VymKind::TablesOut && i + 1 == values.size()))
                 OutputRule(c, d, v, inputs, &outputs);
             struct stat st;
             if (kind == VymKind::Folder && stat(v.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                Refuse(c, name, v, std::string("it is ") + KqtKindText(st.st_mode) + ", not a folder");
+                Refuse(c, name, v, std::string("is no folder: it is ") + KqtKindText(st.st_mode));
         }
         if (files)
             continue;
@@ -556,7 +556,8 @@ const CLI::App* Reached(const CLI::App& app)
 const CLI::App* GroupWithoutCommand(const CLI::App& app)
 {
     const CLI::App* at = Reached(app);
-    return at->get_subcommands([](const CLI::App*) { return true; }).empty() ? nullptr : at;
+    // Its option groups (unnamed) are no commands.
+    return at->get_subcommands([](const CLI::App* s) { return !s->get_name().empty(); }).empty() ? nullptr : at;
 }
 
 // "vym catalog" for the group `app` of `program`.

@@ -477,6 +477,7 @@ TEST_F(AliasCliTest, AnAliasOfATakenNameIsReplacedOnlyWithForce)
     EXPECT_NE(r.Output.find("alias SALES not stored: the directory holds an alias of that name (--force replaces it)"),
               std::string::npos)
         << r.Output;
+    std::ofstream(home_ + "/none.sqlite").flush();   // a file there: the name is what is refused
     r = Vym({"alias", "add", "sales", "--dbms", "oracle", "--release", "9.2.0", "--fixture", home_ + "/none.sqlite"});
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("(--force replaces it)"), std::string::npos) << r.Output;

@@ -170,7 +170,7 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/missing.xf", 1,
          {"the conflict file " + h + "/missing.xf", "there is no such file"}},
         {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the arguments go the other way round: vym dal alloc DDNAME PATH"}},
-        {"dal alloc A DD1", 1, {"dal alloc: PATH DD1: there is no such file"}},
+        {"dal alloc A DD1", 1, {"dal alloc: PATH DD1 cannot be read: there is no such file"}},
         {"extract " + h + "/b.xf db parent", 1,
          {"DB is an alias", "the arguments go the other way round", "vym extract ALIAS TABLE... OUT"}},
         {"apply " + h + "/a.xf tgt --restart", 0,
