@@ -90,7 +90,13 @@ def help_of(prog, path):
         kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
         base = re.split(r"[:=]", kind)[0]
         choices = re.findall(r"\{([^}]*)\}", kind)
-        entries.append(dict(name=name, kind=base, choices=choices[0].split(",") if choices else [],
+        needs = []
+        if "Needs:" in words:
+            for w in words[words.index("Needs:") + 1:]:
+                if not w.startswith("-"):
+                    break
+                needs.append(w)
+        entries.append(dict(name=name, kind=base, needs=needs, choices=choices[0].split(",") if choices else [],
                             required="REQUIRED" in words, positional=section == "Positionals",
                             desc=m.group(2) or ""))
     return entries, subs
@@ -159,8 +165,18 @@ def try_case(n, prog, path, entries, target, what, value, code):
     val = value(files, case_dir)
     home = ["--home", os.path.join(case_dir, "home")] if prog == "vym" and target["name"] != "--home" else []
     argv = [PROGRAMS[prog]] + home + list(path)
-    force = any(e["name"] == "--force" for e in entries) and what not in ("exists", "empty")
+    outputs = target["kind"] in ("OUT", "TABLE...OUT") or what == "the command's input"
+    force = any(e["name"] == "--force" for e in entries) and outputs and what not in ("exists", "empty")
+    # The options the given ones need (as the help says), given too.
+    named = {e["name"]: e for e in entries}
+    wanted, todo = set(), list(target["needs"]) + (named["--force"]["needs"] if force else [])
+    while todo:
+        n = todo.pop()
+        if n not in wanted and n in named and named[n] is not target:
+            wanted.add(n)
+            todo += named[n]["needs"]
     positionals = [e for e in entries if e["positional"]]
+    positional_input = any(e["kind"] == "FILE" for e in positionals)
     upto = positionals.index(target) if target in positionals else -1
     for i, e in enumerate(positionals):
         if e is target:
@@ -172,8 +188,9 @@ def try_case(n, prog, path, entries, target, what, value, code):
             continue
         if e is target:
             argv += [e["name"]] + val
-        elif e["required"] or (what == "the command's input" and e["kind"] == "FILE"):
-            argv += [e["name"]] + sample(e, files)
+        elif e["required"] or (what == "the command's input" and e["kind"] == "FILE" and not positional_input) \
+                or e["name"] in wanted:
+            argv += [e["name"]] + (sample(e, files) if e["kind"] else [])
     if force:
         argv.append("--force")
     if what.startswith("his"):   # as another user than the file's: uid 1
