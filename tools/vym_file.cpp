@@ -1366,7 +1366,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     file->require_subcommand(1);
     CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");
     VymInputFile(write->add_option("IN", g_args.In, "File to copy (read once: a pipe will do)"), VymKind::Stream)->required();
-    VymOutputFile(write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)"))->required();
+    VymCheckedByCommand(VymOutputFile(write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")))->required();
     write->add_flag("--force", g_args.Force, "Replace an existing OUT (never IN, a directory, a device or a FIFO)");
     write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)")
         ->check(CLI::Range(0, kMaxPlainBlockSize));
@@ -1398,8 +1398,8 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
                     "Record the file in the archive file directory and print its archive id (with --tape)");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
-    VymOutputWhen(VymInputFile(read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")), "--archive-id")->required();
-    VymOutputFile(read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)"));
+    VymCheckedByCommand(VymOutputWhen(VymInputFile(read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")), "--archive-id"))->required();
+    VymCheckedByCommand(VymOutputFile(read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)")));
     read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)")
@@ -1432,7 +1432,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
         ctx.exitCode = CmdRead(ctx.home);
     });
     CLI::App* info = file->add_subcommand("info", "Describe a file as the OSIO engine opens it");
-    VymInputFile(info->add_option("FILE", g_args.File, "File to describe"));
+    VymCheckedByCommand(VymInputFile(info->add_option("FILE", g_args.File, "File to describe")));
     info->add_option("--archive-id", g_args.ArchiveId, "Describe the archived file of this id (segments restored)")
         ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
@@ -1452,7 +1452,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     del->add_option("ID", g_args.ArchiveId, "Archive id")->required()->check(CLI::Range(uint32_t{0}, UINT32_MAX));
     del->callback([&ctx] { ctx.exitCode = CmdDeleteArchive(ctx.home); });
     CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
-    VymInputFile(verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)"))->required();
+    VymCheckedByCommand(VymInputFile(verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")))->required();
     verify->callback([&ctx] { ctx.exitCode = CmdVerify(ctx.home); });
 });
 

@@ -239,7 +239,8 @@ bool VymOutputAllowed(const VymOutput& o)
 bool VymOutputAllowedAtParse(const VymOutputAsk& a)
 {
     VymOutput o;
-    o.Command = a.Command;
+    // A refusal names the option that gave the output (--target2, --compile).
+    o.Command = a.Option.empty() ? a.Command : a.Command + ": " + a.Option;
     o.Path = a.Path;
     o.Force = a.Force;
     o.Inputs = a.Inputs;

@@ -184,6 +184,7 @@ struct Declared {
     bool Distinct = false;
     char DistinctCut = 0;
     std::string Noun;         // how a refusal names a file read
+    bool ByCommand = false;   // the file rules left to the command (VymCheckedByCommand)
 };
 
 // The declarations of the command line being built; VymParseRules takes
@@ -308,6 +309,7 @@ void OutputRule(const Check& c, const Declared& d, const std::string& path, cons
     ask.Program = c.Program;
     ask.Command = CommandWords(c.App);
     ask.Path = path;
+    ask.Option = d.Opt->get_positional() ? "" : d.Opt->get_name();
     ask.Inputs = inputs;
     ask.Force = Given(c.App, "--force");
     ask.Segmented = Given(c.App, "--segmented");
@@ -378,7 +380,7 @@ void RunChecks(const Check& c, bool files)
             if (!files && table && v.back() == '.')
                 throw CLI::ValidationError(name, v + " names no table: give CREATOR.NAME or NAME (the name after the "
                                                      "dot is empty)");
-            if (!files || v.empty())
+            if (!files || v.empty() || d.ByCommand)
                 continue;
             if (IsInput(kind))
                 if (std::string why = InputProblem(v, kind); !why.empty())
@@ -522,6 +524,12 @@ CLI::Option* VymMatches(CLI::Option* opt, const std::string& other, char cut)
     Declared& d = DeclaredOf(opt);
     d.MatchOf = other;
     d.MatchCut = cut;
+    return opt;
+}
+
+CLI::Option* VymCheckedByCommand(CLI::Option* opt)
+{
+    DeclaredOf(opt).ByCommand = true;
     return opt;
 }
 

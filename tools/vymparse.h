@@ -91,6 +91,11 @@ CLI::Option* VymOutputWhen(CLI::Option* opt, const std::string& other);
 // Each value of `opt` must name one of `other`'s: its text before `cut`
 // (ixbuild's --unique NAME names an --index NAME=COLUMNS).
 CLI::Option* VymMatches(CLI::Option* opt, const std::string& other, char cut);
+// `opt` names a file the command checks itself, with what only it knows
+// (a killed write's commit record finished first, a segment of the file,
+// the same file under two names said in its own words): the parser refuses
+// only an empty value.
+CLI::Option* VymCheckedByCommand(CLI::Option* opt);
 // The values of `opt` must differ in their text before `cut`.
 CLI::Option* VymDistinct(CLI::Option* opt, char cut);
 
@@ -100,6 +105,7 @@ CLI::Option* VymDistinct(CLI::Option* opt, char cut);
 // rules, said as "PROGRAM: COMMAND: OUT WHY: refused, nothing written".
 struct VymOutputAsk {
     std::string Program, Command, Path;
+    std::string Option;                // the option naming it ("--target2"); "" for an argument
     std::vector<std::string> Inputs;   // the command's inputs and its other outputs
     bool Force = false, Segmented = false;
 };
