@@ -137,6 +137,9 @@ def sample(e, files):
 def snapshot(folder):
     seen = {}
     for root, dirs, names in os.walk(folder):
+        # The environment's home, which a command that checks its own files
+        # starts before it refuses them, is not the user's.
+        dirs[:] = [d for d in dirs if not (root == folder and d == "home")]
         for n in dirs + names:
             p = os.path.join(root, n)
             st = os.lstat(p)
@@ -181,7 +184,7 @@ def try_case(n, prog, path, entries, target, what, value, code):
     for i, e in enumerate(positionals):
         if e is target:
             argv += val
-        elif i < upto or e["required"]:
+        else:   # every argument given: a command may say which is missing before it looks at the files
             argv += sample(e, files)
     for e in entries:
         if e["positional"]:
