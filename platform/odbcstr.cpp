@@ -140,6 +140,17 @@ std::string OdbcMaskSecrets(const std::string& s)
             continue;
         out += s.substr(from, a.ValBegin - from) + "********";
         from = a.ValEnd;
+        // An unbraced password with a ';' in it (stored before such a
+        // string was refused) ends at its ';' as the driver reads it, but
+        // the rest of it is there too: text up to the next attribute is
+        // masked with it.
+        while (from < s.size()) {
+            const size_t next = s.find(';', from + 1);
+            const std::string_view rest = std::string_view(s).substr(from + 1, next == std::string::npos ? std::string::npos : next - from - 1);
+            if (rest.find('=') != std::string_view::npos || rest.find_first_not_of(' ') == std::string_view::npos)
+                break;
+            from = next == std::string::npos ? s.size() : next;
+        }
     }
     return out + s.substr(from);
 }

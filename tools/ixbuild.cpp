@@ -233,17 +233,19 @@ int CmdShow(const Args& a)
 void AddCommands(CLI::App& app, Args& a, int* rc)
 {
     CLI::App* rows = app.add_subcommand("rows", "Write a row file from comma-separated text or synthetic rows");
-    rows->add_option("--columns", a.columns, "Columns: NAME:I (integer) or NAME:Cn (n characters), '?' nullable, "
-                                             "comma-separated")
+    VymText(rows->add_option("--columns", a.columns, "Columns: NAME:I (integer) or NAME:Cn (n characters), '?' "
+                                                     "nullable, comma-separated"))
         ->required();
     CLI::Option* csv = VymInputFile(
-        rows->add_option("--csv", a.csv, "Comma-separated text, one row a line (read once: a pipe will do)"));
+        rows->add_option("--csv", a.csv, "Comma-separated text, one row a line (read once: a pipe will do)"),
+        VymKind::Stream);
     CLI::Option* synthetic = rows->add_option("--synthetic", a.synthetic, "Make N rows of made-up values instead")
                                  ->check(CLI::Range(int32_t{0}, kMaxRows))
                                  ->excludes(csv);
     rows->add_option("--seed", a.seed, "Seed of the made-up values")
         ->check(CLI::Range(0u, std::numeric_limits<unsigned>::max()));
-    rows->add_option("-o,--out", a.out, "The row file to write (never the --csv file; an existing one only with --force)")
+    VymOutputFile(rows->add_option("-o,--out", a.out,
+                                   "The row file to write (never the --csv file; an existing one only with --force)"))
         ->required();
     rows->add_flag("--force", a.force, "Replace an existing file");
     rows->callback([&a, rc, csv, synthetic] {
@@ -255,13 +257,19 @@ void AddCommands(CLI::App& app, Args& a, int* rc)
 
     CLI::App* index = app.add_subcommand("index", "Build an index file over columns of a row file");
     VymInputFile(index->add_option("ROWFILE", a.rows, "The row file"))->required();
-    index->add_option("-o,--out", a.out, "The index file to write (never ROWFILE; an existing one only with --force)")
+    VymOutputFile(index->add_option("-o,--out", a.out,
+                                    "The index file to write (never ROWFILE; an existing one only with --force)"))
         ->required();
     index->add_flag("--force", a.force, "Replace an existing file");
-    index->add_option("--index", a.indexes, "NAME=COLUMN[,COLUMN...] (names or numbers from 1); repeatable")
+    VymDistinct(VymText(index->add_option("--index", a.indexes,
+                                          "NAME=COLUMN[,COLUMN...] (names or numbers from 1, each NAME once); "
+                                          "repeatable")),
+                '=')
         ->required();
-    index->add_option("--unique", a.unique, "An index whose keys must be unique; repeatable");
-    index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to");
+    VymMatches(VymName(index->add_option("--unique", a.unique,
+                                         "The NAME of an --index whose keys must be unique; repeatable")),
+               "--index", '=');
+    VymText(index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to"));
     index->add_flag("--big-endian", a.bigEndian, "Block numbers and RIDs in big-endian order");
     // The header keeps the times as 32-bit seconds since 1970.
     CLI::Option* buildTime =

@@ -400,9 +400,8 @@ static int CmdDemo(const std::string& home)
 // Adds the general commands and those `argv` can reach to `app`.
 static void AddCommandLine(CLI::App& app, VymCliContext& ctx, int argc, char** argv)
 {
-    app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
-        ->capture_default_str()
-        ->check([](const std::string& dir) { return dir.empty() ? std::string("must not be empty") : std::string(); });
+    VymFolder(app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)"))
+        ->capture_default_str();
 
     app.add_subcommand("version", "Print the version and the compiler it was built with")
         ->callback([&] { ctx.exitCode = CmdVersion(); });
@@ -483,6 +482,7 @@ int main(int argc, char** argv)
     if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
     VymInterruptsHandled();
+    VymSetOutputRule(VymOutputAllowedAtParse);
     // Threads started outside the engine's own start (a driver's) are
     // recorded for the test runner too.
     std::atexit(KqtNoteThreadsSoFar);

@@ -331,6 +331,45 @@ std::string BarePathProblem(const std::string& odbc, const std::vector<OdbcAttr>
            "\"Driver=SQLite3;Database=/path/to/file.sqlite\" or \"DSN=NAME\"";
 }
 
+// A value the string's own rules cut: an unbraced value ends at its ';',
+// and the text after it, holding no '=', is no attribute either. The value
+// is not shown: it may be a password.
+std::string CutValueProblem(const std::string& s, const std::vector<OdbcAttr>& attrs)
+{
+    for (const OdbcAttr& a : attrs) {
+        size_t v = a.ValBegin;
+        while (v < a.ValEnd && s[v] == ' ')
+            ++v;
+        if (a.ValEnd >= s.size() || (v < a.ValEnd && s[v] == '{'))
+            continue;
+        const size_t next = s.find(';', a.ValEnd + 1);
+        const std::string rest = s.substr(a.ValEnd + 1, next == std::string::npos ? std::string::npos : next - a.ValEnd - 1);
+        if (rest.find('=') != std::string::npos || rest.find_first_not_of(' ') == std::string::npos)
+            continue;
+        const std::string key = s.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin);
+        return "the value of " + key + " holds a ';', which ends a value unless it is in braces: write " + key +
+               "={...} with the whole value between the braces (each '}' in it doubled)" +
+               (OdbcHasPassword(key + "=x") ? ", or give the password with --password, --password-stdin or "
+                                               "--password-env NAME"
+                                             : "");
+    }
+    return "";
+}
+
+// A SQLite alias without its database: the driver would open none, and
+// every later use of the alias fail to connect.
+std::string SqliteDatabaseMissing(const std::string& s)
+{
+    std::string driver = OdbcDriverOf(s), database;
+    for (char& c : driver)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (driver.find("sqlite") == std::string::npos)
+        return "";
+    if (OdbcAttrValue(s, "Database", &database) && database.find_first_not_of(' ') != std::string::npos)
+        return "";
+    return "a SQLite alias names its database: give Database=PATH, a SQLite database that exists";
+}
+
 int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
 {
     std::string name = AliasName(o.Name);
@@ -348,6 +387,10 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
         return Fail("the connection string has a '{' that is not closed, or text after a '}' that closes a value "
                     "(before its ';')");
     if (std::string why = BarePathProblem(o.Odbc, attrs); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: " + why);
+    if (std::string why = CutValueProblem(o.Odbc, attrs); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: " + why);
+    if (std::string why = SqliteDatabaseMissing(o.Odbc); !why.empty())
         return Fail("alias " + XfmShown(name) + " not stored: " + why);
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
@@ -528,28 +571,27 @@ const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ct
     alias->require_subcommand(1);
 
     CLI::App* add = alias->add_subcommand("add", "Store an ODBC alias, or an alias on a catalog fixture");
-    add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
+    VymName(add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)"))->required();
     CLI::Option* odbc =
-        add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
-    CLI::Option* fixture = VymInputFile(add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)"));
-    CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs");
-    CLI::Option* release = add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)");
-    CLI::Option* qual = add->add_option("--proc-qual", opts->ProcQual,
-                                        "With --fixture: owner of the catalog procedures (default the fixture's)");
+        VymText(add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)"));
+    CLI::Option* fixture = VymInputFile(add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)"), VymKind::Database);
+    CLI::Option* family = VymName(add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs"));
+    CLI::Option* release = VymName(add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)"));
+    CLI::Option* qual = VymName(add->add_option("--proc-qual", opts->ProcQual,
+                                                "With --fixture: owner of the catalog procedures (default the fixture's)"));
     odbc->excludes(fixture);
     fixture->needs(family)->needs(release);
     family->needs(fixture);
     release->needs(fixture);
     qual->needs(fixture);
-    add->add_option("--description", opts->Description, "Description (at most 128 characters)");
-    add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)");
+    VymText(add->add_option("--description", opts->Description, "Description (at most 128 characters)"));
+    VymName(add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)"));
     CLI::Option* ask = add->add_flag("-p,--password", opts->PromptPassword,
                                      "Ask for the password on the terminal, without echo");
     CLI::Option* in = add->add_flag("--password-stdin", opts->StdinPassword,
                                     "Read the password from the first line of standard input");
-    CLI::Option* env = add->add_option("--password-env", opts->EnvPassword,
-                                       "Take the password from the environment variable NAME")
-                           ->type_name("NAME");
+    CLI::Option* env = VymName(add->add_option("--password-env", opts->EnvPassword,
+                                               "Take the password from the environment variable NAME"));
     add->add_flag("--force", opts->Force, "Replace an alias of the same name");
     ask->excludes(in)->excludes(env);
     in->excludes(env);
@@ -575,7 +617,7 @@ const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ct
     });
 
     CLI::App* remove = alias->add_subcommand("remove", "Remove an alias");
-    remove->add_option("name", opts->Name, "Alias name")->required();
+    VymName(remove->add_option("name", opts->Name, "Alias name"))->required();
     remove->callback([&ctx, opts] {
         ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) { return RemoveAlias(dss, opts->Name); });
     });

@@ -1167,20 +1167,20 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     g_delAllTruncate = false;
     g_order = ProcOrderOpts{};
     CLI::App* cmd = app.add_subcommand("process-order", "The referential process order of tables of a DB alias");
-    cmd->add_option("alias", g_order.Alias, "DB alias")->required();
-    cmd->add_option("tables", g_order.Tables, "CREATOR.NAME or NAME")->required();
+    VymName(cmd->add_option("alias", g_order.Alias, "DB alias"))->required();
+    VymTable(cmd->add_option("tables", g_order.Tables, "CREATOR.NAME or NAME"))->required();
     cmd->add_flag("--directory-rels", g_order.DirectoryRels, "with the relationships defined in the directory");
     cmd->add_flag("--tsv", g_order.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, false, [] { return PrintOrder(g_order); }); });
 
     CLI::App* a = app.add_subcommand("apply", "An extract file applied to the tables of a DB alias");
-    VymInputFile(a->add_option("file", g_apply.File, "extract file"))->required();
-    a->add_option("alias", g_apply.Alias, "target DB alias")->required();
-    CLI::Option* mode =
-        a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)")
-            ->check(CLI::IsMember({"insert", "update", "both"}));
+    VymInputFile(a->add_option("file", g_apply.File, "extract file"), VymKind::File, "the extract file")->required();
+    VymName(a->add_option("alias", g_apply.Alias, "target DB alias"))->required();
+    CLI::Option* mode = VymChoice(
+        a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)"),
+        {"insert", "update", "both"});
     CLI::Option* deletes = a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
-    a->add_option("--creator", g_apply.Creator, "the target tables' creator");
+    VymName(a->add_option("--creator", g_apply.Creator, "the target tables' creator"));
     CLI::Option* every =
         a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::Range(0, INT32_MAX));
     CLI::Option* limit =
@@ -1199,20 +1199,22 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                 "empty them with TRUNCATE on Oracle, SQL Server and Sybase (elsewhere, SQLite and PostgreSQL among "
                 "them, with DELETE as without it)")
         ->needs(da);
-    CLI::Option* cr = VymInputFile(a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)"));
-    CLI::Option* rule = a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
-                            ->check(CLI::IsMember({"A", "X", "R"}))
-                            ->needs(cr);
-    CLI::Option* exitLib =
-        a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")
+    CLI::Option* cr = VymInputFile(a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)"),
+                                   VymKind::File, "the conflict file");
+    CLI::Option* rule =
+        VymChoice(a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject"), {"A", "X", "R"})
             ->needs(cr);
+    CLI::Option* exitLib = VymName(a->add_option("--exit", g_apply.ExitLib,
+                                                 "conflict resolution exit library (plain name, exit folder), with "
+                                                 "--rule X"))
+                               ->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     // The object keeps the tables, columns, kinds of row and conflict checks;
     // how a run commits, stops, restarts and empties its tables is the run's
     // (given with --compiled), so --compile refuses them rather than drop them.
-    CLI::Option* c = a->add_option("--compile", g_apply.Compile,
-                                   "write the compiled apply object (its run takes --commit-every, --error-limit, "
-                                   "--restart and --delete-all)")
+    CLI::Option* c = VymOutputFile(a->add_option("--compile", g_apply.Compile,
+                                                 "write the compiled apply object (its run takes --commit-every, "
+                                                 "--error-limit, --restart and --delete-all)"))
                          ->excludes(v)
                          ->excludes(every)
                          ->excludes(limit)
@@ -1223,7 +1225,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     VymInputFile(a->add_option("--compiled", g_apply.Compiled,
                                "run a compiled apply object (with the --mode and --deletes it was compiled with, and "
                                "its --rule and --exit; --creator, when given, must be the one it was compiled with; "
-                               "--conflicts needed when it was compiled with one, refused otherwise)"))
+                               "--conflicts needed when it was compiled with one, refused otherwise)"), VymKind::File, "the compiled apply object")
         ->excludes(v)
         ->excludes(c)
         ->excludes(mode)
@@ -1234,8 +1236,8 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
 
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
-    d->add_option("alias", g_delAll.Alias, "DB alias")->required();
-    d->add_option("tables", g_delAll.Tables, "CREATOR.NAME or NAME")->required();
+    VymName(d->add_option("alias", g_delAll.Alias, "DB alias"))->required();
+    VymTable(d->add_option("tables", g_delAll.Tables, "CREATOR.NAME or NAME"))->required();
     d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE on Oracle, SQL Server and Sybase (DELETE elsewhere, SQLite and "
                                                  "PostgreSQL among them)");
     d->callback([&ctx] {

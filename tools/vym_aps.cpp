@@ -214,8 +214,8 @@ VymCommands g_apsCommands({"query"}, [](CLI::App& app, VymCliContext& ctx) {
     CLI::App* query = app.add_subcommand("query", "Query a row file through access plan services and its index file");
     VymInputFile(query->add_option("ROWFILE", g_args.rowFile, "The row file (see ixbuild rows)"))->required();
     VymInputFile(query->add_option("INDEXFILE", g_args.indexFile, "Its index file (see ixbuild index); none: a table scan"));
-    query->add_option("--where", g_args.terms,
-                      "One OR-term: predicates joined by AND, e.g. \"AGE >= 30 AND NAME LIKE 'A%'\"; repeatable");
+    VymDeclare(query->add_option("--where", g_args.terms,
+                      "One OR-term: predicates joined by AND, e.g. \"AGE >= 30 AND NAME LIKE 'A%'\"; repeatable"), VymKind::Text);
     query->add_flag("--rids", g_args.rids, "Run a RID scan and print the RRNs instead of the rows");
     query->add_option("--limit", g_args.limit, "Print at most N rows (0 or more)")->check(CLI::Range(0L, LONG_MAX));
     query->callback([&ctx] { ctx.exitCode = CmdQuery(ctx.home); });

@@ -190,8 +190,7 @@ int CmdBatch(const BatchOpts& o, const std::string& home)
 const VymCommands g_batchCommand({"batch"}, [](CLI::App& app, VymCliContext& ctx) {
     BatchOpts& o = ctx.Keep<BatchOpts>();
     CLI::App* batch = app.add_subcommand("batch", "Run commands read from standard input in this one process");
-    batch->add_option("--mark", o.Mark, "print TEXT and the exit code after each command, and run every one")
-        ->type_name("TEXT")
+    VymText(batch->add_option("--mark", o.Mark, "print TEXT and the exit code after each command, and run every one"))
         ->check([](const std::string& m) {
             return m.empty() || m.find('\n') != std::string::npos ? std::string("must be one line, not empty")
                                                                   : std::string();

@@ -382,8 +382,8 @@ void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, co
 {
     TableOpts& o = ctx.Keep<TableOpts>();
     CLI::App* cmd = catalog->add_subcommand(name, what);
-    cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
-    cmd->add_option("TABLE", o.Table, "the table or view: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", o.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("TABLE", o.Table, "the table or view: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_flag("--tsv", o.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &o, print] { ctx.exitCode = CmdCatalogTable(ctx.home, o, print); });
 }
@@ -395,9 +395,9 @@ const VymCommands g_catalogCommands({"catalog"}, [](CLI::App& app, VymCliContext
         ->callback([&ctx] { ctx.exitCode = CmdCatalogStart(ctx.home); });
     TablesOpts& tables = ctx.Keep<TablesOpts>();
     CLI::App* list = catalog->add_subcommand("tables", "List the tables, views, aliases and synonyms of a DB alias");
-    list->add_option("ALIAS", tables.Alias, "the DB alias")->required();
-    list->add_option("CREATOR_PATTERN", tables.Creator, "creators to list (LIKE pattern, default %)");
-    list->add_option("NAME_PATTERN", tables.Name, "names to list (LIKE pattern, default %)");
+    VymDeclare(list->add_option("ALIAS", tables.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(list->add_option("CREATOR_PATTERN", tables.Creator, "creators to list (LIKE pattern, default %)"), VymKind::Pattern);
+    VymDeclare(list->add_option("NAME_PATTERN", tables.Name, "names to list (LIKE pattern, default %)"), VymKind::Pattern);
     list->add_flag("--tsv", tables.Tsv, "tab-separated, with a header line");
     list->callback([&ctx, &tables] { ctx.exitCode = CmdCatalogTables(ctx.home, tables); });
     AddTableCommand(catalog, ctx, "columns",

@@ -72,12 +72,12 @@ void VymAddCatalogCidCommands(CLI::App* catalog, VymCliContext& ctx)
 {
     CidOpts& cids = ctx.Keep<CidOpts>();
     CLI::App* c = catalog->add_subcommand("creators", "List the creators of a DB alias matching a pattern");
-    c->add_option("ALIAS", cids.Alias, "the DB alias")->required();
-    c->add_option("PATTERN", cids.Pattern, "creators to list (LIKE pattern, default %)");
+    VymDeclare(c->add_option("ALIAS", cids.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("PATTERN", cids.Pattern, "creators to list (LIKE pattern, default %)"), VymKind::Pattern);
     c->add_flag("--tsv", cids.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &cids] { ctx.exitCode = WithCatalog(ctx.home, [&cids] { return PrintCreators(cids); }); });
     std::string& sigAlias = ctx.Keep<std::string>();
     CLI::App* s = catalog->add_subcommand("signature", "Show the database signature of a DB alias");
-    s->add_option("ALIAS", sigAlias, "the DB alias")->required();
+    VymDeclare(s->add_option("ALIAS", sigAlias, "the DB alias"), VymKind::Name)->required();
     s->callback([&ctx, &sigAlias] { ctx.exitCode = WithCatalog(ctx.home, [&sigAlias] { return PrintSignature(sigAlias); }); });
 }

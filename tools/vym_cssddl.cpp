@@ -1014,19 +1014,19 @@ void VymAddCatalogDdl(CLI::App* catalog, VymCliContext& ctx)
     DdlOpts& o = ctx.Keep<DdlOpts>();
     CLI::App* cmd = catalog->add_subcommand(
         "ddl", "The data definition objects of tables and of what belongs with them, tied together");
-    cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
-    cmd->add_option("TABLES", o.Tables, "the tables: CREATOR.NAME (.NAME where the database has no creators)")
+    VymDeclare(cmd->add_option("ALIAS", o.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("TABLES", o.Tables, "the tables: CREATOR.NAME (.NAME where the database has no creators)"), VymKind::Table)
         ->required();
-    cmd->add_option("--with", o.With,
+    VymDeclare(cmd->add_option("--with", o.With,
                     "kinds to add, comma-separated: pkey, index, unique, triggers, rels, views, types, rules, defaults, "
-                    "sequences, synonyms, aliases, functions, procedures, packages");
+                    "sequences, synonyms, aliases, functions, procedures, packages"), VymKind::Text);
     cmd->add_flag("--explode", o.Explode, "the objects named with --object are followed through dependencies too");
     cmd->add_flag("--base-only", o.BaseOnly, "the tables and their columns only");
-    cmd->add_option("--object", o.Objects,
+    VymDeclare(cmd->add_option("--object", o.Objects,
                     "a named object to add: KIND:CREATOR.NAME, KIND one of view, sequence, rule, default, type, alias, "
-                    "synonym, function, procedure, package");
+                    "synonym, function, procedure, package"), VymKind::Text);
     cmd->add_flag("--progress", o.Progress, "print the progress events");
-    cmd->add_option("--similar-in", o.SimilarIn,
-                    "for each relationship and index: whether this DB alias has a similar one on the same-named tables");
+    VymDeclare(cmd->add_option("--similar-in", o.SimilarIn,
+                    "for each relationship and index: whether this DB alias has a similar one on the same-named tables"), VymKind::Name);
     cmd->callback([&ctx, &o] { ctx.exitCode = WithCatalog(ctx.home, [&o] { return PrintDdl(o); }); });
 }

@@ -403,20 +403,20 @@ void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
     DepsOpts& o = ctx.Keep<DepsOpts>();
     CLI::App* cmd = catalog->add_subcommand(
         "deps", "The dependencies of objects: what they require and what refers to them, transitively");
-    cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
-    cmd->add_option("OBJECTS", o.Objects,
+    VymDeclare(cmd->add_option("ALIAS", o.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("OBJECTS", o.Objects,
                     "the objects: CREATOR.NAME[:TYPE], TYPE one of table (the default), view, trigger, sequence, "
-                    "procedure, function, package, synonym, alias, instance")
+                    "procedure, function, package, synonym, alias, instance"), VymKind::Text)
         ->required();
     cmd->add_flag("--requires", o.Requires, "follow what the objects require (with --referrers: both, the default)");
     cmd->add_flag("--referrers", o.Referrers, "follow what refers to the objects");
     cmd->add_option("--levels", o.Levels, "levels to follow (0: no limit, the default)")
         ->check(CLI::Range(0, INT16_MAX));
-    cmd->add_option("--types", o.Types, "the types of objects to add, comma-separated (default: all)");
-    cmd->add_option("--owner", o.Owner, "only objects of this owner (a LIKE pattern with % or _)");
-    cmd->add_option("--name", o.Name, "only objects of this name (a LIKE pattern with % or _)");
-    cmd->add_option("--exclude", o.Exclude,
-                    "leave out CREATOR.NAME[:TYPE]; an empty creator, name or type stands for any");
+    VymDeclare(cmd->add_option("--types", o.Types, "the types of objects to add, comma-separated (default: all)"), VymKind::Text);
+    VymDeclare(cmd->add_option("--owner", o.Owner, "only objects of this owner (a LIKE pattern with % or _)"), VymKind::Pattern);
+    VymDeclare(cmd->add_option("--name", o.Name, "only objects of this name (a LIKE pattern with % or _)"), VymKind::Pattern);
+    VymDeclare(cmd->add_option("--exclude", o.Exclude,
+                    "leave out CREATOR.NAME[:TYPE]; an empty creator, name or type stands for any"), VymKind::Text);
     cmd->add_flag("--among", o.Among, "relate the named objects only, add none");
     cmd->add_flag("--views", o.Views, "the views on the named tables");
     cmd->add_flag("--partial", o.Partial, "with --views: mark views on only some of the tables or on others too");

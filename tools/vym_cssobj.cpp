@@ -471,52 +471,52 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     ObjectOpts& object = ctx.Keep<ObjectOpts>();
     CLI::App* cmd =
         catalog->add_subcommand("object", "Describe one synonym, alias, sequence, procedure, function or package");
-    cmd->add_option("ALIAS", object.Alias, "the DB alias")->required();
-    cmd->add_option("KIND", object.Kind, "synonym, alias, sequence, procedure, function or package")
+    VymDeclare(cmd->add_option("ALIAS", object.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("KIND", object.Kind, "synonym, alias, sequence, procedure, function or package"), VymKind::Choice)
         ->required()
         ->check(CLI::IsMember({"synonym", "alias", "sequence", "procedure", "function", "package"}));
-    cmd->add_option("OBJECT", object.Object, "the object: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("OBJECT", object.Object, "the object: CREATOR.NAME"), VymKind::Table)->required();
     cmd->callback([&ctx, &object] { ctx.exitCode = WithCatalog(ctx.home, [&object] { return PrintObject(object); }); });
 
     ObjectsOpts& objects = ctx.Keep<ObjectsOpts>();
     cmd = catalog->add_subcommand("objects",
                                   "List the synonyms, aliases, sequences, routines, user types, rules or defaults");
-    cmd->add_option("ALIAS", objects.Alias, "the DB alias")->required();
-    cmd->add_option("KIND", objects.Kind,
-                    "synonyms, aliases, sequences, routines, procedures, functions, packages, types, rules or defaults")
+    VymDeclare(cmd->add_option("ALIAS", objects.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("KIND", objects.Kind,
+                    "synonyms, aliases, sequences, routines, procedures, functions, packages, types, rules or defaults"), VymKind::Choice)
         ->required()
         ->check(CLI::IsMember({"synonyms", "aliases", "sequences", "routines", "procedures", "functions", "packages",
                                "types", "rules", "defaults"}));
-    cmd->add_option("CREATOR_PATTERN", objects.Creator, "creators to list (pattern, default %)");
-    cmd->add_option("NAME_PATTERN", objects.Name, "names to list (pattern, default %)");
+    VymDeclare(cmd->add_option("CREATOR_PATTERN", objects.Creator, "creators to list (pattern, default %)"), VymKind::Pattern);
+    VymDeclare(cmd->add_option("NAME_PATTERN", objects.Name, "names to list (pattern, default %)"), VymKind::Pattern);
     cmd->add_flag("--tsv", objects.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &objects] { ctx.exitCode = WithCatalog(ctx.home, [&objects] { return PrintObjects(objects); }); });
 
     TriggersOpts& triggers = ctx.Keep<TriggersOpts>();
     cmd = catalog->add_subcommand("triggers", "List the triggers of a table");
-    cmd->add_option("ALIAS", triggers.Alias, "the DB alias")->required();
-    cmd->add_option("TABLE", triggers.Table, "the table: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", triggers.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("TABLE", triggers.Table, "the table: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_flag("--tsv", triggers.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &triggers] { ctx.exitCode = WithCatalog(ctx.home, [&triggers] { return PrintTriggers(triggers); }); });
 
     TriggersOpts& violations = ctx.Keep<TriggersOpts>();
     cmd = catalog->add_subcommand("violations", "Show the violations and diagnostics tables of a table (Informix)");
-    cmd->add_option("ALIAS", violations.Alias, "the DB alias")->required();
-    cmd->add_option("TABLE", violations.Table, "the table: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", violations.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("TABLE", violations.Table, "the table: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_flag("--tsv", violations.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &violations] { ctx.exitCode = WithCatalog(ctx.home, [&violations] { return PrintViolations(violations); }); });
 
     NameCheckOpts& check = ctx.Keep<NameCheckOpts>();
     cmd = catalog->add_subcommand("namecheck", "Tell whether the name of a new object is free");
-    cmd->add_option("ALIAS", check.Alias, "the DB alias")->required();
-    cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", check.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_option("--type", check.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
-    cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
+    VymDeclare(cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME"), VymKind::Table);
     // A number, so that the parser's rule refuses what the catalog would
     // read as 0 parameters (an empty value, a word).
     CLI::Option* count = cmd->add_option("--count", check.ParamCount, "a routine's number of parameters (with --types)")
                              ->check(CLI::Range(0, INT16_MAX));
-    cmd->add_option("--types", check.Types, "a routine's parameter types, comma-separated: INTEGER,VARCHAR");
+    VymDeclare(cmd->add_option("--types", check.Types, "a routine's parameter types, comma-separated: INTEGER,VARCHAR"), VymKind::Text);
     cmd->callback([&ctx, &check, count] {
         check.Count = count->count() ? std::to_string(check.ParamCount) : "";
         check.Routine = !check.Count.empty() || !check.Types.empty();
@@ -525,17 +525,17 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
 
     SourceOpts& source = ctx.Keep<SourceOpts>();
     cmd = catalog->add_subcommand("source", "Print the source of a view, trigger or routine");
-    cmd->add_option("ALIAS", source.Alias, "the DB alias")->required();
-    cmd->add_option("OBJECT", source.Object, "the object: CREATOR.NAME")->required();
-    cmd->add_option("--kind", source.Kind, "view (default), trigger, procedure, function or package")
+    VymDeclare(cmd->add_option("ALIAS", source.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("OBJECT", source.Object, "the object: CREATOR.NAME"), VymKind::Table)->required();
+    VymDeclare(cmd->add_option("--kind", source.Kind, "view (default), trigger, procedure, function or package"), VymKind::Choice)
         ->check(CLI::IsMember({"view", "trigger", "procedure", "function", "package"}));
-    cmd->add_option("--table", source.Table, "a trigger's table: CREATOR.NAME");
+    VymDeclare(cmd->add_option("--table", source.Table, "a trigger's table: CREATOR.NAME"), VymKind::Table);
     cmd->callback([&ctx, &source] { ctx.exitCode = WithCatalog(ctx.home, [&source] { return PrintSource(source); }); });
 
     ErrorsOpts& errors = ctx.Keep<ErrorsOpts>();
     cmd = catalog->add_subcommand("errors", "List the compile errors of a stored object (Oracle)");
-    cmd->add_option("ALIAS", errors.Alias, "the DB alias")->required();
-    cmd->add_option("OBJECT", errors.Object, "the object: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", errors.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("OBJECT", errors.Object, "the object: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_option("--type", errors.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
     cmd->add_flag("--tsv", errors.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &errors] { ctx.exitCode = WithCatalog(ctx.home, [&errors] { return PrintErrors(errors); }); });

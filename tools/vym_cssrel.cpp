@@ -989,10 +989,10 @@ void AddRels(CLI::App* catalog, VymCliContext& ctx)
 {
     RelsOpts& rels = ctx.Keep<RelsOpts>();
     CLI::App* c = catalog->add_subcommand("rels", "List the relationships of a table with their key columns");
-    c->add_option("ALIAS", rels.Alias, "the DB alias")->required();
-    c->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME")->required();
+    VymDeclare(c->add_option("ALIAS", rels.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME"), VymKind::Table)->required();
     c->add_flag("--all", rels.All, "also the relationships of the tables reached through them, breadth first");
-    c->add_option("--source", rels.Source, "dbms, dir or both (default)");
+    VymDeclare(c->add_option("--source", rels.Source, "dbms, dir or both (default)"), VymKind::Choice);
     c->add_flag("--tsv", rels.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &rels] { ctx.exitCode = WithCatalog(ctx.home, [&rels] { return PrintRels(rels); }); });
 }
@@ -1002,14 +1002,14 @@ void AddRelated(CLI::App* catalog, VymCliContext& ctx)
     RelatedOpts& rel = ctx.Keep<RelatedOpts>();
     CLI::App* c = catalog->add_subcommand("related", "List the parents and children of a table, or which of a "
                                                      "set of tables are related to it (--among)");
-    c->add_option("ALIAS", rel.Alias, "the DB alias")->required();
-    c->add_option("TABLE", rel.Table, "the table or view, as CREATOR.NAME")->required();
+    VymDeclare(c->add_option("ALIAS", rel.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("TABLE", rel.Table, "the table or view, as CREATOR.NAME"), VymKind::Table)->required();
     c->add_flag("--parents", rel.Parents, "the parents only");
     c->add_flag("--children", rel.Children, "the children only");
     c->add_flag("--with-self", rel.WithSelf, "the table itself too (or a view's base tables) when related");
-    c->add_option("--exclude", rel.Exclude, "a table or view (CREATOR.NAME) whose tables are left out")
+    VymDeclare(c->add_option("--exclude", rel.Exclude, "a table or view (CREATOR.NAME) whose tables are left out"), VymKind::Table)
         ->allow_extra_args(false);
-    c->add_option("--among", rel.Among, "the tables (CREATOR.NAME) to mark as related or not")->expected(1, -1);
+    VymDeclare(c->add_option("--among", rel.Among, "the tables (CREATOR.NAME) to mark as related or not"), VymKind::Table)->expected(1, -1);
     c->add_flag("--tsv", rel.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &rel] { ctx.exitCode = WithCatalog(ctx.home, [&rel] { return PrintRelated(rel); }); });
 }
@@ -1018,9 +1018,9 @@ void AddMerge(CLI::App* catalog, VymCliContext& ctx)
 {
     MergeOpts& m = ctx.Keep<MergeOpts>();
     CLI::App* c = catalog->add_subcommand("merge", "List the relationships among a set of tables, each on its parent");
-    c->add_option("ALIAS", m.Alias, "the DB alias")->required();
-    c->add_option("TABLES", m.Tables, "the tables and views, as CREATOR.NAME")->required();
-    c->add_option("--source", m.Source, "dbms, dir or both (default)");
+    VymDeclare(c->add_option("ALIAS", m.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("TABLES", m.Tables, "the tables and views, as CREATOR.NAME"), VymKind::Table)->required();
+    VymDeclare(c->add_option("--source", m.Source, "dbms, dir or both (default)"), VymKind::Choice);
     c->add_flag("--keys", m.Keys, "with the delete rule and the key columns");
     c->add_flag("--tsv", m.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &m] { ctx.exitCode = WithCatalog(ctx.home, [&m] { return PrintMerge(m); }); });
@@ -1033,19 +1033,19 @@ void AddRelDef(CLI::App* catalog, VymCliContext& ctx)
     RelDefOpts& add = ctx.Keep<RelDefOpts>();
     RelDefOpts& rem = ctx.Keep<RelDefOpts>();
     CLI::App* a = reldef->add_subcommand("add", "Define a relationship (kind P, or G with --generic)");
-    a->add_option("ALIAS", add.Alias, "the DB alias")->required();
-    a->add_option("DEPENDENT", add.Dep, "the dependent table: CREATOR.NAME")->required();
-    a->add_option("PARENT", add.Par, "the parent table: CREATOR.NAME")->required();
-    a->add_option("NAME", add.Name, "the relationship's name")->required();
+    VymDeclare(a->add_option("ALIAS", add.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(a->add_option("DEPENDENT", add.Dep, "the dependent table: CREATOR.NAME"), VymKind::Table)->required();
+    VymDeclare(a->add_option("PARENT", add.Par, "the parent table: CREATOR.NAME"), VymKind::Table)->required();
+    VymDeclare(a->add_option("NAME", add.Name, "the relationship's name"), VymKind::Name)->required();
     a->add_flag("--generic", add.Generic, "a generic relationship: for these table names under every creator");
-    a->add_option("--dep-cols", add.DepCols, "the dependent key columns, comma-separated")->required();
-    a->add_option("--par-cols", add.ParCols, "the parent key columns, comma-separated")->required();
-    a->add_option("--description", add.Description, "a description of up to 40 bytes");
+    VymDeclare(a->add_option("--dep-cols", add.DepCols, "the dependent key columns, comma-separated"), VymKind::Text)->required();
+    VymDeclare(a->add_option("--par-cols", add.ParCols, "the parent key columns, comma-separated"), VymKind::Text)->required();
+    VymDeclare(a->add_option("--description", add.Description, "a description of up to 40 bytes"), VymKind::Text);
     a->callback([&ctx, &add] { ctx.exitCode = WithCatalog(ctx.home, [&add] { return RelDefAdd(add); }); });
     CLI::App* r = reldef->add_subcommand("remove", "Remove a relationship defined in the directory");
-    r->add_option("ALIAS", rem.Alias, "the DB alias")->required();
-    r->add_option("DEPENDENT", rem.Dep, "the dependent table: CREATOR.NAME")->required();
-    r->add_option("NAME", rem.Name, "the relationship's name")->required();
+    VymDeclare(r->add_option("ALIAS", rem.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(r->add_option("DEPENDENT", rem.Dep, "the dependent table: CREATOR.NAME"), VymKind::Table)->required();
+    VymDeclare(r->add_option("NAME", rem.Name, "the relationship's name"), VymKind::Name)->required();
     r->add_flag("--generic", rem.Generic, "a generic relationship");
     r->callback([&ctx, &rem] { ctx.exitCode = WithCatalog(ctx.home, [&rem] { return RelDefRemove(rem); }); });
 }
@@ -1054,11 +1054,11 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
 {
     FksOpts& fks = ctx.Keep<FksOpts>();
     CLI::App* c = catalog->add_subcommand("fks", "List the foreign keys of a DB alias");
-    c->add_option("ALIAS", fks.Alias, "the DB alias")->required();
-    c->add_option("CREATOR_PATTERN", fks.Creator, "dependent creators (LIKE pattern, default %)");
-    c->add_option("TABLE_PATTERN", fks.Table, "dependent tables (LIKE pattern, default %)");
-    c->add_option("REL_PATTERN", fks.Rel, "relationship names (LIKE pattern, default %)");
-    c->add_option("--source", fks.Source, "dbms, dir or both (default)");
+    VymDeclare(c->add_option("ALIAS", fks.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("CREATOR_PATTERN", fks.Creator, "dependent creators (LIKE pattern, default %)"), VymKind::Pattern);
+    VymDeclare(c->add_option("TABLE_PATTERN", fks.Table, "dependent tables (LIKE pattern, default %)"), VymKind::Pattern);
+    VymDeclare(c->add_option("REL_PATTERN", fks.Rel, "relationship names (LIKE pattern, default %)"), VymKind::Pattern);
+    VymDeclare(c->add_option("--source", fks.Source, "dbms, dir or both (default)"), VymKind::Choice);
     c->add_flag("--tsv", fks.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &fks] { ctx.exitCode = WithCatalog(ctx.home, [&fks] { return PrintFks(fks); }); });
 }
@@ -1116,10 +1116,10 @@ void AddMvsRels(CLI::App* catalog, VymCliContext& ctx)
     std::string& importAlias = ctx.Keep<std::string>();
     std::string& removeAlias = ctx.Keep<std::string>();
     CLI::App* i = m->add_subcommand("import", "Replace the copy with the catalog's relationships and key columns");
-    i->add_option("ALIAS", importAlias, "the DB alias (DB2 for MVS)")->required();
+    VymDeclare(i->add_option("ALIAS", importAlias, "the DB alias (DB2 for MVS)"), VymKind::Name)->required();
     i->callback([&ctx, &importAlias] { ctx.exitCode = WithCatalog(ctx.home, [&importAlias] { return MvsRels(importAlias, true); }); });
     CLI::App* r = m->add_subcommand("remove", "Remove the copy; the links are read again on next use");
-    r->add_option("ALIAS", removeAlias, "the DB alias (DB2 for MVS)")->required();
+    VymDeclare(r->add_option("ALIAS", removeAlias, "the DB alias (DB2 for MVS)"), VymKind::Name)->required();
     r->callback([&ctx, &removeAlias] { ctx.exitCode = WithCatalog(ctx.home, [&removeAlias] { return MvsRels(removeAlias, false); }); });
 }
 

@@ -127,22 +127,22 @@ void VymAddCatalogSpaceCommands(CLI::App* catalog, VymCliContext& ctx)
 {
     SpaceOpts& space = ctx.Keep<SpaceOpts>();
     CLI::App* c = catalog->add_subcommand("space", "Check a table space, segment or dbspace of a DB alias");
-    c->add_option("ALIAS", space.Alias, "the DB alias")->required();
-    c->add_option("NAME", space.Name, "the table space, segment or dbspace")->required();
-    c->add_option("--db", space.DB, "the database (DB2 for MVS)");
+    VymDeclare(c->add_option("ALIAS", space.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("NAME", space.Name, "the table space, segment or dbspace"), VymKind::Name)->required();
+    VymDeclare(c->add_option("--db", space.DB, "the database (DB2 for MVS)"), VymKind::Name);
     c->add_flag("--ddl", space.Ddl, "the DB2 for MVS table space's attributes and partitions");
     c->callback([&ctx, &space] { ctx.exitCode = WithCatalog(ctx.home, [&space] { return PrintSpace(space); }); });
 
     ListOpts& spaces = ctx.Keep<ListOpts>();
     c = catalog->add_subcommand("spaces", "List the table spaces of a database or DB alias");
-    c->add_option("ALIAS", spaces.Alias, "the DB alias")->required();
-    c->add_option("DBNAME", spaces.DB, "the database (DB2 for MVS)");
+    VymDeclare(c->add_option("ALIAS", spaces.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(c->add_option("DBNAME", spaces.DB, "the database (DB2 for MVS)"), VymKind::Name);
     c->add_flag("--tsv", spaces.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &spaces] { ctx.exitCode = WithCatalog(ctx.home, [&spaces] { return PrintSpaces(spaces); }); });
 
     ListOpts& dbs = ctx.Keep<ListOpts>();
     c = catalog->add_subcommand("databases", "List the databases of a DB2 for MVS DB alias");
-    c->add_option("ALIAS", dbs.Alias, "the DB alias")->required();
+    VymDeclare(c->add_option("ALIAS", dbs.Alias, "the DB alias"), VymKind::Name)->required();
     c->add_flag("--tsv", dbs.Tsv, "tab-separated, with a header line");
     c->callback([&ctx, &dbs] { ctx.exitCode = WithCatalog(ctx.home, [&dbs] { return PrintDatabases(dbs); }); });
 }

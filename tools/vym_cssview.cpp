@@ -133,8 +133,8 @@ void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx)
     CLI::App* cmd = catalog->add_subcommand(
         "view", "Show what a view maps to: whether rows can change through it, its base tables, and the primary "
                 "key and indexes it takes over from them");
-    cmd->add_option("ALIAS", opts.Alias, "the DB alias")->required();
-    cmd->add_option("VIEW", opts.View, "the view: CREATOR.NAME")->required();
+    VymDeclare(cmd->add_option("ALIAS", opts.Alias, "the DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("VIEW", opts.View, "the view: CREATOR.NAME"), VymKind::Table)->required();
     cmd->add_flag("--tsv", opts.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx, &opts] { ctx.exitCode = CmdCatalogView(ctx.home, opts, PrintView); });
 }

@@ -179,12 +179,13 @@ VymCommands g_dalCommands({"dal"}, [](CLI::App& app, VymCliContext& ctx) {
     dal->require_subcommand(1);
     CLI::App* alloc =
         dal->add_subcommand("alloc", "Allocate a DD name to an existing file and show its entry and blocking");
-    alloc->add_option("DDNAME", g_args.DDName, "DD name of at most 8 characters (\"\": a generated SYSnnnnn)")
+    VymDeclare(alloc->add_option("DDNAME", g_args.DDName, "DD name of at most 8 characters (\"\": a generated SYSnnnnn)"),
+               VymKind::DDName)
         ->required();
     VymInputFile(alloc->add_option("PATH", g_args.Path, "An existing file"))->required();
     alloc->callback([&ctx] { ctx.exitCode = CmdAlloc(ctx.home); });
     CLI::App* list = dal->add_subcommand("list", "Show the DD table, newest entry first");
-    list->add_option("--alloc", g_args.Allocs, "DDNAME=PATH to allocate before listing (repeatable)");
+    VymText(list->add_option("--alloc", g_args.Allocs, "DDNAME=PATH to allocate before listing (repeatable)"));
     list->callback([&ctx] { ctx.exitCode = CmdList(ctx.home); });
 });
 

@@ -207,7 +207,9 @@ int Extract(const ExtractOpts& o)
     const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}, o.Segmented};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)"))
+    // Given as OUT ALIAS TABLE...: OUT goes after the last table.
+    if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)",
+                    {VymEdit::MoveAfter(o.Alias, o.Tables.back())}))
         return kExitFault;
     if (OutputIsATable(css, alias, out))
         return kExitMissing;
@@ -332,12 +334,12 @@ const VymCommands g_extractCommands({"extract"}, [](CLI::App& app, VymCliContext
     // Each command line starts from the options' defaults (a batch parses many).
     g_extract = ExtractOpts{};
     CLI::App* cmd = app.add_subcommand("extract", "Rows of tables of a DB alias into an extract file");
-    cmd->add_option("alias", g_extract.Alias, "DB alias")->required();
-    cmd->add_option("tables", g_extract.Tables, "TABLE... OUT: CREATOR.NAME or NAME, then the output file")
+    VymDeclare(cmd->add_option("alias", g_extract.Alias, "DB alias"), VymKind::Name)->required();
+    VymDeclare(cmd->add_option("tables", g_extract.Tables, "TABLE... OUT: CREATOR.NAME or NAME, then the output file"), VymKind::TablesOut)
         ->required();
     cmd->add_flag("--segmented", g_extract.Segmented, "a segmented file");
     cmd->add_flag("--compress", g_extract.Compress, "compressed pages (with --segmented)");
-    cmd->add_option("--action", g_extract.Action, "the rows' action")
+    VymDeclare(cmd->add_option("--action", g_extract.Action, "the rows' action"), VymKind::Choice)
         ->check(CLI::IsMember({"insert", "update", "delete"}));
     cmd->add_flag("--delete-all", g_extract.DeleteAll,
                   "flag the tables for delete-all: vym apply --delete-all empties them before it applies the rows "

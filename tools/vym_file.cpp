@@ -1365,8 +1365,8 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");
     file->require_subcommand(1);
     CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");
-    VymInputFile(write->add_option("IN", g_args.In, "File to copy (read once: a pipe will do)"))->required();
-    write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")->required();
+    VymInputFile(write->add_option("IN", g_args.In, "File to copy (read once: a pipe will do)"), VymKind::Stream)->required();
+    VymCheckedByCommand(VymOutputFile(write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")))->required();
     write->add_flag("--force", g_args.Force, "Replace an existing OUT (never IN, a directory, a device or a FIFO)");
     write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)")
         ->check(CLI::Range(0, kMaxPlainBlockSize));
@@ -1380,10 +1380,10 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--stop-compression", g_args.StopCompression,
                       "Block number from which blocks are written uncompressed (0 or more)")
         ->check(CLI::Range(int64_t{0}, INT64_MAX));
-    write->add_option("--target2", g_args.Target2, "Second target: a copy of every segment (segmented files)");
-    write->add_option("--volume", g_args.Volume, "Volume of the first target (removable disk, CD or jukebox)");
-    write->add_option("--volume2", g_args.Volume2, "Volume of the second target");
-    write->add_option("--media-set", g_args.MediaSet, "Media set of jukebox volumes");
+    VymOutputFile(write->add_option("--target2", g_args.Target2, "Second target: a copy of every segment (segmented files)"));
+    VymDeclare(write->add_option("--volume", g_args.Volume, "Volume of the first target (removable disk, CD or jukebox)"), VymKind::Name);
+    VymDeclare(write->add_option("--volume2", g_args.Volume2, "Volume of the second target"), VymKind::Name);
+    VymDeclare(write->add_option("--media-set", g_args.MediaSet, "Media set of jukebox volumes"), VymKind::Name);
     write->add_flag("--fixed-volume", g_args.FixedVolume, "Use the named volume only (a missing one fails)");
     write->add_flag("--verify", g_args.Verify, "Compare jukebox copies and verify CD masters");
     write->add_flag("--close-full-volume", g_args.CloseFullVolume, "Flush and close a volume a segment does not fit");
@@ -1391,15 +1391,15 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--tape", g_args.Tape, "Archive every segment to tape: product 1, 2 or 4")
         ->check(CLI::Range(1, 4))
         ->check(CLI::IsMember({1, 2, 4}));
-    write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
+    VymDeclare(write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)"), VymKind::Name);
     write->add_flag("--progress", g_args.Progress,
                     "Print the engine's status calls and, on a terminal, bytes, MiB/s and the time left");
     write->add_flag("--register", g_args.Register,
                     "Record the file in the archive file directory and print its archive id (with --tape)");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
-    VymInputFile(read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)"))->required();
-    read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)");
+    VymCheckedByCommand(VymOutputWhen(VymInputFile(read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")), "--archive-id"))->required();
+    VymCheckedByCommand(VymOutputFile(read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)")));
     read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)")
@@ -1408,7 +1408,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
         ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
     read->add_flag("--progress", g_args.Progress, "On a terminal, print bytes, MiB/s and the time left");
-    read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
+    VymFolder(read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored"));
     read->add_flag("--staged", g_args.Staged,
                    "Centera archives: stage the segments chunk by chunk into caches (statistics printed)");
     read->add_option("--chunk-size", g_args.ChunkSize, "Bytes per staged chunk (default 4194304)")
@@ -1432,11 +1432,11 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
         ctx.exitCode = CmdRead(ctx.home);
     });
     CLI::App* info = file->add_subcommand("info", "Describe a file as the OSIO engine opens it");
-    VymInputFile(info->add_option("FILE", g_args.File, "File to describe"));
+    VymCheckedByCommand(VymInputFile(info->add_option("FILE", g_args.File, "File to describe")));
     info->add_option("--archive-id", g_args.ArchiveId, "Describe the archived file of this id (segments restored)")
         ->check(CLI::Range(uint32_t{0}, UINT32_MAX))
         ->each([](const std::string&) { g_args.ByArchive = true; });
-    info->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
+    VymFolder(info->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored"));
     info->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)")
         ->check(CLI::Range(0, kMaxReadBlockSize));
@@ -1452,7 +1452,7 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     del->add_option("ID", g_args.ArchiveId, "Archive id")->required()->check(CLI::Range(uint32_t{0}, UINT32_MAX));
     del->callback([&ctx] { ctx.exitCode = CmdDeleteArchive(ctx.home); });
     CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
-    VymInputFile(verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)"))->required();
+    VymCheckedByCommand(VymInputFile(verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")))->required();
     verify->callback([&ctx] { ctx.exitCode = CmdVerify(ctx.home); });
 });
 

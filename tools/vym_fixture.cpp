@@ -70,18 +70,18 @@ const VymCommands g_fixtureCommands({"fixture"}, [](CLI::App& app, VymCliContext
     CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix, DB2 UDB, DB2 for MVS");
     fixture->require_subcommand(1);
     CLI::App* mirror = fixture->add_subcommand("mirror", "Write a SQLite database's schema as a family's catalog");
-    mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)")
+    VymDeclare(mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)"), VymKind::Name)
         ->required();
-    mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer")
+    VymDeclare(mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer"), VymKind::Name)
         ->required();
-    VymInputFile(mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)"))->required();
-    mirror->add_option("out", opts->Out, "The fixture to write (must not exist unless --force)")->required();
+    VymInputFile(mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)"), VymKind::Database)->required();
+    VymOutputFile(mirror->add_option("out", opts->Out, "The fixture to write (must not exist unless --force)"))->required();
     mirror->add_flag("--force", opts->Force, "replace an existing fixture");
     CLI::Option* creator =
-        mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server and Sybase dbo)");
-    CLI::Option* qual = mirror->add_option(
+        VymDeclare(mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server and Sybase dbo)"), VymKind::Name);
+    CLI::Option* qual = VymName(mirror->add_option(
         "--proc-qual", opts->ProcQual,
-        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)");
+        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)"));
     mirror->add_flag("--ansi", opts->Ansi, "Informix: the database is in ANSI mode");
     mirror->callback([&ctx, opts, creator, qual] {
         opts->CreatorGiven = creator->count() > 0;

@@ -115,8 +115,10 @@ inline bool AliasInCache(CSS_PubFunc* css, const std::string& alias)
 // or the failure reported. `file`: the command's file argument, which,
 // when it is an alias itself, tells that the two were given the wrong way
 // round (`usage` says the right way).
+// `swapped`: the edits that put the arguments in their places, when not
+// `file` and `alias` swapped.
 inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias, const std::string& file = "",
-                       const char* usage = "")
+                       const char* usage = "", const std::vector<VymEdit>& swapped = {})
 {
     VymCmdAlias() = alias;
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
@@ -130,7 +132,8 @@ inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias, const std::st
     if (!file.empty() && AliasInCache(css, other))
         std::fprintf(stderr, "vym: %s is an alias and %s no alias: the arguments go the other way round (%s), as "
                              "with: %s\n",
-                     other.c_str(), alias.c_str(), usage, VymCommandWith({VymEdit::Swap(file, alias)}).c_str());
+                     other.c_str(), alias.c_str(), usage,
+                     VymCommandWith(swapped.empty() ? std::vector<VymEdit>{VymEdit::Swap(file, alias)} : swapped).c_str());
     return false;
 }
 

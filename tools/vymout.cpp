@@ -1,6 +1,7 @@
 // vymout - the outputs of vym commands: refused where they would destroy
 // what the user has, written under a temporary name and renamed when whole.
 #include "vymout.h"
+#include "vymparse.h"
 #include "vympropose.h"
 
 #include "../fileio/dalwrite.h"
@@ -206,13 +207,17 @@ bool VymOutputNameAllowed(const VymOutput& o)
     return o.Path.find('\n') == std::string::npos || Refuse(o, "holds a newline, which no output name may");
 }
 
-bool VymOutputAllowed(const VymOutput& o)
+namespace {
+
+// The output rule; `finish`: a commit record a killed segmented write left
+// is finished first (not at the command line, where nothing is written).
+bool OutputAllowed(const VymOutput& o, bool finish)
 {
     if (!VymOutputNameAllowed(o))
         return false;
     if (std::string why = NeverWritten(o.Path); !why.empty())
         return Refuse(o, why);
-    if (!PendingCommitFinished(o))
+    if (finish && !PendingCommitFinished(o))
         return false;
     if (std::string why = DalOutputRefused(o.Path, o.Inputs, o.Force); !why.empty())
         return Refuse(o, why);
@@ -222,6 +227,25 @@ bool VymOutputAllowed(const VymOutput& o)
         return Refuse(o, "is a segment of a segmented file, which a" + std::string(o.Segmented ? "" : " plain") +
                              " file there would break and leave in part (remove the file's segments first)");
     return true;
+}
+
+}  // namespace
+
+bool VymOutputAllowed(const VymOutput& o)
+{
+    return OutputAllowed(o, true);
+}
+
+bool VymOutputAllowedAtParse(const VymOutputAsk& a)
+{
+    VymOutput o;
+    // A refusal names the option that gave the output (--target2, --compile).
+    o.Command = a.Option.empty() ? a.Command : a.Command + ": " + a.Option;
+    o.Path = a.Path;
+    o.Force = a.Force;
+    o.Inputs = a.Inputs;
+    o.Segmented = a.Segmented;
+    return OutputAllowed(o, false);
 }
 
 namespace {

@@ -42,6 +42,11 @@ void VymOutputSetHome(const std::string* home);
 // error. A commit record a killed segmented write of the output left is
 // finished first; one that cannot be finished refuses the output.
 bool VymOutputAllowed(const VymOutput& o);
+// The same rule where vym reads its command line (VymSetOutputRule, every
+// output an option or argument declares), before anything is written: the
+// commit record is left to the command's own check.
+struct VymOutputAsk;
+bool VymOutputAllowedAtParse(const VymOutputAsk& ask);
 // The part of that check that looks at the name alone (no newline in it).
 bool VymOutputNameAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command

@@ -1,6 +1,9 @@
 // vymparse - the command line rules of vym and ixbuild (see vymparse.h).
 #include "vymparse.h"
 
+#include "../common/kqtinput.h"
+#include "../fileio/dalwrite.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -17,6 +20,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---- numeric options ---------------------------------------------------------
 //
@@ -167,6 +173,381 @@ void NumericOptions(CLI::App* app)
         NumericOptions(sub);
 }
 
+// ---- kinds -------------------------------------------------------------------
+
+struct Declared {
+    CLI::Option* Opt = nullptr;
+    VymKind Kind = VymKind::Text;
+    std::string OutputWhen;   // the option that makes this FILE an output
+    std::string MatchOf;      // the option whose values this one's must name
+    char MatchCut = 0;
+    bool Distinct = false;
+    char DistinctCut = 0;
+    std::string Noun;         // how a refusal names a file read
+    bool ByCommand = false;   // the file rules left to the command (VymCheckedByCommand)
+};
+
+// The declarations of the command line being built; VymParseRules takes
+// them into the commands' checks (a batch builds many command lines).
+thread_local std::vector<Declared> g_declared;
+VymOutputRule g_outputRule = nullptr;
+
+Declared& DeclaredOf(CLI::Option* opt)
+{
+    for (Declared& d : g_declared)
+        if (d.Opt == opt)
+            return d;
+    g_declared.push_back({});
+    g_declared.back().Opt = opt;
+    return g_declared.back();
+}
+
+// A refusal already said in words (an input or output refused): exit 1,
+// no usage hint after it.
+class VymRefused : public CLI::ParseError {
+  public:
+    explicit VymRefused(const std::string& msg) : CLI::ParseError("VymRefused", msg, kExitFault) {}
+};
+
+// What an empty value of `kind` is to be replaced by, in the refusal.
+const char* KindWanted(VymKind kind)
+{
+    switch (kind) {
+    case VymKind::File:
+    case VymKind::Stream:
+    case VymKind::Database:
+        return "name the file to read";
+    case VymKind::Output:
+        return "name the file to write";
+    case VymKind::TablesOut:
+        return "name the tables, then the file to write";
+    case VymKind::Folder:
+        return "name a folder";
+    case VymKind::Table:
+        return "give CREATOR.NAME or NAME";
+    case VymKind::Pattern:
+        return "give a pattern (% for every one)";
+    case VymKind::Choice:
+        return "give one of its values";
+    default:
+        return "give a value";
+    }
+}
+
+// "vym file write" for the command `app` of `program`: the words after the program.
+std::string CommandWords(const CLI::App* app)
+{
+    std::string path;
+    for (; app && app->get_parent(); app = app->get_parent())
+        path = app->get_name() + (path.empty() ? "" : " " + path);
+    return path;
+}
+
+bool Given(const CLI::App* app, const std::string& name)
+{
+    const CLI::Option* o = const_cast<CLI::App*>(app)->get_option_no_throw(name);
+    return o && o->count() > 0;
+}
+
+bool HelpAsked(const CLI::App* app)
+{
+    for (; app; app = app->get_parent())
+        if (app->get_help_ptr() && app->get_help_ptr()->count() > 0)
+            return true;
+    return false;
+}
+
+bool IsInput(VymKind k)
+{
+    return k == VymKind::File || k == VymKind::Stream || k == VymKind::Database;
+}
+
+// The file `path` a command reads as `kind`, looked at (never opened: a
+// FIFO's producer writes once) through the input gate's words; "" when it
+// may be read.
+std::string InputProblem(const std::string& path, VymKind kind)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return KqtOpenFailure(path, errno);
+    const KqtInputUse use = kind == VymKind::Stream     ? KqtInputUse::Stream
+                            : kind == VymKind::Database ? KqtInputUse::Database
+                                                        : KqtInputUse::Positioned;
+    int err = 0;
+    std::string why = KqtInputKindProblem(st.st_mode, use, &err);
+    if (why.empty() && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        why = KqtOpenFailure(path, errno);
+    return why;
+}
+
+std::string DefaultOutputRule(const VymOutputAsk& a)
+{
+    const std::string why = DalOutputRefused(a.Path, a.Inputs, a.Force);
+    return why.empty() ? "" : a.Program + ": " + a.Command + ": " + a.Path + " " + why + ": refused, nothing written";
+}
+
+struct Check {
+    const CLI::App* App;
+    std::string Program;
+    std::vector<Declared> Rules;   // in the order of the command's options
+};
+
+[[noreturn]] void Refuse(const Check& c, const std::string& opt, const std::string& path, const std::string& why)
+{
+    const std::string command = CommandWords(c.App);
+    throw VymRefused(c.Program + ": " + (command.empty() ? "" : command + ": ") + opt + " " + path + " " + why);
+}
+
+void OutputRule(const Check& c, const Declared& d, const std::string& path, const std::vector<std::string>& inputs,
+                std::vector<std::pair<std::string, std::string>>* outputs)
+{
+    for (const auto& [name, other] : *outputs)
+        if (DalSameFile(path, other))
+            Refuse(c, d.Opt->get_name(), path,
+                   "is also the command's output " + name + " (" + other + "): name another file, nothing written");
+    VymOutputAsk ask;
+    ask.Program = c.Program;
+    ask.Command = CommandWords(c.App);
+    ask.Path = path;
+    ask.Option = d.Opt->get_positional() ? "" : d.Opt->get_name();
+    ask.Inputs = inputs;
+    ask.Force = Given(c.App, "--force");
+    ask.Segmented = Given(c.App, "--segmented");
+    if (g_outputRule) {
+        if (!g_outputRule(ask))
+            throw VymRefused("");
+    } else if (std::string why = DefaultOutputRule(ask); !why.empty()) {
+        throw VymRefused(why);
+    }
+    outputs->push_back({d.Opt->get_name(), path});
+}
+
+// When another argument of the command names the file a refused FILE
+// argument should: the arguments were given the other way round, said with
+// the command's usage.
+std::string SwappedHint(const Check& c, const CLI::Option* refused, VymKind kind)
+{
+    if (!refused->get_positional())
+        return "";
+    std::string usage = c.Program + " " + CommandWords(c.App), file;
+    for (const Declared& d : c.Rules) {
+        if (!d.Opt->get_positional())
+            continue;
+        usage += " " + d.Opt->get_name();
+        if (d.Opt != refused && !IsInput(d.Kind) && d.Opt->count() > 0 && InputProblem(d.Opt->results()[0], kind).empty())
+            file = d.Opt->results()[0];
+    }
+    return file.empty() ? "" : "\n" + c.Program + ": " + file + " is a file: the arguments go the other way round: " + usage;
+}
+
+std::string KeyOf(const std::string& v, char cut)
+{
+    return cut ? v.substr(0, v.find(cut)) : v;
+}
+
+// The usage rules of the command's values (`files` false: an empty value,
+// a table without its name, names between options), run as its options are
+// read; or (true) those of the files and folders they name, run once the
+// command line is known whole (a missing option or one without the option
+// it needs said first), before the command's callback.
+void RunChecks(const Check& c, bool files)
+{
+    if (!c.App->parsed() || HelpAsked(c.App))
+        return;
+    auto kindOf = [&](const Declared& d) {
+        return !d.OutputWhen.empty() && Given(c.App, d.OutputWhen) ? VymKind::Output : d.Kind;
+    };
+    std::vector<std::string> inputs;
+    for (const Declared& d : c.Rules)
+        if (IsInput(kindOf(d)))
+            for (const std::string& v : d.Opt->results())
+                inputs.push_back(v);
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (const Declared& d : c.Rules) {
+        if (d.Opt->count() == 0)
+            continue;
+        const VymKind kind = kindOf(d);
+        const std::string name = d.Opt->get_name();
+        const std::vector<std::string>& values = d.Opt->results();
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::string& v = values[i];
+            if (!files && v.empty()) {
+                if (kind == VymKind::DDName)
+                    continue;
+                throw CLI::ValidationError(name, std::string("an empty value is refused: ") + KindWanted(kind));
+            }
+            const bool table = kind == VymKind::Table || (kind == VymKind::TablesOut && i + 1 < values.size());
+            if (!files && table && v.back() == '.')
+                throw CLI::ValidationError(name, v + " names no table: give CREATOR.NAME or NAME (the name after the "
+                                                     "dot is empty)");
+            if (!files || v.empty() || d.ByCommand)
+                continue;
+            if (IsInput(kind))
+                if (std::string why = InputProblem(v, kind); !why.empty())
+                    Refuse(c, d.Noun.empty() ? name : d.Noun, v, "cannot be read: " + why + SwappedHint(c, d.Opt, kind));
+            if (kind == VymKind::Output || (kind == VymKind::TablesOut && i + 1 == values.size()))
+                OutputRule(c, d, v, inputs, &outputs);
+            struct stat st;
+            if (kind == VymKind::Folder && stat(v.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+                Refuse(c, name, v, std::string("is no folder: it is ") + KqtKindText(st.st_mode));
+        }
+        if (files)
+            continue;
+        if (!d.MatchOf.empty()) {
+            const CLI::Option* other = const_cast<CLI::App*>(c.App)->get_option_no_throw(d.MatchOf);
+            std::vector<std::string> keys;
+            for (const std::string& o : other ? other->results() : std::vector<std::string>())
+                keys.push_back(KeyOf(o, d.MatchCut));
+            for (const std::string& v : values)
+                if (std::find(keys.begin(), keys.end(), v) == keys.end()) {
+                    std::string named;
+                    for (const std::string& k : keys)
+                        named += (named.empty() ? "" : ", ") + k;
+                    throw CLI::ValidationError(name, v + " names no " + d.MatchOf + " (" +
+                                                         (named.empty() ? "none is given" : "given: " + named) + ")");
+                }
+        }
+        if (d.Distinct)
+            for (size_t i = 0; i < values.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (KeyOf(values[i], d.DistinctCut) == KeyOf(values[j], d.DistinctCut))
+                        throw CLI::ValidationError(name, KeyOf(values[i], d.DistinctCut) +
+                                                             " is given twice: each must have a name of its own");
+    }
+}
+
+bool IsNumeric(const CLI::Option* opt)
+{
+    const std::string full = opt->get_type_name();
+    const std::string type = full.substr(0, full.find(':'));
+    return type == "INT" || type == "UINT" || type == "FLOAT";
+}
+
+// Takes the declarations of `app`'s options into a check run once its
+// options are read (a hidden option run last of them), and its commands'.
+void KindChecks(CLI::App* app, const std::string& program)
+{
+    Check check{app, program, {}};
+    for (CLI::Option* opt : app->get_options()) {
+        if (opt->get_expected_max() == 0 || IsNumeric(opt))
+            continue;   // a flag, or a number (its range checked above)
+        auto d = std::find_if(g_declared.begin(), g_declared.end(), [&](const Declared& x) { return x.Opt == opt; });
+        if (d == g_declared.end())
+            throw std::logic_error(program + " " + CommandWords(app) + " " + opt->get_name() +
+                                   ": no kind is declared for it");
+        check.Rules.push_back(*d);
+    }
+    for (CLI::App* sub : app->get_subcommands([](CLI::App* s) { return !s->get_name().empty(); }))
+        KindChecks(sub, program);
+    if (check.Rules.empty())
+        return;
+    // The usage rules as the options are read (a hidden option, last of the
+    // command's, run whether given or not); the program's own options
+    // (--home) are checked whole there, before any command runs.
+    const bool top = app->get_parent() == nullptr;
+    app->add_option_function<std::string>("--vym-kinds", [check, top](const std::string&) {
+           RunChecks(check, false);
+           if (top)
+               RunChecks(check, true);
+       })
+        ->group("")
+        ->force_callback()
+        ->configurable(false);
+    if (top)
+        return;
+    // The files once the requirements are met: a hidden option group's
+    // callback runs after them and before the command's own.
+    CLI::Option_group* files = app->add_option_group("");
+    files->add_option_function<std::string>("--vym-kinds-files", [](const std::string&) {})
+        ->group("")
+        ->force_callback()
+        ->configurable(false);
+    files->callback([check] { RunChecks(check, true); });
+}
+
+}  // namespace
+
+const char* VymKindName(VymKind kind)
+{
+    switch (kind) {
+    case VymKind::File:
+    case VymKind::Stream:
+    case VymKind::Database:
+        return "FILE";
+    case VymKind::Output:
+        return "OUT";
+    case VymKind::Folder:
+        return "DIR";
+    case VymKind::Name:
+        return "NAME";
+    case VymKind::DDName:
+        return "DDNAME";
+    case VymKind::Table:
+        return "TABLE";
+    case VymKind::TablesOut:
+        return "TABLE...OUT";
+    case VymKind::Pattern:
+        return "PATTERN";
+    case VymKind::Text:
+        return "TEXT";
+    case VymKind::Choice:
+        return "CHOICE";
+    }
+    return "TEXT";
+}
+
+CLI::Option* VymDeclare(CLI::Option* opt, VymKind kind)
+{
+    DeclaredOf(opt).Kind = kind;
+    return opt->type_name(VymKindName(kind));
+}
+
+CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind, const std::string& noun)
+{
+    DeclaredOf(opt).Noun = noun;
+    return VymDeclare(opt, kind);
+}
+
+CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values)
+{
+    return VymDeclare(opt, VymKind::Choice)->check(CLI::IsMember(values));
+}
+
+CLI::Option* VymOutputWhen(CLI::Option* opt, const std::string& other)
+{
+    DeclaredOf(opt).OutputWhen = other;
+    return opt;
+}
+
+CLI::Option* VymMatches(CLI::Option* opt, const std::string& other, char cut)
+{
+    Declared& d = DeclaredOf(opt);
+    d.MatchOf = other;
+    d.MatchCut = cut;
+    return opt;
+}
+
+CLI::Option* VymCheckedByCommand(CLI::Option* opt)
+{
+    DeclaredOf(opt).ByCommand = true;
+    return opt;
+}
+
+CLI::Option* VymDistinct(CLI::Option* opt, char cut)
+{
+    Declared& d = DeclaredOf(opt);
+    d.Distinct = true;
+    d.DistinctCut = cut;
+    return opt;
+}
+
+void VymSetOutputRule(VymOutputRule rule)
+{
+    g_outputRule = rule;
+}
+
+namespace {
+
 // ---- commands and failures ---------------------------------------------------
 
 // The command the command line reached: the last one chosen, else `app`.
@@ -183,7 +564,8 @@ const CLI::App* Reached(const CLI::App& app)
 const CLI::App* GroupWithoutCommand(const CLI::App& app)
 {
     const CLI::App* at = Reached(app);
-    return at->get_subcommands([](const CLI::App*) { return true; }).empty() ? nullptr : at;
+    // Its option groups (unnamed) are no commands.
+    return at->get_subcommands([](const CLI::App* s) { return !s->get_name().empty(); }).empty() ? nullptr : at;
 }
 
 // "vym catalog" for the group `app` of `program`.
@@ -230,6 +612,8 @@ int ReportNoCommand(const CLI::App& app, const CLI::App* group, const std::strin
 // an option before the command it belongs to says where it goes.
 std::string UsageMessage(const CLI::Error& e, const std::string& program)
 {
+    if (e.get_name() == "VymRefused")   // said in full, or already by the output rule
+        return *e.what() ? std::string(e.what()) + "\n" : std::string();
     std::string text = program + ": " + e.what() + "\n";
     // An option at the end without its value: CLI11 says "--home: 1
     // required TEXT missing".
@@ -292,6 +676,13 @@ std::string ExceptionInWords()
 void VymParseRules(CLI::App& app, const std::string& program)
 {
     NumericOptions(&app);
+    try {
+        KindChecks(&app, program);
+    } catch (...) {
+        g_declared.clear();
+        throw;
+    }
+    g_declared.clear();
     app.require_subcommand(1);
     app.failure_message([program](const CLI::App*, const CLI::Error& e) { return UsageMessage(e, program); });
 }

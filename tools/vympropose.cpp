@@ -132,6 +132,16 @@ std::string VymCommandWith(const std::vector<VymEdit>& edits)
                 *a = e.Value;
             break;
         }
+        case VymEdit::Kind::MoveAfter: {
+            auto a = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Option); });
+            if (a == words.end())
+                break;
+            const std::string moved = *a;
+            words.erase(a);
+            auto b = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Value); });
+            words.insert(b == words.end() ? b : b + 1, moved);
+            break;
+        }
         }
     }
     return VymCommandOf(words);

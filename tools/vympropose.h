@@ -11,7 +11,7 @@
 // One change of the command line: an option set to a value (added, or its
 // value replaced), a flag added, or an option dropped with its value.
 struct VymEdit {
-    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap, Replace } What;
+    enum class Kind { Set, Flag, Drop, DropFlag, Append, Swap, Replace, MoveAfter } What;
     std::string Option;   // "--creator"
     std::string Value;    // for Set
 
@@ -28,6 +28,9 @@ struct VymEdit {
     static VymEdit Swap(std::string a, std::string b) { return {Kind::Swap, std::move(a), std::move(b)}; }
     // The first word that is `a` (in any case) becomes `b`: another alias.
     static VymEdit Replace(std::string a, std::string b) { return {Kind::Replace, std::move(a), std::move(b)}; }
+    // The first word that is `a` taken out and put back right after the
+    // first that is `b` (`vym extract OUT ALIAS TABLE...`: OUT goes last).
+    static VymEdit MoveAfter(std::string a, std::string b) { return {Kind::MoveAfter, std::move(a), std::move(b)}; }
 };
 
 // The words of the command line being run (what follows the program's

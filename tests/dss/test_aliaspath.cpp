@@ -105,9 +105,12 @@ TEST_F(AliasPathTest, ARelativeDatabaseIsStoredAbsoluteAndReadFromAnyFolder)
         const CliRun& add = added[i];
         SCOPED_TRACE(c.Odbc);
         if (c.Stored.empty()) {
-            // "./sub dir" is the whole value: no such database, nothing stored
+            // "./sub dir" is the whole value, the rest after its ';' no
+            // attribute: refused with the braces to write, nothing stored
             EXPECT_EQ(add.Exit, 1) << add.Output;
-            EXPECT_NE(add.Output.find("its database " + here + "/sub dir cannot be read: there is no such file"), std::string::npos)
+            EXPECT_NE(add.Output.find("the value of Database holds a ';', which ends a value unless it is in braces: "
+                                      "write Database={...}"),
+                      std::string::npos)
                 << add.Output;
             continue;
         }

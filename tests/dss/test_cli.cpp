@@ -150,15 +150,22 @@ TEST_F(AliasCliTest, TooLongOrMalformedInputIsRefused)
     struct Case {
         std::vector<std::string> Args;
         const char* Says;
+        int Exit = 1;
     } cases[] = {
         {{"alias", "add", "THIRTEEN_CHRS", "--odbc", "DSN=x"}, "longer than 12"},
         {{"alias", "add", "OK", "--odbc", std::string(129, 'c')}, "longer than 128"},
         {{"alias", "add", "OK", "--odbc", "Driver={unclosed;PWD=x"}, "not closed"},
-        {{"alias", "add", "OK", "--odbc", ""}, "connection string"},
+        {{"alias", "add", "OK", "--odbc", ""}, "--odbc: an empty value is refused", 105},
+        // A SQLite alias that names no database; a password cut by its ';',
+        // never shown, with what to write instead.
+        {{"alias", "add", "OK", "--odbc", "Driver=SQLite3;Database="}, "a SQLite alias names its database"},
+        {{"alias", "add", "OK", "--odbc", "Driver=SQLite3"}, "a SQLite alias names its database"},
+        {{"alias", "add", "OK", "--odbc", "DSN=x;PWD=se;cret"}, "write PWD={...} with the whole value between the braces"},
     };
     for (const Case& c : cases) {
         CliRun r = Vym(c.Args);
-        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+        EXPECT_EQ(r.Output.find("cret"), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
     }
     DSS_DBAliasRec* list = nullptr;
@@ -253,7 +260,7 @@ TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
         {{"--password-stdin"}, &empty, {}, "password is empty"},
         {{"--password-stdin"}, &nothing, {}, "password is empty"},
         {{"--password-env", "VYM_T_NOT_SET"}, nullptr, {}, "VYM_T_NOT_SET\" is not set"},
-        {{"--password-env", ""}, nullptr, {}, "\"\" is not set"},
+        {{"--password-env", ""}, nullptr, {}, "--password-env: an empty value is refused"},
         {{"--password-env", "VYM_T_EMPTY"}, nullptr, {"VYM_T_EMPTY="}, "password is empty"},
         {{"--password"}, nullptr, {}, "standard input is not one"},
         {{"-p"}, nullptr, {}, "standard input is not one"},
@@ -343,7 +350,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
         const char* Says;     // null: stored
         const char* Stored;
     } cases[] = {
-        {"", "needs a name", nullptr},
+        {"", "name: an empty value is refused", nullptr},
         {"   ", "needs a name", nullptr},
         {"a\tb", "control character", nullptr},
         {"a\nb", "control character", nullptr},
@@ -360,7 +367,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
         CliRun r = Vym({"alias", "add", c.Name, "--odbc", "DSN=x"});
         EXPECT_EQ(r.Output.find('\x1b'), std::string::npos) << "a name is shown escaped";
         if (c.Says) {
-            EXPECT_EQ(r.Exit, 1) << r.Output;
+            EXPECT_EQ(r.Exit, c.Name.empty() ? 105 : 1) << r.Output;
             EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
             continue;
         }
@@ -470,6 +477,7 @@ TEST_F(AliasCliTest, AnAliasOfATakenNameIsReplacedOnlyWithForce)
     EXPECT_NE(r.Output.find("alias SALES not stored: the directory holds an alias of that name (--force replaces it)"),
               std::string::npos)
         << r.Output;
+    std::ofstream(home_ + "/none.sqlite").flush();   // a file there: the name is what is refused
     r = Vym({"alias", "add", "sales", "--dbms", "oracle", "--release", "9.2.0", "--fixture", home_ + "/none.sqlite"});
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("(--force replaces it)"), std::string::npos) << r.Output;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ TEST_F(CliUsageTest, EveryNumericOptionRefusesEachWrongValueWithItsRange)
 TEST_F(CliUsageTest, ANumberTheCommandNarrowsOrReadsIsRefusedAsAnyOther)
 {
     const std::string h = home_;
+    std::ofstream(h + "/in") << "x";   // the file write's input, read by then
     const struct {
         std::string Line, Says;
     } cases[] = {
@@ -167,8 +169,8 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
          {"the conflict file " + h + "/fifo.xf", "it is a FIFO, not a file"}},
         {"apply " + h + "/a.xf tgt --conflicts " + h + "/missing.xf", 1,
          {"the conflict file " + h + "/missing.xf", "there is no such file"}},
-        {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the DD name goes first: vym dal alloc DDNAME PATH"}},
-        {"dal alloc A DD1", 1, {"A cannot be allocated to DD1: there is no such file"}},
+        {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the arguments go the other way round: vym dal alloc DDNAME PATH"}},
+        {"dal alloc A DD1", 1, {"dal alloc: PATH DD1 cannot be read: there is no such file"}},
         {"extract " + h + "/b.xf db parent", 1,
          {"DB is an alias", "the arguments go the other way round", "vym extract ALIAS TABLE... OUT"}},
         {"apply " + h + "/a.xf tgt --restart", 0,

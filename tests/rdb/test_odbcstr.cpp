@@ -59,6 +59,11 @@ TEST(OdbcStrTest, TheDriverIsTheLastNamedAsTheDriverManagerLoadsIt)
 TEST(OdbcStrTest, PasswordsAreMaskedWhereverTheyStandAndReplacedWhole)
 {
     EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD={a;b}}c};UID=u"), "DSN=x;PWD=********;UID=u");
+    // An unbraced password cut at its ";" (stored before such a string was
+    // refused): the rest of it is masked too, up to the next attribute.
+    EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD=se;cret"), "DSN=x;PWD=********");
+    EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD=se;cr;et;UID=u"), "DSN=x;PWD=********;UID=u");
+    EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD=se;"), "DSN=x;PWD=********;");
     EXPECT_EQ(OdbcMaskSecrets("Password=p"), "Password=********");
     EXPECT_EQ(OdbcMaskSecrets("PWD={open"), "********");
     // Text after the closing brace would be shown if only the braces were masked.

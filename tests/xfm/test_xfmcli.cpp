@@ -172,7 +172,9 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     struct Case {
         std::string Out, Options, Says;
     } cases[] = {
-        {db_, "", "that the command reads"},
+        // Without --force an existing file is refused as such where the
+        // command line is read, before the alias's database is known.
+        {db_, "", "exists (--force replaces it)"},
         {db_, "--force", "that the command reads"},
         {home_ + "/./dir/../src.sqlite", "--force", "that the command reads"},
         {home_ + "/link.sqlite", "--force", "that the command reads"},

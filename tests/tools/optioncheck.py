@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""Every option and argument of vym and ixbuild tried by its kind, as the help declares it.
+
+The kinds are read from the programs' own help (the type each entry shows:
+FILE, OUT, DIR, NAME, DDNAME, TABLE, TABLE...OUT, PATTERN, TEXT, CHOICE and
+the numbers INT, UINT, FLOAT); an entry of a kind this test does not know
+fails it. Each command gets a command line its parser takes (every required
+entry, and every argument before the one tried, given a value of its kind),
+and then, one case a run, the entry tried given:
+- every kind: an empty value: 105 (a number's 104), naming the entry;
+- FILE: a missing file, a folder, a FIFO (unless read once: "a pipe will
+  do"), /dev/null: exit 1, naming the file;
+- OUT: an existing file without --force, the command's own input, a
+  folder, a FIFO, /dev/null (with --force where the command has it) and, as
+  root, another user's file in a sticky folder (with --force): exit 1,
+  naming the file;
+- DIR: a file: exit 1; TABLE: "x." (no name after the dot): 105.
+The exit codes are those of the README's table of kinds. Each case must
+write nothing and leave every file there (the input included) as it was:
+inode, bytes and mode. The parser refuses all of it before a command runs,
+so no home or database is made: one process a case.
+
+The README's table of every option and argument with its kind (between
+"<!-- option kinds -->" and "<!-- end of option kinds -->") must be the one
+this test makes from the help: README given, it is compared; with --write
+it is rewritten.
+
+Usage: optioncheck.py VYM IXBUILD WORKDIR [README [--write]]
+"""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+VYM, IXBUILD, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
+README = sys.argv[4] if len(sys.argv) > 4 else None
+WRITE = sys.argv[5:6] == ["--write"]
+BEGIN, END = "<!-- option kinds -->", "<!-- end of option kinds -->"
+PROGRAMS = {"vym": VYM, "ixbuild": IXBUILD}
+KINDS = {"FILE", "OUT", "DIR", "NAME", "DDNAME", "TABLE", "TABLE...OUT", "PATTERN", "TEXT", "CHOICE",
+         "INT", "UINT", "FLOAT"}
+NUMBERS = {"INT", "UINT", "FLOAT"}
+OTHER = 65534
+faults = []
+
+
+def fail(what):
+    print("FAIL: " + what)
+    faults.append(what)
+
+
+def run(argv, cwd=None):
+    p = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       timeout=120, cwd=cwd)
+    return p.returncode, p.stdout.decode(errors="replace")
+
+
+ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}(\S.*))?$")
+
+
+def help_of(prog, path):
+    """([entry], [subcommand]): entry = dict(name, kind, choices, required, positional, desc)."""
+    status, text = run([PROGRAMS[prog]] + list(path) + ["--help"])
+    if status != 0:
+        fail("%s %s --help exits %d" % (prog, " ".join(path), status))
+        return [], []
+    entries, subs, section = [], [], None
+    for line in text.splitlines():
+        if line.endswith(":") and not line.startswith(" "):
+            section = line[:-1]
+            continue
+        if section == "Subcommands":
+            m = re.match(r"^  (\S+)", line)
+            if m:
+                subs.append(m.group(1))
+            continue
+        if section not in ("Positionals", "Options"):
+            continue
+        if line.startswith("    ") and entries:
+            entries[-1]["desc"] += " " + line.strip()
+            continue
+        m = ENTRY.match(line)
+        if not m:
+            continue
+        words = m.group(1).split()
+        name = words[0].split(",")[-1]
+        kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
+        base = re.split(r"[:=]", kind)[0]
+        choices = re.findall(r"\{([^}]*)\}", kind)
+        needs = []
+        if "Needs:" in words:
+            for w in words[words.index("Needs:") + 1:]:
+                if not w.startswith("-"):
+                    break
+                needs.append(w)
+        entries.append(dict(name=name, kind=base, needs=needs, choices=choices[0].split(",") if choices else [],
+                            required="REQUIRED" in words, positional=section == "Positionals",
+                            desc=m.group(2) or ""))
+    return entries, subs
+
+
+def commands(prog, path=()):
+    entries, subs = help_of(prog, path)
+    # A group's own options (vym --home) are tried at the group.
+    own = [e for e in entries if e["name"] not in ("--help", "-h")]
+    found = [(prog, tuple(path), entries)] if not subs or own else []
+    for s in subs:
+        found += commands(prog, tuple(path) + (s,))
+    return found
+
+
+def sample(e, files):
+    """The words of a value the parser takes for entry `e`."""
+    k = e["kind"]
+    if k == "FILE":
+        return [files["input"]]
+    if k == "OUT":
+        return [files["out"]]
+    if k == "TABLE...OUT":
+        return ["C.T", files["out"]]
+    if k == "DIR":
+        return [files["dir"]]
+    if k in NUMBERS:
+        return ["1"]
+    if k == "CHOICE":
+        return [e["choices"][0] if e["choices"] else "both"]
+    if k == "TABLE":
+        return ["C.T"]
+    if k == "PATTERN":
+        return ["%"]
+    return ["X1"]
+
+
+def snapshot(folder):
+    seen = {}
+    for root, dirs, names in os.walk(folder):
+        # The environment's home, which a command that checks its own files
+        # starts before it refuses them, is not the user's.
+        dirs[:] = [d for d in dirs if not (root == folder and d == "home")]
+        for n in dirs + names:
+            p = os.path.join(root, n)
+            st = os.lstat(p)
+            data = b""
+            if stat.S_ISREG(st.st_mode):
+                with open(p, "rb") as f:
+                    data = f.read()
+            seen[p] = (st.st_ino, st.st_mode, st.st_uid, data)
+    return seen
+
+
+def case_files(case_dir):
+    os.makedirs(case_dir)
+    files = {"input": os.path.join(case_dir, "in.dat"), "out": os.path.join(case_dir, "new.out"),
+             "dir": os.path.join(case_dir, "folder")}
+    with open(files["input"], "wb") as f:
+        f.write(b"1,A\n2,B\n")
+    os.makedirs(files["dir"])
+    return files
+
+
+def try_case(n, prog, path, entries, target, what, value, code):
+    """Runs command `path` with `target` given `value` (a function of the case's files); checks the refusal."""
+    case_dir = os.path.join(WORK, "c%04d" % n)
+    files = case_files(case_dir)
+    val = value(files, case_dir)
+    home = ["--home", os.path.join(case_dir, "home")] if prog == "vym" and target["name"] != "--home" else []
+    argv = [PROGRAMS[prog]] + home + list(path)
+    outputs = target["kind"] in ("OUT", "TABLE...OUT") or what == "the command's input"
+    force = any(e["name"] == "--force" for e in entries) and outputs and what not in ("exists", "empty")
+    # The options the given ones need (as the help says), given too.
+    named = {e["name"]: e for e in entries}
+    wanted, todo = set(), list(target["needs"]) + (named["--force"]["needs"] if force else [])
+    while todo:
+        n = todo.pop()
+        if n not in wanted and n in named and named[n] is not target:
+            wanted.add(n)
+            todo += named[n]["needs"]
+    positionals = [e for e in entries if e["positional"]]
+    positional_input = any(e["kind"] == "FILE" for e in positionals)
+    upto = positionals.index(target) if target in positionals else -1
+    for i, e in enumerate(positionals):
+        if e is target:
+            argv += val
+        else:   # every argument given: a command may say which is missing before it looks at the files
+            argv += sample(e, files)
+    for e in entries:
+        if e["positional"]:
+            continue
+        if e is target:
+            argv += [e["name"]] + val
+        elif e["required"] or (what == "the command's input" and e["kind"] == "FILE" and not positional_input) \
+                or e["name"] in wanted:
+            argv += [e["name"]] + (sample(e, files) if e["kind"] else [])
+    if force:
+        argv.append("--force")
+    if what.startswith("his"):   # as another user than the file's: uid 1
+        os.chmod(case_dir, 0o777)
+        argv = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups"] + argv
+    before = snapshot(case_dir)
+    status, out = run(argv, cwd=case_dir)
+    label = "%s %s %s given %s (%s)" % (prog, " ".join(path), target["name"], what, " ".join(argv[1:]))
+    named = target["name"] if what == "empty" or what == "noname" else val[-1]
+    if status != code:
+        fail("%s: exit %d, not %d:\n%s" % (label, status, code, out))
+    elif named not in out:
+        fail("%s: the refusal does not name %s:\n%s" % (label, named, out))
+    elif snapshot(case_dir) != before:
+        fail("%s: wrote or changed %s" % (label, sorted(set(snapshot(case_dir).items()) ^ set(before.items()))))
+    else:
+        print("ok: %s: %s" % (label, out.strip().splitlines()[0] if out.strip() else ""))
+    shutil.rmtree(case_dir, ignore_errors=True)
+
+
+def existing(files, case_dir):
+    with open(files["out"], "wb") as f:
+        f.write(b"kept")
+    return [files["out"]]
+
+
+def fifo(files, case_dir):
+    p = os.path.join(case_dir, "fifo")
+    os.mkfifo(p)
+    return [p]
+
+
+def his_in_sticky(files, case_dir):
+    d = os.path.join(case_dir, "shared")
+    os.makedirs(d)
+    os.chmod(d, 0o1777)
+    p = os.path.join(d, "his.out")
+    with open(p, "wb") as f:
+        f.write(b"his")
+    os.chown(p, OTHER, OTHER)
+    return [p]
+
+
+def cases_of(e, root):
+    """(what, value, exit code) of every case of entry `e`'s kind."""
+    k = e["kind"]
+    one = lambda v: (lambda files, case_dir: [v(files, case_dir)])
+    tablesout = k == "TABLE...OUT"
+    wrap = (lambda f: (lambda files, case_dir: ["C.T"] + f(files, case_dir))) if tablesout else (lambda f: f)
+    out = []
+    if k == "DDNAME":   # "" asks for a generated name
+        pass
+    elif k in NUMBERS:
+        out.append(("empty", one(lambda f, d: ""), 104))
+    else:
+        out.append(("empty", wrap(one(lambda f, d: "")) if not tablesout else one(lambda f, d: ""), 105))
+    if k == "FILE":
+        out += [("missing", one(lambda f, d: os.path.join(d, "no-such-file")), 1),
+                ("folder", one(lambda f, d: f["dir"]), 1),
+                ("devnull", one(lambda f, d: "/dev/null"), 1)]
+        if "a pipe will do" not in e["desc"]:
+            out.append(("fifo", fifo, 1))
+    if k in ("OUT", "TABLE...OUT"):
+        out += [("exists", wrap(existing), 1),
+                ("folder", wrap(one(lambda f, d: f["dir"])), 1),
+                ("devnull", wrap(one(lambda f, d: "/dev/null")), 1),
+                ("fifo", wrap(fifo), 1)]
+        if root:
+            out.append(("his file in a sticky folder", wrap(his_in_sticky), 1))
+    if k == "DIR":
+        out.append(("a file", one(lambda f, d: f["input"]), 1))
+    if k in ("TABLE", "TABLE...OUT"):
+        out.append(("noname", one(lambda f, d: "x.") if k == "TABLE" else
+                    (lambda f, d: ["x.", f["out"]]), 105))
+    return out
+
+
+def option_table(cmds):
+    """The README's table: each command, its arguments and options with their kinds."""
+    lines = ["| Command | Arguments and options (kind) |", "|---------|------------------------------|"]
+    for prog, path, entries in cmds:
+        shown = ["`%s` %s" % (e["name"], e["kind"] or "flag") for e in entries if e["name"] not in ("--help", "-h")]
+        lines.append("| `%s` | %s |" % (" ".join((prog,) + path), ", ".join(shown) or "(none)"))
+    return "\n".join(lines) + "\n"
+
+
+def readme_table(cmds):
+    with open(README) as f:
+        text = f.read()
+    if BEGIN not in text or END not in text:
+        fail("%s has no %s ... %s block" % (README, BEGIN, END))
+        return
+    head, rest = text.split(BEGIN, 1)
+    body, tail = rest.split(END, 1)
+    table = option_table(cmds)
+    if WRITE:
+        with open(README, "w") as f:
+            f.write(head + BEGIN + "\n" + table + END + tail)
+    elif body.strip() != table.strip():
+        fail("the README's table of option kinds is not the one the help gives; run optioncheck.py with "
+             "README --write:\n" + table)
+
+
+def main():
+    if os.path.exists(WORK):
+        shutil.rmtree(WORK)
+    os.makedirs(WORK)
+    os.chmod(WORK, 0o755)
+    root = os.geteuid() == 0
+    if not root:
+        print("note: another user's file in a sticky folder is not tried (it needs root)")
+    cmds = commands("vym") + commands("ixbuild")
+    if README:
+        readme_table(cmds)
+        if WRITE:
+            return 0
+    jobs = []
+    for prog, path, entries in cmds:
+        for e in entries:
+            if e["kind"] == "" or e["name"] in ("--help", "-h"):
+                continue
+            if e["kind"] not in KINDS:
+                fail("%s %s %s: its help shows the kind %s, which this test does not know: add its cases"
+                     % (prog, " ".join(path), e["name"], e["kind"]))
+                continue
+            for what, value, code in cases_of(e, root):
+                jobs.append((prog, path, entries, e, what, value, code))
+        # The command's own input named as its output.
+        ins = [e for e in entries if e["kind"] == "FILE"]
+        for e in entries:
+            if e["kind"] in ("OUT", "TABLE...OUT") and ins:
+                v = (lambda f, d: [f["input"]]) if e["kind"] == "OUT" else (lambda f, d: ["C.T", f["input"]])
+                jobs.append((prog, path, entries, e, "the command's input", v, 1))
+    print("%d commands, %d cases" % (len(cmds), len(jobs)))
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        list(pool.map(lambda a: try_case(a[0], *a[1]), enumerate(jobs)))
+    if faults:
+        print("%d faults" % len(faults))
+        return 1
+    print("options: every entry refused by its kind, nothing written")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
