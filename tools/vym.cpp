@@ -483,6 +483,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
     VymInterruptsHandled();
     VymSetOutputRule(VymOutputAllowedAtParse);
+    VymSetSwapProposal([](const std::string& a, const std::string& b) { return VymCommandWith({VymEdit::Swap(a, b)}); });
     // Threads started outside the engine's own start (a driver's) are
     // recorded for the test runner too.
     std::atexit(KqtNoteThreadsSoFar);

@@ -191,6 +191,7 @@ struct Declared {
 // them into the commands' checks (a batch builds many command lines).
 thread_local std::vector<Declared> g_declared;
 VymOutputRule g_outputRule = nullptr;
+VymSwapProposal g_swapProposal = nullptr;
 
 Declared& DeclaredOf(CLI::Option* opt)
 {
@@ -333,11 +334,18 @@ std::string SwappedHint(const Check& c, const CLI::Option* refused, VymKind kind
     for (const Declared& d : c.Rules) {
         if (!d.Opt->get_positional())
             continue;
-        usage += " " + d.Opt->get_name();
+        std::string word = d.Opt->get_name();
+        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        usage += " " + word;
         if (d.Opt != refused && !IsInput(d.Kind) && d.Opt->count() > 0 && InputProblem(d.Opt->results()[0], kind).empty())
             file = d.Opt->results()[0];
     }
-    return file.empty() ? "" : "\n" + c.Program + ": " + file + " is a file: the arguments go the other way round: " + usage;
+    if (file.empty())
+        return "";
+    std::string hint = "\n" + c.Program + ": " + file + " is a file: the arguments go the other way round: " + usage;
+    if (g_swapProposal && refused->count() > 0)
+        hint += ", as with: " + g_swapProposal(file, refused->results()[0]);
+    return hint;
 }
 
 std::string KeyOf(const std::string& v, char cut)
@@ -544,6 +552,11 @@ CLI::Option* VymDistinct(CLI::Option* opt, char cut)
 void VymSetOutputRule(VymOutputRule rule)
 {
     g_outputRule = rule;
+}
+
+void VymSetSwapProposal(VymSwapProposal propose)
+{
+    g_swapProposal = propose;
 }
 
 namespace {

@@ -112,6 +112,11 @@ struct VymOutputAsk {
 typedef bool (*VymOutputRule)(const VymOutputAsk& ask);
 void VymSetOutputRule(VymOutputRule rule);
 
+// The command line with two of its words changed places, as the program
+// proposes it (vym: `VymCommandWith` with a swap); none set, no proposal.
+typedef std::string (*VymSwapProposal)(const std::string& a, const std::string& b);
+void VymSetSwapProposal(VymSwapProposal propose);
+
 // Makes `app`, with every command and option added, a command line of
 // `program` ("vym", "ixbuild"): each numeric option and argument checked
 // against its range (CLI::Range, else its variable's), one command
