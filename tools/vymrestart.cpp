@@ -25,6 +25,11 @@ const std::map<std::string, bool> kRecorded = {
     {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true}};
 constexpr const char* kEarlierOnly = "--commit-every";
 
+// The options of vym and of `vym apply` whose value is the next word: the
+// alias is the command line's second argument after "apply", counted past them.
+const std::vector<std::string> kValued = {"--home",  "--mode", "--creator", "--commit-every", "--error-limit",
+                                          "--conflicts", "--rule", "--exit", "--compile", "--compiled"};
+
 // A byte no shell gives a meaning to, as VymShellWord leaves it.
 bool Plain(unsigned char c)
 {
@@ -267,7 +272,11 @@ std::string RunCommand(const std::vector<RunTable>& run, const RunOptions& was, 
         one = one && (creator.empty() || creator == t.Creator) && !t.Creator.empty();
         creator = t.Creator;
     }
-    edits.push_back(one && !creator.empty() ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
+    // A compiled object's tables are those of its compile, whose creator a
+    // --creator must be: the schema the run found them in is none of it
+    // (an object compiled without one refuses any), so none is given.
+    const bool chosen = one && !creator.empty() && !was.count("--compiled");
+    edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
     // What the run's options leave no room for: --truncate needs --delete-all,
     // and no trial is made of a compiled object's run.
     if (!was.count("--delete-all"))
@@ -468,9 +477,21 @@ void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::st
     t.Found = true;
     t.Creator = creator;
     const std::string command =
-        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Replace(o.Alias, r.Alias)});
+        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, kValued)});
     std::fprintf(stderr, "%salias %s reaches first (its search_path): restart it through %s with: %s\n", head.c_str(),
                  XfmShown(r.Alias).c_str(), XfmShown(r.Alias).c_str(), command.c_str());
+}
+
+bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
+{
+    const RunTable* first = Recorded(run);
+    RunRecord r;
+    std::string why;
+    if (!first || !ReadRunRecord(first->Words, &r, &why) || !r.Options.count("--compiled"))
+        return false;
+    ApplyOpts o;
+    o.Compiled = path;
+    return OptionsOf(o).at("--compiled") == r.Options.at("--compiled");
 }
 
 std::string GoOnCommand(bool pastErrors)

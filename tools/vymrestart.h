@@ -71,6 +71,10 @@ void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vecto
 void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::string& schema,
                      const std::string& words, const std::string& creator);
 
+// Whether the run a restart goes on from (its journal's record) ran the
+// compiled object at `path`: the rows it committed are that object's.
+bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path);
+
 // The command that goes on from an interrupted run: the command line given,
 // with --restart (and no --validate-only, which would not go on); past the
 // rows in error of a stop at the error limit, without the limit.
