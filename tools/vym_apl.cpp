@@ -175,7 +175,7 @@ int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBCon
             return rc;
         const sXFRecordedTarget& r = *recorded;
         run->push_back({t->pSTableName ? t->pSTableName : "", r.Found != 0, r.RunAt, r.Database, r.Creator, r.Name,
-                        r.Words});
+                        r.Words, r.Rows});
     }
     return 0;
 }

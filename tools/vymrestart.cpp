@@ -221,6 +221,24 @@ const RunTable* Recorded(const std::vector<RunTable>& run)
     return nullptr;
 }
 
+// Whether a record's options are those that treat rows as its table's rows
+// text says (the kinds of row, and a conflict rule or none): a record whose
+// words were changed by hand says another run's options. A compiled
+// object's record names no kinds; a record without rows text (an earlier
+// release's) has nothing to hold it to.
+bool RowsAgree(const RunOptions& o, const std::string& rows)
+{
+    if (rows.empty() || !o.count("--mode"))
+        return true;
+    const std::string mode = o.at("--mode");
+    std::string kinds = mode == "both" ? "inserts+updates" : mode == "insert" ? "inserts" : "updates";
+    if (o.count("--deletes"))
+        kinds += "+deletes";
+    const bool rule = rows.find(", conflicts rule ") != std::string::npos;
+    return rows.substr(0, rows.find(", ")) == kinds && rule == (o.count("--rule") > 0) &&
+           (!rule || rows.find(", conflicts rule " + o.at("--rule")) != std::string::npos);
+}
+
 // The run's options as its records give them, without what is only read
 // (the commit interval of an earlier release); false with why when the
 // records are none vym writes: one unreadable, the tables' unlike, a
@@ -241,6 +259,9 @@ bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOption
             *why = "a creator (" + XfmShown(t.Creator) + ") in a database that keeps none";
         else if (strcasecmp(t.FileTable.c_str(), t.Name.c_str()) != 0)
             *why = "table " + XfmShown(t.FileTable) + " of the file recorded as applied into " + XfmShown(t.Name);
+        else if (!RowsAgree(r.Options, t.Rows))
+            *why = "its options " + Shown(r.Options) + " against the rows of table " + XfmShown(t.FileTable) +
+                   " recorded as " + XfmShown(t.Rows);
         if (!why->empty())
             return false;
     }

@@ -23,6 +23,7 @@ struct RunTable {
     std::string FileTable;   // the table's name on the file
     bool Found = false;      // a target recorded (none: a journal of an earlier release)
     std::string RunAt, Database, Creator, Name, Words;
+    std::string Rows;        // how the run treated its rows, as apply recorded it
 };
 
 // The status journal's record of a run: the alias it ran through (none in

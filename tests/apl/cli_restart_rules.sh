@@ -16,7 +16,8 @@
 #   damaged_record  the run's record in the journal changed by hand (an
 #                option vym never records, --mode twice, a newline between
 #                words, --exit without --conflicts, another table name, a
-#                creator in a SQLite database): each refused by name as
+#                creator in a SQLite database, a --mode its rows text
+#                contradicts): each refused by name as
 #                damaged, nothing applied, no first run nor restart proposed
 #   last_commit  the journal's newest commit record deleted by hand: the
 #                restart is refused by name, nothing applied (a keyless
@@ -153,6 +154,7 @@ UPDATE vym_xfm_target SET words = replace(words, ' --mode', char(10) || '--mode'
 UPDATE vym_xfm_target SET words = words || ' --exit ../../x'#--exit without --conflicts
 UPDATE vym_xfm_target SET tbl_name = 'other'#table big of the file recorded as applied into other
 UPDATE vym_xfm_target SET creator = 'main'#a creator (main) in a database that keeps none
+UPDATE vym_xfm_target SET words = replace(words, '--mode both', '--mode insert')#its options --mode insert against the rows of table big recorded as inserts+updates
 CHANGES
     ;;
 last_commit)
