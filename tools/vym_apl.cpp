@@ -570,12 +570,18 @@ void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td, const std::str
 // The compile that makes a compiled object of the file again: this command
 // line with --compile in the place of --compiled, without the options a
 // compile refuses (they are the run's).
+std::vector<VymEdit> CompileEdits()
+{
+    return {VymEdit::Drop("--compiled"),       VymEdit::Drop("--commit-every"), VymEdit::Drop("--error-limit"),
+            VymEdit::DropFlag("--restart"),     VymEdit::DropFlag("--delete-all"), VymEdit::DropFlag("--truncate"),
+            VymEdit::DropFlag("--validate-only")};
+}
+
 std::string CompileAgainCommand(const ApplyOpts& o)
 {
-    return VymCommandWith({VymEdit::Drop("--compiled"), VymEdit::Drop("--commit-every"), VymEdit::Drop("--error-limit"),
-                           VymEdit::DropFlag("--restart"), VymEdit::DropFlag("--delete-all"),
-                           VymEdit::DropFlag("--truncate"), VymEdit::DropFlag("--validate-only"),
-                           VymEdit::Set("--compile", o.Compiled), VymEdit::Flag("--force")});
+    std::vector<VymEdit> edits = CompileEdits();
+    edits.insert(edits.end(), {VymEdit::Set("--compile", o.Compiled), VymEdit::Flag("--force")});
+    return VymCommandWith(edits);
 }
 
 // The compile of the file for this command's alias of an object compiled
@@ -584,10 +590,7 @@ std::string CompileAgainCommand(const ApplyOpts& o)
 // (an interrupted run's committed rows are that object's: a new name then).
 std::string CompileForAliasCommand(const ApplyOpts& o, const std::string& words, bool kept)
 {
-    std::vector<VymEdit> edits = {VymEdit::Drop("--compiled"),      VymEdit::Drop("--commit-every"),
-                                  VymEdit::Drop("--error-limit"),   VymEdit::DropFlag("--restart"),
-                                  VymEdit::DropFlag("--delete-all"), VymEdit::DropFlag("--truncate"),
-                                  VymEdit::DropFlag("--validate-only")};
+    std::vector<VymEdit> edits = CompileEdits();
     std::istringstream in(words);
     for (std::string option, value; in >> option;)
         edits.push_back(option == "--deletes" ? VymEdit::Flag(option) : (in >> value, VymEdit::Set(option, value)));
