@@ -231,12 +231,31 @@ std::string DatabaseOf(ENV_ThrdDesc* td, const char* alias)
     return rc == 0 ? db : "";
 }
 
+// The options of the compile that made the object, as `vym apply` gives
+// them: its kinds of row, conflict rule and exit (its first table's; one
+// compile gives every table the same).
+std::string CompileWords(const s_AplCB* c)
+{
+    const s_APLTable* t = c->pTableList;
+    if (!t)
+        return "";
+    std::string out = std::string("--mode ") +
+                      (t->AllowInserts && t->AllowUpdates ? "both" : t->AllowInserts ? "insert" : "update");
+    if (t->AllowDeletes)
+        out += " --deletes";
+    if (t->CheckForConflicts && t->ConflictsRule)
+        out += std::string(" --rule ") + static_cast<char>(t->ConflictsRule);
+    if (t->CheckForConflicts && t->ConflictResExitDLLName[0])
+        out += std::string(" --exit ") + t->ConflictResExitDLLName;
+    return out;
+}
+
 // Step 4b: the object's tables run through the alias the run names (its
 // first table's) when that alias reaches the database the object was
 // compiled for: another alias of it, a second connection string, say. An
 // alias of another database, or one whose database cannot be told, is
 // refused before anything is opened: APL_ERROR, "Compiled Object", why, and
-// the object's alias in ErrTok3.
+// the object's alias in ErrTok3, its compile's options in ErrTok4.
 int16_t RunThroughAlias(const Image& im, s_AplCB* c, const APLParms* p)
 {
     const char* run = p && p->pTables ? p->pTables->pDBAliasName : nullptr;
@@ -253,6 +272,7 @@ int16_t RunThroughAlias(const Image& im, s_AplCB* c, const APLParms* p)
             AplSetTok(c->ErrTok1, "Compiled Object");
             AplSetTok(c->ErrTok2, "it was compiled for the database of another alias than the run's");
             AplSetTok(c->ErrTok3, t->pDBAlias);
+            AplSetTok(c->ErrTok4, CompileWords(c).c_str());
             KqtTrc(im.f, Site(), "EXCP", __LINE__, "Compiled object of alias %s, run through %s", t->pDBAlias, run);
             return KqtReturnError(im.f, Site(), APL_VALIDATION_ERROR, "APL_VALIDATION_ERROR", __LINE__);
         }

@@ -30,6 +30,7 @@
 #include <deque>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -174,7 +175,7 @@ int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBCon
             return rc;
         const sXFRecordedTarget& r = *recorded;
         run->push_back({t->pSTableName ? t->pSTableName : "", r.Found != 0, r.RunAt, r.Database, r.Creator, r.Name,
-                        r.Words});
+                        r.Words, r.Rows});
     }
     return 0;
 }
@@ -569,12 +570,43 @@ void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td, const std::str
 // The compile that makes a compiled object of the file again: this command
 // line with --compile in the place of --compiled, without the options a
 // compile refuses (they are the run's).
+std::vector<VymEdit> CompileEdits()
+{
+    return {VymEdit::Drop("--compiled"),       VymEdit::Drop("--commit-every"), VymEdit::Drop("--error-limit"),
+            VymEdit::DropFlag("--restart"),     VymEdit::DropFlag("--delete-all"), VymEdit::DropFlag("--truncate"),
+            VymEdit::DropFlag("--validate-only")};
+}
+
 std::string CompileAgainCommand(const ApplyOpts& o)
 {
-    return VymCommandWith({VymEdit::Drop("--compiled"), VymEdit::Drop("--commit-every"), VymEdit::Drop("--error-limit"),
-                           VymEdit::DropFlag("--restart"), VymEdit::DropFlag("--delete-all"),
-                           VymEdit::DropFlag("--truncate"), VymEdit::DropFlag("--validate-only"),
-                           VymEdit::Set("--compile", o.Compiled), VymEdit::Flag("--force")});
+    std::vector<VymEdit> edits = CompileEdits();
+    edits.insert(edits.end(), {VymEdit::Set("--compile", o.Compiled), VymEdit::Flag("--force")});
+    return VymCommandWith(edits);
+}
+
+// The compile of the file for this command's alias of an object compiled
+// for another database: with the options of the object's compile (`words`,
+// as the apply request gives them), written over the object unless `kept`
+// (an interrupted run's committed rows are that object's: a new name then).
+std::string CompileForAliasCommand(const ApplyOpts& o, const std::string& words, bool kept)
+{
+    std::vector<VymEdit> edits = CompileEdits();
+    std::istringstream in(words);
+    for (std::string option, value; in >> option;)
+        edits.push_back(option == "--deletes" ? VymEdit::Flag(option) : (in >> value, VymEdit::Set(option, value)));
+    std::string target = o.Compiled;
+    if (kept) {
+        const std::filesystem::path p(o.Compiled);
+        const std::string stem = (p.parent_path() / p.stem()).string() + "-" + Upper(o.Alias);
+        std::error_code ec;
+        target = stem + p.extension().string();
+        for (int n = 2; std::filesystem::exists(target, ec) || ec; ++n)
+            target = stem + "-" + std::to_string(n) + p.extension().string();
+    }
+    edits.push_back(VymEdit::Set("--compile", target));
+    if (!kept)
+        edits.push_back(VymEdit::Flag("--force"));
+    return VymCommandWith(edits);
 }
 
 // A compiled apply object the restore refused, in its own words; false for another failure.
@@ -951,11 +983,19 @@ int RunApply(const ApplyOpts& o)
         exitCode = kExitFault;
     } else if (rc != 0 && func == 'X' && std::strcmp(ca.ErrTok1, "Compiled Object") == 0 && ca.ErrTok3[0]) {
         // Compiled through an alias of another database (or of one that
-        // cannot be told): named, with the compile for this alias.
-        std::fprintf(stderr, "vym: %s was compiled for alias %s, whose database %s does not reach: refused, nothing "
-                             "applied; run it through an alias of that database, or compile it for %s with: %s\n",
-                     XfmShown(o.Compiled).c_str(), XfmShown(ca.ErrTok3).c_str(), alias.c_str(), alias.c_str(),
-                     CompileAgainCommand(o).c_str());
+        // cannot be told, or removed since): named, with the compile for
+        // this alias.
+        auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+        s_RDBConnCB* conn = nullptr;
+        const bool gone = rdb->RDBGethConn(ca.ErrTok3, &conn) == RDB_UNKNOWN_ALIAS;
+        const std::string why = gone ? ", an alias no longer defined" : ", whose database " + alias + " does not reach";
+        const std::string through = gone ? "" : "run it through an alias of that database, or ";
+        std::fprintf(stderr, "vym: %s was compiled for alias %s%s: refused, nothing applied; %scompile it for %s "
+                             "with: %s\n",
+                     XfmShown(o.Compiled).c_str(), XfmShown(ca.ErrTok3).c_str(), why.c_str(), through.c_str(),
+                     alias.c_str(),
+                     CompileForAliasCommand(o, ca.ErrTok4, restart && rp.Found && RunUsedObject(run, o.Compiled))
+                         .c_str());
         exitCode = kExitFault;
     } else if (rc != 0 && ca.ErrMsgNum == APLERR_RESTART_DIFFERS) {
         SayRestartDiffers(o, alias, run, ca.ErrTok1, std::string(ca.ErrTok2) + ca.ErrTok3 + ca.ErrTok4);

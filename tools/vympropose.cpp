@@ -126,10 +126,26 @@ std::string VymCommandWith(const std::vector<VymEdit>& edits)
                 std::iter_swap(a, b);
             break;
         }
-        case VymEdit::Kind::Replace: {
-            auto a = std::find_if(words.begin(), words.end(), [&](const std::string& w) { return SameWord(w, e.Option); });
-            if (a != words.end())
-                *a = e.Value;
+        case VymEdit::Kind::Argument: {
+            // Never another word equal to it: a file, or an option's value.
+            size_t n = 0;
+            bool rest = false;
+            for (size_t i = 0; i < words.size(); ++i) {
+                const std::string& w = words[i];
+                if (!rest && w == "--") {
+                    rest = true;
+                    continue;
+                }
+                if (!rest && w.size() > 1 && w[0] == '-') {
+                    if (std::find(e.Valued.begin(), e.Valued.end(), w) != e.Valued.end())
+                        ++i;   // its value
+                    continue;
+                }
+                if (n++ == e.Index) {
+                    words[i] = e.Value;
+                    break;
+                }
+            }
             break;
         }
         case VymEdit::Kind::MoveAfter: {

@@ -25,6 +25,11 @@ const std::map<std::string, bool> kRecorded = {
     {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true}};
 constexpr const char* kEarlierOnly = "--commit-every";
 
+// The options of vym and of `vym apply` whose value is the next word: the
+// alias is the command line's second argument after "apply", counted past them.
+const std::vector<std::string> kValued = {"--home",  "--mode", "--creator", "--commit-every", "--error-limit",
+                                          "--conflicts", "--rule", "--exit", "--compile", "--compiled"};
+
 // A byte no shell gives a meaning to, as VymShellWord leaves it.
 bool Plain(unsigned char c)
 {
@@ -216,6 +221,24 @@ const RunTable* Recorded(const std::vector<RunTable>& run)
     return nullptr;
 }
 
+// Whether a record's options are those that treat rows as its table's rows
+// text says (the kinds of row, and a conflict rule or none): a record whose
+// words were changed by hand says another run's options. A compiled
+// object's record names no kinds; a record without rows text (an earlier
+// release's) has nothing to hold it to.
+bool RowsAgree(const RunOptions& o, const std::string& rows)
+{
+    if (rows.empty() || !o.count("--mode"))
+        return true;
+    const std::string mode = o.at("--mode");
+    std::string kinds = mode == "both" ? "inserts+updates" : mode == "insert" ? "inserts" : "updates";
+    if (o.count("--deletes"))
+        kinds += "+deletes";
+    const bool rule = rows.find(", conflicts rule ") != std::string::npos;
+    return rows.substr(0, rows.find(", ")) == kinds && rule == (o.count("--rule") > 0) &&
+           (!rule || rows.find(", conflicts rule " + o.at("--rule")) != std::string::npos);
+}
+
 // The run's options as its records give them, without what is only read
 // (the commit interval of an earlier release); false with why when the
 // records are none vym writes: one unreadable, the tables' unlike, a
@@ -236,6 +259,9 @@ bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOption
             *why = "a creator (" + XfmShown(t.Creator) + ") in a database that keeps none";
         else if (strcasecmp(t.FileTable.c_str(), t.Name.c_str()) != 0)
             *why = "table " + XfmShown(t.FileTable) + " of the file recorded as applied into " + XfmShown(t.Name);
+        else if (!RowsAgree(r.Options, t.Rows))
+            *why = "its options " + Shown(r.Options) + " against the rows of table " + XfmShown(t.FileTable) +
+                   " recorded as " + XfmShown(t.Rows);
         if (!why->empty())
             return false;
     }
@@ -267,7 +293,11 @@ std::string RunCommand(const std::vector<RunTable>& run, const RunOptions& was, 
         one = one && (creator.empty() || creator == t.Creator) && !t.Creator.empty();
         creator = t.Creator;
     }
-    edits.push_back(one && !creator.empty() ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
+    // A compiled object's tables are those of its compile, whose creator a
+    // --creator must be: the schema the run found them in is none of it
+    // (an object compiled without one refuses any), so none is given.
+    const bool chosen = one && !creator.empty() && !was.count("--compiled");
+    edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
     // What the run's options leave no room for: --truncate needs --delete-all,
     // and no trial is made of a compiled object's run.
     if (!was.count("--delete-all"))
@@ -468,9 +498,21 @@ void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::st
     t.Found = true;
     t.Creator = creator;
     const std::string command =
-        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Replace(o.Alias, r.Alias)});
+        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, kValued)});
     std::fprintf(stderr, "%salias %s reaches first (its search_path): restart it through %s with: %s\n", head.c_str(),
                  XfmShown(r.Alias).c_str(), XfmShown(r.Alias).c_str(), command.c_str());
+}
+
+bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
+{
+    const RunTable* first = Recorded(run);
+    RunRecord r;
+    std::string why;
+    if (!first || !ReadRunRecord(first->Words, &r, &why) || !r.Options.count("--compiled"))
+        return false;
+    ApplyOpts o;
+    o.Compiled = path;
+    return OptionsOf(o).at("--compiled") == r.Options.at("--compiled");
 }
 
 std::string GoOnCommand(bool pastErrors)

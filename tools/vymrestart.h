@@ -23,6 +23,7 @@ struct RunTable {
     std::string FileTable;   // the table's name on the file
     bool Found = false;      // a target recorded (none: a journal of an earlier release)
     std::string RunAt, Database, Creator, Name, Words;
+    std::string Rows;        // how the run treated its rows, as apply recorded it
 };
 
 // The status journal's record of a run: the alias it ran through (none in
@@ -70,6 +71,10 @@ void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vecto
 // first: `words` and `creator` that run's record, naming its alias.
 void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::string& schema,
                      const std::string& words, const std::string& creator);
+
+// Whether the run a restart goes on from (its journal's record) ran the
+// compiled object at `path`: the rows it committed are that object's.
+bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path);
 
 // The command that goes on from an interrupted run: the command line given,
 // with --restart (and no --validate-only, which would not go on); past the

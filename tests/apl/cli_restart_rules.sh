@@ -7,7 +7,8 @@
 #                is refused naming the schema of the run's journal and the
 #                alias of the run, with the command through it, which goes on
 #                as printed; no table of the file is split between the two
-#                schemas
+#                schemas; the file named as the alias is typed keeps its
+#                name in the proposal
 #   truncate     --delete-all --truncate added on a restart: refused, and the
 #                proposal (without either) goes on
 #   compiled_again  the run's compiled object made again since: refused,
@@ -15,7 +16,8 @@
 #   damaged_record  the run's record in the journal changed by hand (an
 #                option vym never records, --mode twice, a newline between
 #                words, --exit without --conflicts, another table name, a
-#                creator in a SQLite database): each refused by name as
+#                creator in a SQLite database, a --mode its rows text
+#                contradicts): each refused by name as
 #                damaged, nothing applied, no first run nor restart proposed
 #   last_commit  the journal's newest commit record deleted by hand: the
 #                restart is refused by name, nothing applied (a keyless
@@ -24,7 +26,13 @@
 #                database it was compiled for (a run, and a restart after a
 #                kill); through an alias of another database it is refused
 #                naming the object's alias, and the compile it proposes for
-#                that alias, typed as printed, makes one that runs there
+#                that alias (with the object's --mode), typed as printed,
+#                makes one that runs there; with the object's alias removed,
+#                said so, and the compile proposed writes a new object, the
+#                interrupted run's left as it was
+#   compiled_pg  a compiled object's run under a search_path, restarted
+#                through another alias and without --compiled: the command
+#                proposed names no --creator of the schema, and goes on
 #   exit_name    an --exit name longer than the request holds is refused
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
@@ -59,14 +67,41 @@ search_path)
         CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
     v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
     v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
-    killed apply "$home/big.xf" PGA --commit-every 100 --mode insert
-    out=$(v apply "$home/big.xf" pgb --commit-every 100 --restart 2>&1) && fail "restart through PGB went on: $out"
+    # The file named as the alias is typed: the alias alone changes.
+    cd "$home" && cp big.xf pgb || fail "no file pgb"
+    killed apply pgb PGA --commit-every 100 --mode insert
+    out=$(v apply pgb pgb --commit-every 100 --restart 2>&1) && fail "restart through PGB went on: $out"
     grep -q "refused, nothing applied: .* journal of schema $s2 .* alias PGA reaches first .*: restart it through PGA with: vym " <<<"$out" ||
         fail "not refused naming the schema, the alias and the command: $out"
     [[ $(pg "SELECT count(*) FROM $s1.big") == 0 ]] || fail "rows went into $s1.big"
     cmd=$(proposal <<<"$out")
-    [[ "$cmd" == *" PGA "* && "$cmd" == *"--creator $s2"* && "$cmd" == *"--mode insert"* && "$cmd" != *pgb* ]] ||
+    [[ "$cmd" == *" apply pgb PGA "* && "$cmd" == *"--creator $s2"* && "$cmd" == *"--mode insert"* ]] ||
         fail "the proposal is not the run's through PGA: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
+        fail "the file is not whole in $s2.big alone: $out"
+    ;;
+compiled_pg)
+    # A compiled object's run under a search_path: the schema the run found
+    # its tables in is no --creator of the object's (compiled without one).
+    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
+    s1=rcp1_$$ s2=rcp2_$$
+    pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
+    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
+    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
+        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+    v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
+    v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
+    v apply "$home/big.xf" PGA --mode insert --compile "$home/pobj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" PGA --compiled "$home/pobj.apo" --commit-every 100
+    # Through the other search_path, and without the object: each refused
+    # with the run's command, which names no creator.
+    for alias in PGB PGA; do
+        out=$(v apply "$home/big.xf" $alias --commit-every 100 --restart 2>&1) && fail "went on through $alias: $out"
+        cmd=$(proposal <<<"$out")
+        [[ "$cmd" == *" PGA "*"--compiled $home/pobj.apo"* && "$cmd" != *--creator* ]] ||
+            fail "the proposal through $alias is not the object's run: $out"
+    done
     out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
         fail "the file is not whole in $s2.big alone: $out"
@@ -119,6 +154,7 @@ UPDATE vym_xfm_target SET words = replace(words, ' --mode', char(10) || '--mode'
 UPDATE vym_xfm_target SET words = words || ' --exit ../../x'#--exit without --conflicts
 UPDATE vym_xfm_target SET tbl_name = 'other'#table big of the file recorded as applied into other
 UPDATE vym_xfm_target SET creator = 'main'#a creator (main) in a database that keeps none
+UPDATE vym_xfm_target SET words = replace(words, '--mode both', '--mode insert')#its options --mode insert against the rows of table big recorded as inserts+updates
 CHANGES
     ;;
 last_commit)
@@ -140,8 +176,22 @@ compiled_alias)
     v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
     v alias add TGT2 --odbc "Driver=SQLite3; Database=$home/./tgt.db" >/dev/null || fail "alias TGT2"
     v alias add OTHER --odbc "Driver=SQLite3;Database=$home/other.db" >/dev/null || fail "alias OTHER"
-    v apply "$home/big.xf" TGT --compile "$home/obj.apo" >/dev/null || fail "compile"
+    v apply "$home/big.xf" TGT --mode insert --compile "$home/obj.apo" >/dev/null || fail "compile"
+    cp "$home/obj.apo" "$home/obj.kept" || fail "no copy"
     killed apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100
+    # Its alias removed: said so, and the compile proposed keeps the object's
+    # mode and leaves the object the interrupted run committed rows of.
+    v alias remove TGT >/dev/null || fail "alias remove"
+    out=$(v apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) &&
+        fail "went on without its alias: $out"
+    grep -q "obj.apo was compiled for alias TGT, an alias no longer defined: refused, nothing applied" <<<"$out" ||
+        fail "not said that the alias is gone: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--mode insert"* && "$cmd" == *"--compile $home/obj-TGT2.apo"* && "$cmd" != *--force* ]] ||
+        fail "the compile proposed is not the object's, to a new name: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    cmp -s "$home/obj.apo" "$home/obj.kept" && [[ -s "$home/obj-TGT2.apo" ]] || fail "the run's object changed: $out"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT again"
     out=$(v apply "$home/big.xf" TGT2 --compiled "$home/obj.apo" --commit-every 100 --restart 2>&1) ||
         fail "the restart through TGT2 failed: $out"
     [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
@@ -150,7 +200,7 @@ compiled_alias)
         fail "not refused naming the object's alias: $out"
     [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 0 ]] || fail "rows went into OTHER: $out"
     cmd=$(proposal <<<"$out")
-    [[ "$cmd" == *"--compile "*obj.apo*"--force"* ]] || fail "no compile proposed: $out"
+    [[ "$cmd" == *"--mode insert"*"--compile "*obj.apo*"--force"* ]] || fail "no compile of the object's proposed: $out"
     out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) || fail "the object compiled again: $out"
     [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 600 ]] || fail "OTHER is not whole: $out"

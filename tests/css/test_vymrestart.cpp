@@ -159,18 +159,24 @@ std::vector<std::string> BashWords(const std::string& command)
 
 // A proposal that sets an awkward value, typed into a shell as printed,
 // gives vym back that value as the option's own (a value that reads as an
-// option joined to it with "="); another alias takes the alias's place.
+// option joined to it with "="); another alias takes the alias argument's
+// place, never that of a word equal to it (the home, the file, a value).
 TEST(VymRestartRecord, AProposalGivesEveryAwkwardValueBackAsItsOption)
 {
+    const std::vector<std::string> valued = {"--home", "--conflicts", "--creator"};
     for (const std::string& name : AwkwardNames()) {
-        const std::vector<std::string> was = VymProposeFrom({"apply", "f.xf", "pgb", "--conflicts", "x"});
-        const std::string command =
-            VymCommandWith({VymEdit::Set("--conflicts", name), VymEdit::Replace("PGB", "PGA"), VymEdit::Flag("--restart")});
+        const std::vector<std::string> was =
+            VymProposeFrom({"--home", "pgb", "apply", "pgb", "pgb", "--creator", "pgb", "--conflicts", "x"});
+        const std::string command = VymCommandWith(
+            {VymEdit::Set("--conflicts", name), VymEdit::Argument(2, "PGA", valued), VymEdit::Flag("--restart")});
         VymProposeFrom(was);
         const std::vector<std::string> words = BashWords(command);
-        const std::vector<std::string> want =
-            name[0] == '-' ? std::vector<std::string>{"apply", "f.xf", "PGA", "--conflicts=" + name, "--restart"}
-                           : std::vector<std::string>{"apply", "f.xf", "PGA", "--conflicts", name, "--restart"};
+        std::vector<std::string> want = {"--home", "pgb", "apply", "pgb", "PGA", "--creator", "pgb"};
+        if (name[0] == '-')
+            want.push_back("--conflicts=" + name);
+        else
+            want.insert(want.end(), {"--conflicts", name});
+        want.push_back("--restart");
         EXPECT_EQ(words, want) << command;
     }
 }
