@@ -418,15 +418,14 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             KqtErrClear(&td->Edata);
             continue;
         }
-        // A row that cannot be built (a view or missing side, a damaged
-        // column) is named as the build named it, each time it is asked.
-        if (CssRelDamaged(l, rc))
-            return LocFailed(fr, rc, __LINE__);
         if (rc == 0 || rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_REL) {
             KqtErrClear(&td->Edata);
             break;
         }
         if (refreshed || !CssMvsRefreshAsked(rc, cid->pDBAlias)) {
+            // The relationship that cannot be built answers its own code.
+            if (rc != KQT_FAILED && rc != RDB_DBMS_ERROR && CssAnswerLinkBuild(td, l))
+                return LocFailed(fr, CssAnswerLinkBuild(td, l), __LINE__);
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
         }
@@ -441,6 +440,9 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         KqtErrClear(&td->Edata);
     }
     if (!l->TypeGEN) {
+        // Marked by a failed build: its own code and record, each time.
+        if (int16_t code = CssAnswerLinkBuild(td, l))
+            return LocFailed(fr, code, __LINE__);
         const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
         const CssLinkBuildMarks marks = CssLinkMarks(l);
