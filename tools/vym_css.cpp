@@ -242,9 +242,10 @@ int PrintColumns(const TableOpts& o)
     }
     s_CSSPK pk{};
     const int16_t keyRc = css->pCSSTblPK(&h, &pk, 0);
-    // A table's key that cannot be read (a damaged key row) fails the list
-    // as `keys` fails: without it, the list would show no key at all.
-    if (keyRc != 0 && keyRc != CSSERR_PK_NOT_FOUND && keyRc != CSSERR_INFO_UNAVAIL && h.Type == 'T') {
+    // A key that cannot be read (a damaged key row, a view whose text or
+    // mapping cannot be read) fails the list as `keys` fails: without it,
+    // the list would show no key at all.
+    if (keyRc != 0 && keyRc != CSSERR_PK_NOT_FOUND && keyRc != CSSERR_INFO_UNAVAIL) {
         std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.Table.c_str(),
                      CatalogReason(keyRc).c_str());
         rdb->RDBFreeMem(mem);
@@ -292,7 +293,7 @@ std::string KeyOrderDoubt(CSS_PubFunc* css, RDB_TblDef* h, const s_CSSPK& pk)
     std::string doubt;
     const int16_t rc = css->pCSSTblIndexes(h, ' ', &list, &mem);
     for (const s_CSSIndexList* e = rc == 0 ? list : nullptr; e && doubt.empty(); e = e->pNext) {
-        if (!e->UniqueFlag || e->NumCols != pk.NumCols)
+        if (!e->UniqueFlag || e->PartialFlag || e->NumCols != pk.NumCols)
             continue;
         std::vector<std::string> key, idx;
         for (int i = 0; i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i) {
@@ -366,7 +367,9 @@ int PrintIndexes(const TableOpts& o)
     }
     header();
     for (const s_CSSIndexList* e = list; e; e = e->pNext)
-        t.Row({e->pIndexName, e->UniqueFlag || e->PKIdx ? "YES" : "NO", IndexColumns(*e)});   // a key's index is unique
+        // A key's index is unique; a view's index over part of a key is
+        // partial, never unique: the columns it shows may repeat.
+        t.Row({e->pIndexName, e->PartialFlag ? "PARTIAL" : e->UniqueFlag || e->PKIdx ? "YES" : "NO", IndexColumns(*e)});
     if (mem)
         rdb->RDBFreeMem(mem);
     return kExitOk;

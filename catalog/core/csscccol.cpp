@@ -494,6 +494,36 @@ unsigned StateOf(const s_CSS_IntTbl* t, int bit)
     }
 }
 
+// A fetch answers every bit it asked: a state the driver left unknown is
+// known to be unavailable from then on (so it is not asked again, and a bit
+// never asked stays unknown, to be fetched when it is). Under the record
+// mutex.
+void MarkUnanswered(s_CSS_IntTbl* t, uint16_t word)
+{
+    auto mark = [](auto& state) {
+        if (state == CSS_AVAIL_UNKNOWN)
+            state = CSS_AVAIL_NO;
+    };
+    for (int bit = 0; bit < 12; ++bit) {
+        if (!(word & (1u << bit)))
+            continue;
+        switch (bit) {
+        case 0: { unsigned v = t->ColUpdatableAvail; mark(v); t->ColUpdatableAvail = v; break; }
+        case 1: { unsigned v = t->ColInsertableAvail; mark(v); t->ColInsertableAvail = v; break; }
+        case 2: { unsigned v = t->ColMustInsertAvail; mark(v); t->ColMustInsertAvail = v; break; }
+        case 3: { unsigned v = t->ColAutoUpdateAvail; mark(v); t->ColAutoUpdateAvail = v; break; }
+        case 4: { unsigned v = t->ColSearchableAvail; mark(v); t->ColSearchableAvail = v; break; }
+        case 5: { unsigned v = t->ColOrderableAvail; mark(v); t->ColOrderableAvail = v; break; }
+        case 6: { unsigned v = t->ColDefaultDataAvail; mark(v); t->ColDefaultDataAvail = v; break; }
+        case 7: { unsigned v = t->ColDefaultTypeAvail; mark(v); t->ColDefaultTypeAvail = v; break; }
+        case 8: { unsigned v = t->ColDefaultValueAvail; mark(v); t->ColDefaultValueAvail = v; break; }
+        case 9: { unsigned v = t->ColUserTypeAvail; mark(v); t->ColUserTypeAvail = v; break; }
+        case 10: { unsigned v = t->ColLabelAvail; mark(v); t->ColLabelAvail = v; break; }
+        default: { unsigned v = t->ColIdentityAvail; mark(v); t->ColIdentityAvail = v; break; }
+        }
+    }
+}
+
 // What a fetch asks the driver; read under the record mutex.
 struct AttrPlan {
     uint16_t Word = 0;
@@ -520,7 +550,10 @@ AttrPlan PlanFetch(s_CSS_IntTbl* t, const s_CSSColAttrReq& q)
         t->ColExtAcq = 0;
         p.CacheReq = 'Y';
     }
-    p.Done = !p.Fetch || t->ColExtAcq;
+    // A bit never asked of the driver is fetched when it is asked, whatever
+    // was fetched before (ColExtAcq): an answer never depends on which
+    // request came first.
+    p.Done = !p.Fetch;
     p.Type = t->Type;
     p.Status = t->Status;
     p.Mapped = t->ViewMapDone;
@@ -567,7 +600,12 @@ int16_t MergeColumn(ENV_ThrdDesc* td, s_CSS_IntTbl* t, s_CSS_IntColArray* a, s_C
     if (e->SysDflt) { c.SysDflt = 1; a->SysDfltActv = 1; }
     if (e->Check) { c.ColCheck = 1; a->ColChkActv = 1; }
     if (e->DefaultSize > 0) {
+        // A default text makes the table's default bits known: the column's
+        // own bit is set with them (it has a default), so that a later
+        // request for DefaultData reads what this fetch found, whichever
+        // request came first.
         t->ColDefaultValueAvail = t->ColDefaultTypeAvail = t->ColDefaultDataAvail = CSS_AVAIL_YES;
+        c.DefaultData = 1;
         if (e->DefaultType)
             c.DefaultType = e->DefaultType;
         if (int16_t rc = StoreDefault(td, c, e))
@@ -653,6 +691,7 @@ int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq)
     }
     {
         std::lock_guard<KqtReadMostlyLock> rl(CssRecordMutex());
+        MarkUnanswered(pTbl, p.Word);
         pTbl->ColExtAcq = 1;
     }
     return Succeeded(fr, kAttrSite, __LINE__);

@@ -4,6 +4,7 @@
 // failures, bad positions from a driver, and two threads loading one table.
 #include "cssfix.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,9 @@ TEST_F(CssColTest, ExtendedAttributesAreFetchedOnce)
         rdb->RDBFreeMem(mem);
     }
     EXPECT_EQ(Calls(64), 1);
-    // Once fetched, an attribute still unknown is reported missing without
-    // asking the driver again.
+    // An attribute never asked is asked of the driver once, when it is
+    // asked (the answer as if asked first); one the driver does not give is
+    // then reported missing without asking again.
     s_CSSColAttrReq ut = Req(1u << 9);
     s_CSSColAttr* attr = nullptr;
     KQT_HRTN mem = 0;
@@ -202,13 +204,80 @@ TEST_F(CssColTest, ExtendedAttributesAreFetchedOnce)
         ASSERT_NE(attr, nullptr);
         EXPECT_EQ(CssColAvailWord(attr), 0);
         rdb->RDBFreeMem(mem);
+        EXPECT_EQ(Calls(64), 2) << round;
     }
-    EXPECT_EQ(Calls(64), 1);
     // A reserved request bit is never available.
     s_CSSColAttrReq resv = Req(1u << 14);
     EXPECT_EQ(CSSColAttr(&h, &resv, &attr, &mem), CSSWARN_ATTR_NOT_AVAIL);
     rdb->RDBFreeMem(mem);
     EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+// CUSTOMER's answer to the request word `w`: the code, the available word
+// and, per column, the value of each bit asked.
+std::string AttrAnswer(RDB_TblDef h, uint16_t w)
+{
+    s_CSSColAttrReq q{};
+    CssSetColReqWord(&q, w);
+    s_CSSColAttr* a = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = CSSColAttr(&h, &q, &a, &mem);
+    std::string out = "rc=" + std::to_string(rc);
+    if (a) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04x", CssColAvailWord(a));
+        out += std::string(" avail=") + word;
+        auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+        for (int i = 0; i < a->NumCols; ++i) {
+            const s_CSSColAttrCol& c = a->Col[i];
+            const std::string v[14] = {std::to_string(c.Updatable), std::to_string(c.Insertable),
+                                       std::to_string(c.MustInsert), std::to_string(c.AutoUpdate),
+                                       std::to_string(c.Searchable), std::to_string(c.Orderable),
+                                       std::to_string(c.DefaultData), std::to_string(c.DefaultType),
+                                       text(c.pDefaultValue), text(c.pUserType), text(c.pLabel),
+                                       std::to_string(c.Identity), std::to_string(c.ColNum),
+                                       std::to_string(c.DBMSLen)};
+            out += " |";
+            for (int b = 0; b < 14; ++b)
+                if (w & (1u << b))
+                    out += " " + v[b];
+        }
+    }
+    if (mem)
+        rdbgfloc()->RDBFreeMem(mem);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return out;
+}
+
+// Every attribute request of the request word, preceded by every other
+// request kind (each single bit, every bit at once, and the attributes of a
+// view over the table), answers as the request made alone on a fresh cache.
+TEST_F(CssColTest, AnAttributesAnswerDoesNotDependOnWhatWasAskedBefore)
+{
+    auto fresh = [] {
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    };
+    struct Before {
+        std::string What;
+        const char* Name;
+        uint16_t Word;
+    };
+    std::vector<Before> befores;
+    for (int b = 0; b < 14; ++b)
+        befores.push_back({"bit " + std::to_string(b), "CUSTOMER", static_cast<uint16_t>(1u << b)});
+    befores.push_back({"every bit", "CUSTOMER", 0x3fff});
+    befores.push_back({"the view CUST_CITY", "CUST_CITY", 0x3fff});
+    for (int b = 0; b < 14; ++b) {
+        const uint16_t w = static_cast<uint16_t>(1u << b);
+        fresh();
+        const std::string alone = AttrAnswer(Handle("KQTDEMO", "CUSTOMER"), w);
+        for (const Before& p : befores) {
+            fresh();
+            AttrAnswer(Handle("KQTDEMO", p.Name), p.Word);
+            EXPECT_EQ(AttrAnswer(Handle("KQTDEMO", "CUSTOMER"), w), alone) << "bit " << b << " after " << p.What;
+        }
+    }
 }
 
 TEST_F(CssColTest, ADriverWithoutExtendedAttributesAnswers7005AndIsAskedAgain)
