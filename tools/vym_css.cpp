@@ -366,10 +366,12 @@ int PrintIndexes(const TableOpts& o)
         return kExitFault;
     }
     header();
-    for (const s_CSSIndexList* e = list; e; e = e->pNext)
+    for (const s_CSSIndexList* e = list; e; e = e->pNext) {
         // A key's index is unique; a view's index over part of a key is
         // partial, never unique: the columns it shows may repeat.
-        t.Row({e->pIndexName, e->PartialFlag ? "PARTIAL" : e->UniqueFlag || e->PKIdx ? "YES" : "NO", IndexColumns(*e)});
+        const bool unique = e->UniqueFlag || e->PKIdx;
+        t.Row({e->pIndexName, unique && e->PartialFlag ? "PARTIAL" : unique ? "YES" : "NO", IndexColumns(*e)});
+    }
     if (mem)
         rdb->RDBFreeMem(mem);
     return kExitOk;

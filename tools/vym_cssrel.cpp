@@ -608,16 +608,25 @@ bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
 }
 
 // The relationships of `alias` (of the kinds asked) joining one of `tables`
-// (with `among`, joining two of them) that an answer lacks (`listed` names
-// those it gives), each asked for itself: one that cannot be built is named
+// that an answer lacks (`listed` names those it gives), each asked for
+// itself: one that cannot be built is named
 // on standard error as left out, with its code and record. The answer
 // stands: the others are whole.
 void SayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables,
-                    const std::set<std::string>& listed, uint8_t kinds, bool among)
+                    const std::set<std::string>& listed, uint8_t kinds)
 {
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
-    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", kinds, &list, &mem) == 0)
+    int16_t rc = Css()->pCSSFKList(alias.c_str(), "%", "%", "%", kinds, &list, &mem);
+    // A data source that lists no foreign keys (ODBC): the directory's.
+    if (rc == CSSERR_INFO_UNAVAIL && (kinds & 2)) {
+        if (mem)
+            Rdb()->RDBFreeMem(mem);
+        mem = 0;
+        list = nullptr;
+        rc = Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 2, &list, &mem);
+    }
+    if (rc == 0)
         for (const s_CSSFKList* f = list; f; f = f->pNext) {
             if (listed.count(f->RelName))
                 continue;
@@ -626,18 +635,21 @@ void SayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::s
                        strcasecmp(t, n.second.c_str()) == 0;
             };
             // The creator a generic one is applied to: the table's it joins.
-            const std::pair<std::string, std::string>* dep = nullptr;
-            bool par = false;
+            const std::pair<std::string, std::string>*dep = nullptr, *par = nullptr;
             for (const auto& n : tables) {
                 if (!dep && is(f->DepCID, f->DepTblName, n))
                     dep = &n;
-                par = par || is(f->ParCID, f->ParTblName, n);
+                if (!par && is(f->ParCID, f->ParTblName, n))
+                    par = &n;
             }
-            if (among ? !(dep && par) : !(dep || par))
+            // Over a set, one whose other end is no table of the set counts
+            // too: that end may be the damage (a table not there, a view);
+            // a sound one is built and not said.
+            if (!dep && !par)
                 continue;
             std::string depCid = f->DepCID;
             if (depCid == "*")
-                depCid = dep ? dep->first : f->ParCID[0] != '*' ? f->ParCID : tables.front().first;
+                depCid = dep ? dep->first : par->first;
             std::string record;
             if (const int code = KeysBuilt(Css(), f, depCid, &record))
                 VymSayRelLeftOut("relationship", f->RelName, depCid, f->DepTblName, code, record);
@@ -695,7 +707,7 @@ int PrintRels(const RelsOpts& o)
             walked.emplace_back(r.ParCid, r.ParTbl);
     }
     rows.swap(keyed);
-    SayRelsLeftOut(alias, walked, listed, kinds, false);
+    SayRelsLeftOut(alias, walked, listed, kinds);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
@@ -825,7 +837,7 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
     std::fflush(stdout);
     std::vector<std::pair<std::string, std::string>> all{{cid, tbl}};
     all.insert(all.end(), names.begin(), names.end());
-    SayRelsLeftOut(alias, all, {}, 3, true);
+    SayRelsLeftOut(alias, all, {}, 3);
     // A table that could not be read leaves the answer incomplete.
     return SayFailedTables(alias, list, 3, "read") ? kExitFault : kExitOk;
 }
@@ -884,7 +896,7 @@ int PrintRelated(const RelatedOpts& o)
     for (const auto& r : rows)
         PrintRow(o.Tsv, widths, r);
     std::fflush(stdout);
-    SayRelsLeftOut(alias, {{cid, tbl}}, {}, 3, false);
+    SayRelsLeftOut(alias, {{cid, tbl}}, {}, 3);
     return kExitOk;
 }
 
@@ -949,7 +961,7 @@ int PrintMerge(const MergeOpts& o)
     if (mem)
         Rdb()->RDBFreeMem(mem);
     std::fflush(stdout);
-    SayRelsLeftOut(alias, names, listed, kinds, true);
+    SayRelsLeftOut(alias, names, listed, kinds);
     // A table that could not be read leaves the answer incomplete: each is
     // named with why.
     return SayFailedTables(alias, list, kinds, "merged") ? kExitFault : kExitOk;
@@ -1209,5 +1221,5 @@ std::string VymRelsReason(const std::string& alias, int16_t rc, const std::strin
 
 void VymSayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
 {
-    SayRelsLeftOut(alias, tables, {}, 3, true);
+    SayRelsLeftOut(alias, tables, {}, 3);
 }

@@ -457,12 +457,16 @@ TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
         ASSERT_EQ(SqliteRun(out, sql), "") << what;
         CliRun r = vym_.Run("catalog fks " + alias + " --source dbms --tsv");
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
-        EXPECT_NE(r.Output.find("left out: code 7007"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("is a view: code 7007"), std::string::npos) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("\t" + alias + "." + Creator(rel) + ".d\t"), std::string::npos) << what << ": " << r.Output;
         r = vym_.Run("catalog merge " + alias + cr + "p" + cr + "d" + cr + "e --source dbms --tsv");
-        // merge cannot read d's relationships: its row carries the code.
-        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t7007\t"), std::string::npos) << what << ": " << r.Output;
+        // merge answers d and the sound one of e, the one on the view left
+        // out, named.
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t0\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(" left out: its parent table "), std::string::npos) << what << ": " << r.Output;
     }
 }
 

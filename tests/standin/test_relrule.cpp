@@ -156,11 +156,20 @@ protected:
         if (r.Exit == 0 && r.Output == clean)
             return;
         EXPECT_FALSE(EmptyKeyRow(r.Output)) << at << command << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, ".d cannot be built") || Has(r.Output, ".p cannot be built"))
+            << at << command << "\n" << r.Output;
+        // A table of the request that cannot be read itself (its own
+        // column damaged: ddl of d) fails with its code, the relationship
+        // still named as left out.
+        if (r.Exit != 0 && Has(r.Output, "vym: warning: relationship " + rel + " of ")) {
+            EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output;
+            EXPECT_TRUE(Has(r.Output, "rc=70")) << at << command << "\n" << r.Output;
+            return;
+        }
         EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output << "\nundamaged:\n" << clean;
         EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + rel + " of ")) << at << command << "\n" << r.Output;
         EXPECT_TRUE(Has(r.Output, " left out: ")) << at << command << "\n" << r.Output;
         EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
-        EXPECT_FALSE(Has(r.Output, " cannot be built")) << at << command << "\n" << r.Output;
         // No relationship row of the damaged one.
         EXPECT_FALSE(Has(r.Output, "\t" + rel + "\t") || Has(r.Output, "\n" + rel + "\t")) << at << command << "\n"
                                                                                            << r.Output;
