@@ -242,10 +242,9 @@ int PrintColumns(const TableOpts& o)
     }
     s_CSSPK pk{};
     const int16_t keyRc = css->pCSSTblPK(&h, &pk, 0);
-    // A key that cannot be read (a damaged key row, a view whose text or
-    // mapping cannot be read) fails the list as `keys` fails: without it,
-    // the list would show no key at all.
-    if (keyRc != 0 && keyRc != CSSERR_PK_NOT_FOUND && keyRc != CSSERR_INFO_UNAVAIL) {
+    // A table's key that cannot be read (a damaged key row) fails the list
+    // as `keys` fails: without it, the list would show no key at all.
+    if (keyRc != 0 && keyRc != CSSERR_PK_NOT_FOUND && keyRc != CSSERR_INFO_UNAVAIL && h.Type == 'T') {
         std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.Table.c_str(),
                      CatalogReason(keyRc).c_str());
         rdb->RDBFreeMem(mem);
