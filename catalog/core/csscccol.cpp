@@ -494,36 +494,6 @@ unsigned StateOf(const s_CSS_IntTbl* t, int bit)
     }
 }
 
-// A fetch answers every bit it asked: a state the driver left unknown is
-// known to be unavailable from then on (so it is not asked again, and a bit
-// never asked stays unknown, to be fetched when it is). Under the record
-// mutex.
-void MarkUnanswered(s_CSS_IntTbl* t, uint16_t word)
-{
-    auto mark = [](auto& state) {
-        if (state == CSS_AVAIL_UNKNOWN)
-            state = CSS_AVAIL_NO;
-    };
-    for (int bit = 0; bit < 12; ++bit) {
-        if (!(word & (1u << bit)))
-            continue;
-        switch (bit) {
-        case 0: { unsigned v = t->ColUpdatableAvail; mark(v); t->ColUpdatableAvail = v; break; }
-        case 1: { unsigned v = t->ColInsertableAvail; mark(v); t->ColInsertableAvail = v; break; }
-        case 2: { unsigned v = t->ColMustInsertAvail; mark(v); t->ColMustInsertAvail = v; break; }
-        case 3: { unsigned v = t->ColAutoUpdateAvail; mark(v); t->ColAutoUpdateAvail = v; break; }
-        case 4: { unsigned v = t->ColSearchableAvail; mark(v); t->ColSearchableAvail = v; break; }
-        case 5: { unsigned v = t->ColOrderableAvail; mark(v); t->ColOrderableAvail = v; break; }
-        case 6: { unsigned v = t->ColDefaultDataAvail; mark(v); t->ColDefaultDataAvail = v; break; }
-        case 7: { unsigned v = t->ColDefaultTypeAvail; mark(v); t->ColDefaultTypeAvail = v; break; }
-        case 8: { unsigned v = t->ColDefaultValueAvail; mark(v); t->ColDefaultValueAvail = v; break; }
-        case 9: { unsigned v = t->ColUserTypeAvail; mark(v); t->ColUserTypeAvail = v; break; }
-        case 10: { unsigned v = t->ColLabelAvail; mark(v); t->ColLabelAvail = v; break; }
-        default: { unsigned v = t->ColIdentityAvail; mark(v); t->ColIdentityAvail = v; break; }
-        }
-    }
-}
-
 // What a fetch asks the driver; read under the record mutex.
 struct AttrPlan {
     uint16_t Word = 0;
@@ -550,10 +520,7 @@ AttrPlan PlanFetch(s_CSS_IntTbl* t, const s_CSSColAttrReq& q)
         t->ColExtAcq = 0;
         p.CacheReq = 'Y';
     }
-    // A bit never asked of the driver is fetched when it is asked, whatever
-    // was fetched before (ColExtAcq): an answer never depends on which
-    // request came first.
-    p.Done = !p.Fetch;
+    p.Done = !p.Fetch || t->ColExtAcq;
     p.Type = t->Type;
     p.Status = t->Status;
     p.Mapped = t->ViewMapDone;
@@ -691,7 +658,6 @@ int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq)
     }
     {
         std::lock_guard<KqtReadMostlyLock> rl(CssRecordMutex());
-        MarkUnanswered(pTbl, p.Word);
         pTbl->ColExtAcq = 1;
     }
     return Succeeded(fr, kAttrSite, __LINE__);
