@@ -407,7 +407,14 @@ int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid,
         code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
         *record = td && td->Edata.Token1[0] ? VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg)
                                             : std::string("Rel=") + f->RelName;
-        if (td && td->Edata.AuxCode && td->Edata.Token2[0])
+        // "Not found" above the build's own code and record: the link is
+        // there, marked by the build that failed, whose cause is the answer.
+        if (td && code == CSSERR_FK_NOT_FOUND && td->Edata.AuxCode && td->Edata.Token2[0]) {
+            code = td->Edata.AuxCode;
+            *record = td->Edata.Token2;
+            if (td->Edata.AncCode && td->Edata.Token3[0])
+                *record += "; code " + std::to_string(td->Edata.AncCode) + " (" + td->Edata.Token3 + ")";
+        } else if (td && td->Edata.AuxCode && td->Edata.Token2[0])
             *record += "; code " + std::to_string(td->Edata.AuxCode) + " (" + td->Edata.Token2 + ")";
     }
     css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);

@@ -423,9 +423,6 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             break;
         }
         if (refreshed || !CssMvsRefreshAsked(rc, cid->pDBAlias)) {
-            // The relationship that cannot be built answers its own code.
-            if (rc != KQT_FAILED && rc != RDB_DBMS_ERROR && CssAnswerLinkBuild(td, l))
-                return LocFailed(fr, CssAnswerLinkBuild(td, l), __LINE__);
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
         }
@@ -440,29 +437,35 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         KqtErrClear(&td->Edata);
     }
     if (!l->TypeGEN) {
-        // Marked by a failed build: its own code and record, each time.
-        if (int16_t code = CssAnswerLinkBuild(td, l))
-            return LocFailed(fr, code, __LINE__);
+        // Marked by a failed build: the answer's code and text as for any
+        // marked link, with the build's own code and record kept a level
+        // below it, so that each time it is asked the cause is named.
+        const bool kept = CssAnswerLinkBuild(td, l) != 0;
         const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
         const CssLinkBuildMarks marks = CssLinkMarks(l);
         if (marks.InvFK) {
-            Answer(td, CSSERR_INVALID_FK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
+            Answer(td, CSSERR_INVALID_FK, kept, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_FK, __LINE__);
         }
         if (marks.InvPK) {
-            Answer(td, CSSERR_INVALID_PK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
+            Answer(td, CSSERR_INVALID_PK, kept, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
                    l->pParTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_PK, __LINE__);
         }
         if (l->DrefInv) {
-            Answer(td, CSSERR_INVALID_REL, false, "Name=%s,%s.%s.%s", d->pDBAlias->pName, d->pCIDName,
+            Answer(td, CSSERR_INVALID_REL, kept, "Name=%s,%s.%s.%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_REL, __LINE__);
         }
-        if (marks.BldErr)
+        if (marks.BldErr) {
+            if (kept)
+                KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
+        }
+        if (kept)
+            KqtErrClear(&td->Edata);
     }
     *ppRLink = l;
     return RelSuccess(fr, kLocSite, __LINE__);

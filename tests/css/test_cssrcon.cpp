@@ -139,7 +139,9 @@ TEST_F(CssConstraintTest, KeyPositionsAndCountsAreBoundsChecked)
             EXPECT_EQ(Loc('Z', "KQTDEMO", "ORDERS", "FK_ORD_CUST", &l), c.Code) << ask;
             EXPECT_EQ(l, nullptr);
             EXPECT_EQ(Edata().ExtCode, c.Code);
-            EXPECT_EQ(std::string(Edata().Token1).rfind("Rel=FK_ORD_CUST ", 0), 0u) << Edata().Token1;
+            // The marked link's answer, with its build's record a level below.
+            EXPECT_EQ(std::string(Edata().Token1).rfind("DBA=FAKE Cid=KQTDEMO Tbl=", 0), 0u) << Edata().Token1;
+            EXPECT_EQ(std::string(Edata().Token2).rfind("Rel=FK_ORD_CUST ", 0), 0u) << Edata().Token2;
         }
         s_CSS_Rel_Link* link = Cid("FAKE", "KQTDEMO")->pDepRelDBMS;
         while (link && std::string(link->pRelName) != "FK_ORD_CUST")
@@ -170,9 +172,11 @@ TEST_F(CssConstraintTest, ACharacterKeyPairedWithABinaryKeyIs7016)
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     EXPECT_EQ(+l->DrefInv, 1);
     EXPECT_EQ(+l->BldErr, 1);
-    // Asked for itself, the relationship answers its build's code and record.
+    // Asked for itself, the relationship answers 7016 naming it, its build's
+    // record a level below.
     EXPECT_EQ(Loc('Z', "SALES", "REGION", "FK_REG_CUST"), CSSERR_INVALID_REL);
-    EXPECT_STREQ(Edata().Token1, "BadKeys PTbl=CUSTOMER PCol=NAME DTbl=REGION DCol=NAME");
+    EXPECT_STREQ(Edata().Token1, "Name=FAKE,SALES.REGION.FK_REG_CUST");
+    EXPECT_STREQ(Edata().Token2, "BadKeys PTbl=CUSTOMER PCol=NAME DTbl=REGION DCol=NAME");
 }
 
 TEST_F(CssConstraintTest, DirectoryDefinitionsOfFittingTypesNeedNoValidation)
@@ -264,9 +268,11 @@ TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAn
     EXPECT_EQ(+l->BldErr, 1);
     EXPECT_EQ(+l->InvPK, 0);
     for (int ask = 0; ask < 2; ++ask) {
-        EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_TBL_NOT_FOUND) << ask;
-        EXPECT_EQ(Edata().ExtCode, CSSERR_TBL_NOT_FOUND);
-        EXPECT_STREQ(Edata().Token1, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
+        // Not found (the link is marked), above the build's own 7003 and record.
+        EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND) << ask;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Edata().AuxCode, CSSERR_TBL_NOT_FOUND);
+        EXPECT_STREQ(Edata().Token2, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
     }
 }
 

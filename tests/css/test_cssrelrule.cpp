@@ -140,8 +140,12 @@ public:
     {
         const std::string area = Area(Ed());
         SCOPED_TRACE(std::string(op) + ": " + area);
-        EXPECT_EQ(rc, F().Code);
-        EXPECT_EQ(Ed().ExtCode, F().Code);
+        // A key that does not fit answers its own code (7007, 7015, 7016);
+        // any other build failure answers not found, its code a level below.
+        const bool own = F().Code == CSSERR_INVALID_PK || F().Code == CSSERR_INVALID_FK || F().Code == CSSERR_INVALID_REL;
+        EXPECT_EQ(rc, own ? F().Code : CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Ed().ExtCode, own ? F().Code : CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Ed().AuxCode, own ? Ed().AuxCode : F().Code);
         EXPECT_NE(area.find(std::string("Rel=") + F().Rel), std::string::npos);
         EXPECT_NE(area.find(F().Record), std::string::npos) << F().Record;
     }
