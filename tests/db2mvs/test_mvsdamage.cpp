@@ -132,10 +132,18 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
             EXPECT_EQ(r.Exit, 0) << command << "\n" << r.Output;
             EXPECT_NE(r.Output.find("vym: warning: relationship FK1 of VYM.PlaylistTrack left out: "), std::string::npos)
                 << command << "\n" << r.Output;
-            EXPECT_NE(r.Output.find(d.find("colno") != std::string::npos ? "code 7015 (Rel=FK1 DBMSKey CSeq=1 CName=0099)\n"
-                                                                          : "code 7015 (Rel=FK1 KeyRows Damaged)\n"),
+            // The warning names the code and the build's record (a key row
+            // the catalog breaks is the record of the directory's copy,
+            // below the relationship's own).
+            const size_t at = r.Output.find("vym: warning: relationship FK1 ");
+            const std::string warning = r.Output.substr(at == std::string::npos ? r.Output.size() : at);
+            const std::string line = warning.substr(0, warning.find('\n'));
+            EXPECT_NE(line.find("code 7015 ("), std::string::npos) << command << "\n" << r.Output;
+            EXPECT_NE(line.find(d.find("colno") != std::string::npos ? "(Rel=FK1 DBMSKey CSeq=1 CName=0099)"
+                                                                      : "(Rel=FK1 KeyRows Damaged)"),
                       std::string::npos)
                 << command << "\n" << r.Output;
+            EXPECT_TRUE(!line.empty() && line.back() == ')') << command << "\n" << r.Output;
             EXPECT_NE(r.Output.find("RELATIONSHIP"), std::string::npos) << command << "\n" << r.Output;
             EXPECT_EQ(r.Output.find("cannot be built"), std::string::npos) << command << "\n" << r.Output;
         }
@@ -166,7 +174,7 @@ TEST_P(MvsDamagedKeys, DamagedNumbersCountsAndCheckColumnsAreNamedOrReadByNumber
         {"DELETE FROM mvs_syscolumns WHERE " + d + " AND name = 'w'", "rels", "VYM.d", 0,
          {"dependent  ", "pa,pb -> a,b"}, "pb,z"},
         {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 0,
-         {"vym: warning: relationship fk_d_p of VYM.d left out: ", "code 7015 (Rel=fk_d_p Col=pa Repeated)\n"}, "pa,pa"},
+         {"vym: warning: relationship fk_d_p of VYM.d left out: ", "code 7015 (", "(Rel=fk_d_p Col=pa Repeated)"}, "pa,pa"},
         // The last key column's row gone: fewer key columns than KEYCOLUMNS.
         {"DELETE FROM mvs_syscolumns WHERE lower(tbname) = 'p' AND name = 'b'", "keys", "VYM.p", 1,
          {"code 7007", "(Tbl=p KeyColumns=2 KeySeq=2 Missing)"}, ""},
