@@ -104,7 +104,10 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         {"DELETE FROM cat_fkey_col" + pair, "rels dbo.d", "code 7015", "KeySeq=1 Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "cannot be found: code 7003", "Parent Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "cannot be found: code 7003", "Parent Missing", true},
-        {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "cannot be found: code 7003", "Dependent Missing", true},
+        // A foreign key whose dependent table is gone fails the creator's
+        // relationship read as a whole (the driver files a link under its
+        // dependent), so the parent's relationships fail with it, by name.
+        {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "code 7015", "Dependent Missing", true},
         // (an index naming a column twice is an index of that shape: test_mirforms)
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 2", "indexes dbo.d", "code 7067",
          "KeySeq=2 Missing", false},
@@ -119,7 +122,8 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         CliRun r = vym_.Run("catalog " + command.substr(0, cut) + " " + alias + command.substr(cut));
         // The relationship commands answer the others: the damaged one left
         // out, named.
-        const bool listing = command.rfind("fks", 0) == 0 || command.rfind("rels", 0) == 0;
+        const bool listing = command.rfind("fks", 0) == 0 ||
+                             (command.rfind("rels", 0) == 0 && c.damage.find("name = 'd'") == std::string::npos);
         EXPECT_EQ(r.Exit, listing ? 0 : 1) << r.Output;
         if (listing)
             EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
