@@ -292,7 +292,7 @@ std::string KeyOrderDoubt(CSS_PubFunc* css, RDB_TblDef* h, const s_CSSPK& pk)
     std::string doubt;
     const int16_t rc = css->pCSSTblIndexes(h, ' ', &list, &mem);
     for (const s_CSSIndexList* e = rc == 0 ? list : nullptr; e && doubt.empty(); e = e->pNext) {
-        if (!e->UniqueFlag || e->NumCols != pk.NumCols)
+        if (!e->UniqueFlag || e->PartialFlag || e->NumCols != pk.NumCols)
             continue;
         std::vector<std::string> key, idx;
         for (int i = 0; i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i) {
@@ -365,8 +365,12 @@ int PrintIndexes(const TableOpts& o)
         return kExitFault;
     }
     header();
-    for (const s_CSSIndexList* e = list; e; e = e->pNext)
-        t.Row({e->pIndexName, e->UniqueFlag || e->PKIdx ? "YES" : "NO", IndexColumns(*e)});   // a key's index is unique
+    for (const s_CSSIndexList* e = list; e; e = e->pNext) {
+        // A key's index is unique; a view's index over part of a key is
+        // partial, never unique: the columns it shows may repeat.
+        const bool unique = e->UniqueFlag || e->PKIdx;
+        t.Row({e->pIndexName, unique && e->PartialFlag ? "PARTIAL" : unique ? "YES" : "NO", IndexColumns(*e)});
+    }
     if (mem)
         rdb->RDBFreeMem(mem);
     return kExitOk;

@@ -848,6 +848,9 @@ bool OdbcIndexes(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const s
     if (mem)
         defs.Mem.push_back(mem);
     for (const s_CSSIndexList* e = list; e; e = e->pNext) {
+        // A view's index over part of a key is no index of the view.
+        if (e->PartialFlag)
+            continue;
         const bool unique = e->UniqueFlag || e->PKIdx;
         if (uniqueOnly && !unique)
             continue;
@@ -966,14 +969,13 @@ int PrintDdl(const DdlOpts& o)
     d->Explode = o.Explode;
     if (uint8_t dllVer = 0; IsOdbcAlias(alias, &dllVer))
         return PrintOdbcDdl(o, d, dllVer);
-    // The relationships are answered whole or not at all: one that cannot be
-    // built fails the request by name before anything is printed.
+    // A relationship among the tables that cannot be built is left out of
+    // the definitions, named on standard error; the others are built.
     if (d->Rel) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (int i = 0; i < n; ++i)
             pairs.emplace_back(tables.Cid[static_cast<size_t>(i)], tables.Name[static_cast<size_t>(i)]);
-        if (!VymRelsSound(alias, pairs))
-            return kExitFault;
+        VymSayRelsLeftOut(alias, pairs);
     }
     d->TblCount = n;
     for (int i = 0; i < n; ++i) {

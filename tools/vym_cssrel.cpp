@@ -22,6 +22,7 @@
 #include <utility>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,10 +356,10 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 // A foreign key of the database's own catalog (type 'D') whose parent or
 // dependent the catalog does not hold, or holds as no table, is damaged: no
 // product keeps a foreign key on a view or on nothing. So is one defined in
-// the directory for named tables (type 'P') on a view; one whose table was
-// dropped since cannot be built either (7003, as rels says it). Named on
-// standard error as left out (7007 for the parent, 7015 for the dependent)
-// and true; false when both sides are tables. A generic one ('G') is of
+// the directory for named tables (type 'P') on a view, or on a table dropped
+// since. Named on standard error as left out (a table not there 7003, as
+// the relationship itself answers; a view 7007 for the parent, 7015 for the
+// dependent) and true; false when both sides are tables. A generic one ('G') is of
 // every creator: built for the tables it is applied to.
 bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 {
@@ -378,23 +379,27 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
         const std::string record = std::string("Rel=") + f->RelName + " " +
                                    (side.Tbl[0] ? std::string(side.Role) + "=" + side.Tbl + (rc == 0 ? " View" : " Missing")
                                                 : std::string(side.Code == 7007 ? "Parent" : "Dependent") + " Missing");
-        const int code = rc != 0 && f->Type == 'P' ? CSSERR_TBL_NOT_FOUND : side.Code;
+        const int code = rc != 0 ? CSSERR_TBL_NOT_FOUND : side.Code;
         VymSayRelLeftOut("foreign key", f->RelName, f->DepCID, f->DepTblName, code, record);
         return true;
     }
     return false;
 }
 
-// The foreign key's keys as catalog services builds them between its
-// tables: 0 when built, else the code the build failed with and *record,
-// the error area's record (a DB2 for MVS relationship whose key rows the
-// import passed over has no copy in the directory: 7015).
-int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, std::string* record)
+// The relationship asked for itself, by its dependent `depCid`.DepTblName
+// (a generic one's creator "*" is the creator it is applied to): 0 when
+// built, else the code of its build and *record, the error area's record
+// with the level below it. One the catalog lists but no link stands for
+// (7012: a DB2 for MVS foreign key whose key rows the import passed over)
+// is one whose key rows break the catalog (7015).
+int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid, std::string* record)
 {
-    s_CSSRelList* list = nullptr;
-    KQT_HRTN mem = 0;
-    const int16_t rc = css->pCSSRelKeys(f->ParDBAlias, f->ParCID, f->ParTblName, f->DepDBAlias, f->DepCID,
-                                        f->DepTblName, 0, 1, &list, &mem);
+    s_CSS_FKData fk{};
+    fk.pDepDBAlias = f->DepDBAlias;
+    fk.pDepCID = depCid.c_str();
+    fk.pDepTblName = f->DepTblName;
+    fk.pRelName = f->RelName;
+    const int16_t rc = css->pCSSTblFK(&fk, 0, nullptr);
     int code = 0;
     if (rc) {
         // Read before anything else changes the error area.
@@ -402,19 +407,26 @@ int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, std::string* record)
         code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
         *record = td && td->Edata.Token1[0] ? VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg)
                                             : std::string("Rel=") + f->RelName;
+        // "Not found" above the build's own code and record: the link is
+        // there, marked by the build that failed, whose cause is the answer.
+        if (td && code == CSSERR_FK_NOT_FOUND && td->Edata.AuxCode && td->Edata.Token2[0]) {
+            code = td->Edata.AuxCode;
+            *record = td->Edata.Token2;
+            if (td->Edata.AncCode && td->Edata.Token3[0])
+                *record += "; code " + std::to_string(td->Edata.AncCode) + " (" + td->Edata.Token3 + ")";
+        } else if (td && td->Edata.AuxCode && td->Edata.Token2[0])
+            *record += "; code " + std::to_string(td->Edata.AuxCode) + " (" + td->Edata.Token2 + ")";
     }
-    bool found = false;
-    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext)
-        found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
-    if (mem)
-        Rdb()->RDBFreeMem(mem);
-    // No relationship between its tables at all (7012) is the same: the
-    // catalog lists a foreign key that no link stands for.
-    if ((rc == 0 && !found) || code == CSSERR_FK_NOT_FOUND) {
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    if (code == CSSERR_FK_NOT_FOUND) {
         code = CSSERR_INVALID_FK;
         *record = std::string("Rel=") + f->RelName + " KeyRows Damaged";
     }
     return code;
+}
+int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, std::string* record)
+{
+    return KeysBuilt(css, f, f->DepCID, record);
 }
 
 // Whether the foreign key's keys are built (a DB2 for MVS relationship: its
@@ -562,30 +574,10 @@ bool IsEnd(const RelRow& r, bool parent, const s_CSS_IntTbl* start)
     return t && t == start;
 }
 
-// "relationship R of C.T cannot be built: " and why: the one form every
-// request over a table's relationships as a whole fails in.
-std::string CannotBeBuilt(const std::string& rel, const std::string& cid, const std::string& tbl,
-                          const std::string& reason)
-{
-    return "relationship " + rel + (tbl.empty() ? "" : " of " + cid + "." + tbl) + " cannot be built: " + reason;
-}
-
-// A catalog code as CatalogReason gives it, for a failure this process
-// found itself (no error area holds it): "code N text (record)".
-std::string CodeReason(int code, const std::string& record)
-{
-    const char* text = nullptr;
-    std::string out = "code " + std::to_string(code);
-    if (static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR))->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) ==
-            0 &&
-        text)
-        out += " " + std::string(text);
-    return out + " (" + record + ")";
-}
-
 // The delete rule and key columns of a row, from the relationships between
-// its parent and its dependent; "" when read, else why they cannot be.
-std::string AddKeys(RelRow* r)
+// its parent and its dependent; false, named as left out, when they cannot
+// be read.
+bool AddKeys(RelRow* r)
 {
     s_CSSRelList* list = nullptr;
     KQT_HRTN mem = 0;
@@ -593,7 +585,9 @@ std::string AddKeys(RelRow* r)
                                           r->DepAlias.c_str(), r->DepCid.c_str(), r->DepTbl.c_str(), 0, 1, &list,
                                           &mem);
     // The reason of a failure, read before anything else changes it.
-    const std::string failed = rc ? CatalogReason(rc) : "";
+    const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    const int code = rc == 0 ? CSSERR_FK_NOT_FOUND : td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
+    const std::string record = rc != 0 && td && td->Edata.Token1[0] ? td->Edata.Token1 : "Rel=" + r->Name;
     bool found = false;
     for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext) {
         if (e->ReverseRel || !e->pRelName || r->Name != e->pRelName || r->Type[0] != e->Type)
@@ -605,10 +599,9 @@ std::string AddKeys(RelRow* r)
     }
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    if (found)
-        return "";
-    return CannotBeBuilt(r->Name, r->DepCid, r->DepTbl,
-                         rc ? failed : CodeReason(CSSERR_FK_NOT_FOUND, "Rel=" + r->Name));
+    if (!found)
+        VymSayRelLeftOut("relationship", r->Name, r->DepCid, r->DepTbl, code, record);
+    return found;
 }
 
 // Whether `f` joins the table cid.tbl on either side (a generic one's
@@ -621,36 +614,56 @@ bool Joins(const s_CSSFKList* f, const std::string& cid, const std::string& tbl)
     return is(f->DepCID, f->DepTblName) || is(f->ParCID, f->ParTblName);
 }
 
-// A DB2 for MVS foreign key joining one of `tables` that has no usable copy
-// in the directory (its key rows break the catalog: the import passed it
-// over), which a request over the tables' relationships as a whole cannot
-// answer: each named on standard error; whether there was any.
-bool MvsRelsUnbuilt(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
+// The relationships of `alias` (of the kinds asked) joining one of `tables`
+// that an answer lacks (`listed` names those it gives), each asked for
+// itself: one that cannot be built is named
+// on standard error as left out, with its code and record. The answer
+// stands: the others are whole.
+void SayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables,
+                    const std::set<std::string>& listed, uint8_t kinds)
 {
-    s_CSS_IntDBAlias* dba = nullptr;
-    const bool mvs = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_DB2MVS;
-    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-    if (!mvs)
-        return false;
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
-    bool any = false;
-    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0)
+    int16_t rc = Css()->pCSSFKList(alias.c_str(), "%", "%", "%", kinds, &list, &mem);
+    // A data source that lists no foreign keys (ODBC): the directory's.
+    if (rc == CSSERR_INFO_UNAVAIL && (kinds & 2)) {
+        if (mem)
+            Rdb()->RDBFreeMem(mem);
+        mem = 0;
+        list = nullptr;
+        rc = Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 2, &list, &mem);
+    }
+    if (rc == 0)
         for (const s_CSSFKList* f = list; f; f = f->pNext) {
-            bool joins = false;
-            for (const auto& [cid, tbl] : tables)
-                joins = joins || Joins(f, cid, tbl);
-            if (!joins || KeysRead(Css(), f))
+            if (listed.count(f->RelName))
                 continue;
-            any = true;
-            std::fprintf(stderr, "vym: %s\n",
-                         CannotBeBuilt(f->RelName, f->DepCID, f->DepTblName,
-                                       CodeReason(CSSERR_INVALID_FK, std::string("Rel=") + f->RelName + " KeyRows Damaged"))
-                             .c_str());
+            auto is = [](const char* c, const char* t, const std::pair<std::string, std::string>& n) {
+                return (std::strcmp(c, "*") == 0 || strcasecmp(c, n.first.c_str()) == 0) &&
+                       strcasecmp(t, n.second.c_str()) == 0;
+            };
+            // The creator a generic one is applied to: the table's it joins.
+            const std::pair<std::string, std::string>*dep = nullptr, *par = nullptr;
+            for (const auto& n : tables) {
+                if (!dep && is(f->DepCID, f->DepTblName, n))
+                    dep = &n;
+                if (!par && is(f->ParCID, f->ParTblName, n))
+                    par = &n;
+            }
+            // Over a set, one whose other end is no table of the set counts
+            // too: that end may be the damage (a table not there, a view);
+            // a sound one is built and not said.
+            if (!dep && !par)
+                continue;
+            std::string depCid = f->DepCID;
+            if (depCid == "*")
+                depCid = dep ? dep->first : par->first;
+            std::string record;
+            if (const int code = KeysBuilt(Css(), f, depCid, &record))
+                VymSayRelLeftOut("relationship", f->RelName, depCid, f->DepTblName, code, record);
         }
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    return any;
+    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
 }
 
 int PrintRels(const RelsOpts& o)
@@ -684,25 +697,24 @@ int PrintRels(const RelsOpts& o)
     const s_CSS_IntTbl* start = StartTable(alias, cid, tbl);
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    // The relationships are answered as a whole: each one that cannot be
-    // built (its key columns unread, or a DB2 for MVS foreign key of the
-    // tables walked that the import passed over) is named and fails them.
-    bool unbuilt = false;
+    // A relationship that cannot be built is left out, named with its code
+    // and record (its key columns unread, or one the walks passed over: a
+    // side missing or a view, an invalid key, a damaged column, a DB2 for
+    // MVS foreign key the import passed over); the others are listed.
     std::vector<std::pair<std::string, std::string>> walked{{cid, tbl}};
+    std::set<std::string> listed;
+    std::vector<RelRow> keyed;
     for (RelRow& r : rows) {
-        if (const std::string why = AddKeys(&r); !why.empty()) {
-            std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(), why.c_str());
-            unbuilt = true;
-        }
+        listed.insert(r.Name);
+        if (AddKeys(&r))
+            keyed.push_back(r);
         if (o.All && r.DepAlias == alias)
             walked.emplace_back(r.DepCid, r.DepTbl);
         if (o.All && r.ParAlias == alias)
             walked.emplace_back(r.ParCid, r.ParTbl);
     }
-    if ((kinds & 1) && MvsRelsUnbuilt(alias, walked))
-        unbuilt = true;
-    if (unbuilt)
-        return kExitFault;
+    rows.swap(keyed);
+    SayRelsLeftOut(alias, walked, listed, kinds);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
@@ -808,34 +820,6 @@ bool SayFailedTables(const std::string& alias, const s_CSSRelTblList* list, uint
     return failed;
 }
 
-// --among when the table's own relationships cannot be built: each table's
-// code as `merge` gives the pair (the table's own, else the table's asked
-// for), none of them examined.
-int AmongByMerge(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl,
-                 const std::vector<std::pair<std::string, std::string>>& names)
-{
-    std::vector<std::pair<std::string, std::string>> all{{cid, tbl}};
-    all.insert(all.end(), names.begin(), names.end());
-    std::vector<char> buf;
-    s_CSSRelTblList* list = TblList(alias, all, &buf);
-    KQT_HRTN mem = 0;
-    if (int16_t rc = Css()->pCSSMergeRels(0, 3, list, &mem)) {
-        std::fprintf(stderr, "vym: the relationships of the tables cannot be merged: %s\n",
-                     VymRelsReason(alias, rc, cid, tbl).c_str());
-        return kExitFault;
-    }
-    const std::vector<int> widths{36, 7};
-    PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
-    const int16_t own = list->Tbl[0].ErrorRC;
-    for (int i = 1; i < list->NumTbls; ++i) {
-        const s_CSSRelTblEntry& e = list->Tbl[i];
-        PrintRow(o.Tsv, widths, {Qualified(alias, e.pCID, e.pTblName), "?", ErrorCell(e.ErrorRC ? e.ErrorRC : own)});
-    }
-    if (mem)
-        Rdb()->RDBFreeMem(mem);
-    return kExitFault;
-}
-
 // Which of the --among tables are related to the table (CSSRelTbls).
 int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl)
 {
@@ -847,11 +831,7 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
     if (int16_t rc = Css()->pCSSRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), list)) {
         std::fprintf(stderr, "vym: the tables related to %s cannot be found: %s\n", o.Table.c_str(),
                      VymRelsReason(alias, rc, cid, tbl).c_str());
-        // A relationship of the table that cannot be built: the rows as
-        // merge gives them. Any other failure leaves no rows to give.
-        return rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_CRECOLERR
-                   ? AmongByMerge(o, alias, cid, tbl, names)
-                   : kExitFault;
+        return kExitFault;
     }
     const std::vector<int> widths{36, 7};
     PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
@@ -862,6 +842,9 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
                      ErrorCell(e.ErrorRC)});
     }
     std::fflush(stdout);
+    std::vector<std::pair<std::string, std::string>> all{{cid, tbl}};
+    all.insert(all.end(), names.begin(), names.end());
+    SayRelsLeftOut(alias, all, {}, 3);
     // A table that could not be read leaves the answer incomplete.
     return SayFailedTables(alias, list, 3, "read") ? kExitFault : kExitOk;
 }
@@ -897,7 +880,7 @@ int PrintRelated(const RelatedOpts& o)
         std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
         return kExitFault;
     }
-    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3) || MvsRelsUnbuilt(alias, {{cid, tbl}}))
+    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3))
         return kExitFault;
     if (!o.Among.empty())
         return PrintAmong(o, alias, cid, tbl);
@@ -919,6 +902,8 @@ int PrintRelated(const RelatedOpts& o)
     PrintRow(o.Tsv, widths, {"ROLE", "TABLE"});
     for (const auto& r : rows)
         PrintRow(o.Tsv, widths, r);
+    std::fflush(stdout);
+    SayRelsLeftOut(alias, {{cid, tbl}}, {}, 3);
     return kExitOk;
 }
 
@@ -940,8 +925,6 @@ int PrintMerge(const MergeOpts& o)
     const std::string alias = Upper(o.Alias);
     if (!AliasKnown(Css(), alias) || !DbmsRelsNoted(alias, kinds))
         return kExitFault;
-    // (after the rows: the sound tables' answer stands beside the failure)
-    const bool unbuilt = (kinds & 1) && MvsRelsUnbuilt(alias, names);
     std::vector<char> buf;
     s_CSSRelTblList* list = TblList(alias, names, &buf);
     KQT_HRTN mem = 0;
@@ -977,12 +960,18 @@ int PrintMerge(const MergeOpts& o)
             PrintRow(o.Tsv, widths, row);
         }
     }
+    std::set<std::string> listed;
+    for (int i = 0; i < list->NumTbls; ++i)
+        for (const s_CSSRelListEnt* e = list->Tbl[i].p1st; e; e = e == list->Tbl[i].pLast ? nullptr : e->pNext)
+            if (e->pRelName)
+                listed.insert(e->pRelName);
     if (mem)
         Rdb()->RDBFreeMem(mem);
     std::fflush(stdout);
+    SayRelsLeftOut(alias, names, listed, kinds);
     // A table that could not be read leaves the answer incomplete: each is
-    // named with the relationship that failed it.
-    return SayFailedTables(alias, list, kinds, "merged") || unbuilt ? kExitFault : kExitOk;
+    // named with why.
+    return SayFailedTables(alias, list, kinds, "merged") ? kExitFault : kExitOk;
 }
 
 void AddRels(CLI::App* catalog, VymCliContext& ctx)
@@ -1177,11 +1166,53 @@ void DependentOf(const std::string& alias, const std::string& rel, std::string* 
 
 }  // namespace
 
+namespace {
+
+// Why a relationship cannot be built, in words, from its record: "" when the
+// record says nothing more than its code.
+std::string LeftOutWords(int code, const std::string& record)
+{
+    auto after = [&](const char* key) {
+        const size_t at = record.find(key);
+        return at == std::string::npos ? std::string() : record.substr(at + std::strlen(key),
+                                                                        record.find_first_of(" ;,)", at + std::strlen(key)) -
+                                                                            at - std::strlen(key));
+    };
+    for (const auto& [key, side] : {std::pair{"ParentTbl=", "parent"}, std::pair{"DependentTbl=", "dependent"}})
+        if (const std::string t = after(key); !t.empty() && record.find(std::string(key) + t + " Missing") != std::string::npos)
+            return std::string("its ") + side + " table " + t + " cannot be found";
+    if (record.find(" Parent Missing") != std::string::npos)
+        return "its parent table cannot be found";
+    if (record.find(" Dependent Missing") != std::string::npos)
+        return "its dependent table cannot be found";
+    for (const auto& [key, side] : {std::pair{"ParentTblView=", "parent"}, std::pair{"DependentTblView=", "dependent"}})
+        if (const std::string t = after(key); !t.empty())
+            return std::string("its ") + side + " table " + t + " is a view";
+    if (record.find(" View") != std::string::npos)
+        return "one of its tables is a view";
+    if (record.find("ParentTblColLocate") != std::string::npos)
+        return "the columns of its parent table cannot be read";
+    if (record.find("DependentTblColLocate") != std::string::npos)
+        return "the columns of its dependent table cannot be read";
+    if (record.find("KeyRows Damaged") != std::string::npos)
+        return "its key rows break the catalog";
+    if (code == CSSERR_INVALID_PK)
+        return "its parent key does not fit the parent table";
+    if (code == CSSERR_INVALID_FK)
+        return "its foreign key does not fit the dependent table";
+    if (code == CSSERR_INVALID_REL)
+        return "its key columns' types do not pair";
+    return "";
+}
+
+}  // namespace
+
 void VymSayRelLeftOut(const char* what, const std::string& rel, const std::string& cid, const std::string& tbl,
                       int code, const std::string& record)
 {
-    std::fprintf(stderr, "vym: warning: %s %s of %s.%s left out: code %d (%s)\n", what, rel.c_str(), cid.c_str(),
-                 tbl.c_str(), code, record.c_str());
+    const std::string words = LeftOutWords(code, record);
+    std::fprintf(stderr, "vym: warning: %s %s of %s.%s left out: %scode %d (%s)\n", what, rel.c_str(), cid.c_str(),
+                 tbl.c_str(), words.empty() ? "" : (words + ": ").c_str(), code, record.c_str());
 }
 
 std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl)
@@ -1192,28 +1223,10 @@ std::string VymRelsReason(const std::string& alias, int16_t rc, const std::strin
         return reason;
     std::string dc = cid, dt = tbl;
     DependentOf(alias, rel, &dc, &dt);
-    return CannotBeBuilt(rel, dc, dt, reason);
+    return "relationship " + rel + (dt.empty() ? "" : " of " + dc + "." + dt) + " cannot be built: " + reason;
 }
 
-bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
+void VymSayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables)
 {
-    bool sound = true;
-    for (const auto& [cid, tbl] : tables) {
-        s_CSSFKList* list = nullptr;
-        KQT_HRTN mem = 0;
-        const int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", 3, 0,
-                                                 &list, &mem);
-        if (mem)
-            Rdb()->RDBFreeMem(mem);
-        // Only a relationship that cannot be built: the request itself says
-        // why a table cannot be read. (Read before anything else is asked.)
-        if (rc != 0 && !FailedRel().empty()) {
-            std::fprintf(stderr, "vym: the relationships of %s.%s cannot be answered: %s\n", cid.c_str(), tbl.c_str(),
-                         VymRelsReason(alias, rc, cid, tbl).c_str());
-            sound = false;
-        } else if (MvsRelsUnbuilt(alias, {{cid, tbl}})) {
-            sound = false;
-        }
-    }
-    return sound;
+    SayRelsLeftOut(alias, tables, {}, 3);
 }

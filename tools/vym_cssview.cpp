@@ -109,7 +109,9 @@ int PrintView(const ViewOpts& o)
         return kExitFault;
     }
     for (const s_CSSIndexList* e = list; e; e = e->pNext) {
-        std::string cols = e->UniqueFlag ? "UNIQUE " : "";
+        // An index over part of a base table's key is no unique index of the
+        // view: the columns it shows may repeat.
+        std::string cols = e->UniqueFlag ? (e->PartialFlag ? "PARTIAL " : "UNIQUE ") : "";
         for (int i = 0; i < e->NumCols; ++i)
             cols += std::string(i ? "," : "") + (e->Col[i].pColName ? e->Col[i].pColName : "(expression)");
         Line(o.Tsv, "INDEX", e->pIndexName ? e->pIndexName : "", cols);

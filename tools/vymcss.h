@@ -212,8 +212,9 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx);
 bool VymTableKnown(const std::string& alias, const std::string& table);
 // ---- a relationship that cannot be built (vym_cssrel) ----
 // Says, in the one form every listing uses, that it leaves out a
-// relationship it cannot build: "vym: warning: WHAT R of C.T left out: code
-// N (RECORD)", WHAT "relationship" or "foreign key".
+// relationship it cannot build: "vym: warning: WHAT R of C.T left out: WHY:
+// code N (RECORD)", WHAT "relationship" or "foreign key", WHY in words
+// ("its parent table C.P cannot be found") where the record tells.
 void VymSayRelLeftOut(const char* what, const std::string& rel, const std::string& cid, const std::string& tbl,
                       int code, const std::string& record);
 // Why a request over the relationships of the table `cid`.`tbl` of `alias`
@@ -221,9 +222,9 @@ void VymSayRelLeftOut(const char* what, const std::string& rel, const std::strin
 // catalog's reason when the error area names the relationship (C.T its
 // dependent), else the reason alone. Read right after the failure.
 std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl);
-// Whether every relationship of the tables of `alias` can be built; each
-// that cannot is named on standard error (VymRelsReason) and false.
-bool VymRelsSound(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables);
+// Names each relationship among the tables of `alias` that cannot be built
+// (left out of the answer; the others are whole), in VymSayRelLeftOut's form.
+void VymSayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& tables);
 // The relationship commands (vym_cssrel): reldef add|remove, fks, rels,
 // related, merge.
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);

@@ -567,7 +567,12 @@ int16_t MergeColumn(ENV_ThrdDesc* td, s_CSS_IntTbl* t, s_CSS_IntColArray* a, s_C
     if (e->SysDflt) { c.SysDflt = 1; a->SysDfltActv = 1; }
     if (e->Check) { c.ColCheck = 1; a->ColChkActv = 1; }
     if (e->DefaultSize > 0) {
+        // A default text makes the table's default bits known: the column's
+        // own bit is set with them (it has a default), so that a later
+        // request for DefaultData reads what this fetch found, whichever
+        // request came first.
         t->ColDefaultValueAvail = t->ColDefaultTypeAvail = t->ColDefaultDataAvail = CSS_AVAIL_YES;
+        c.DefaultData = 1;
         if (e->DefaultType)
             c.DefaultType = e->DefaultType;
         if (int16_t rc = StoreDefault(td, c, e))

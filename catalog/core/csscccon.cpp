@@ -115,7 +115,6 @@ struct ConBuild {
     KQT_HHEAP ElemHeap = 0;
     RDB_ColList* Check[2] = {};
     uint32_t CheckSize[2] = {};
-    bool Refused = false;   // the driver refused the key as damaged (DriverRefusedKey)
 
     ~ConBuild() { Release(); }
     void Release()
@@ -143,39 +142,12 @@ bool CountsFit(int nDep, int nPar)
            nDep + nPar <= CSS_MAX_CON_COLS;
 }
 
-// Failures that end a walk over a table's links: a transient one, or a
-// damaged column of the table, which fails every link of it alike.
-bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR || rc == CSSERR_CRECOLERR; }
-
-// An invalid key because the catalog row names a view as that side: no view
-// holds a key, and a view's chains hold cross-references, never constraints.
-bool ViewSide(const s_CSS_Rel_Link* l, int16_t rc)
-{
-    if (rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_FK)
-        return false;
-    const s_CSS_IntTbl* t =
-        __atomic_load_n(rc == CSSERR_INVALID_PK ? &l->Rptr.Lnk.pParTbl : &l->Rptr.Lnk.pDepTbl, __ATOMIC_ACQUIRE);
-    return t && t->Type == 'V';
-}
-
-// Whether a key refused as invalid belongs to a side the catalog does not
-// hold: its table was never located.
-bool MissingSide(const s_CSS_Rel_Link* l, int16_t rc)
-{
-    if (rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_FK)
-        return false;
-    return !__atomic_load_n(rc == CSSERR_INVALID_PK ? &l->Rptr.Lnk.pParTbl : &l->Rptr.Lnk.pDepTbl, __ATOMIC_ACQUIRE);
-}
-
-// A damaged catalog row fails every operation over the link by name, each
-// time it is asked, and so is never kept on the link: a damaged column, a
-// view or missing side, and any invalid key of a DBMS or directory
-// relationship. A model link's invalid key is kept (see BadKey).
-bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
-{
-    const bool badKey = rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK;
-    return rc == CSSERR_CRECOLERR || (badKey && !l->TypeMDL) || ViewSide(l, rc) || MissingSide(l, rc);
-}
+// Failures of the call rather than of the link (-1, 7500: a lock, the
+// connection, the driver's server): they end a walk over a table's links and
+// leave the link unmarked, so that the next build tries it again. Every other
+// failure is the link's own: it keeps its mark and its code, and the walk
+// goes on to the table's other relationships.
+bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 // A key the driver refused because the catalog rows damage it: every driver
 // answers -1 with 7015 (the dependent's side) or 7007 (the parent's) in the
@@ -188,27 +160,38 @@ bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
            (td->Edata.ExtCode == CSSERR_INVALID_FK || td->Edata.ExtCode == CSSERR_INVALID_PK);
 }
 
-// An invalid key of one side: 7007 for the parent, 7015 for the dependent,
-// the record in the thread's Buffer naming the relationship. Only a model
-// link is marked (InvPK, InvFK): a generic relationship whose key does not
-// fit a creator's table is no relationship of that table, and walks pass it
-// over. Any other link stays unmarked, so each walk fails on it anew.
-int16_t BadKey(ConBuild& b, bool parent)
+// The thread's Buffer named by the relationship: "Rel=R " in front.
+void NameRel(const s_CSS_Rel_Link* l)
 {
     CSS_ThrdBlk* tb = CurBlock();
     if (std::strncmp(tb->Buffer, "Rel=", 4) != 0) {
         char what[sizeof tb->Buffer];
         std::snprintf(what, sizeof what, "%s", tb->Buffer);
-        SetBuffer("Rel=%s %s", b.L->pRelName, what);
+        SetBuffer("Rel=%s %s", l->pRelName, what);
     }
-    if (b.L->TypeMDL)
-        CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
-            if (parent)
-                l->InvPK = 1;
-            else
-                l->InvFK = 1;
-        });
+}
+
+// An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
+// for the dependent, the record in the thread's Buffer naming the
+// relationship.
+int16_t BadKey(ConBuild& b, bool parent)
+{
+    NameRel(b.L);
+    CssMarkLink(b.L, [parent](s_CSS_Rel_Link* l) {
+        if (parent)
+            l->InvPK = 1;
+        else
+            l->InvFK = 1;
+    });
     return parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK;
+}
+
+// A side whose table cannot be located: 7003, the record naming the
+// relationship and the table.
+int16_t MissingTable(const s_CSS_Rel_Link* l)
+{
+    NameRel(l);
+    return CSSERR_TBL_NOT_FOUND;
 }
 
 // The table of one side, located and with its columns cached.
@@ -227,7 +210,7 @@ int16_t SideTable(ConBuild& b, bool parent)
     // the parent's names: damaged, named as such.
     if (!t && !name[0]) {
         SetBuffer("Rel=%s %s Missing", l->pRelName, parent ? "Parent" : "Dependent");
-        return l->TypeMDL ? int16_t{CSSERR_TBL_NOT_FOUND} : BadKey(b, parent);
+        return MissingTable(l);
     }
     if (!t) {
         s_CSS_IntObj* obj = nullptr;
@@ -236,14 +219,12 @@ int16_t SideTable(ConBuild& b, bool parent)
             __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
-        // A DBMS or directory relationship whose table the catalog does not
-        // hold is damaged, never a relationship that is not there. A model
-        // link's table went since the model was made: its build error
-        // (7003), named, and walks go on.
+        // A table the catalog does not hold (dropped since the relationship
+        // was defined, or never there): the link's build error, 7003, named.
         if (rc == CSSERR_TBL_NOT_FOUND) {
             KqtErrClear(&b.Td->Edata);
             SetBuffer("Rel=%s %s=%s Missing", l->pRelName, parent ? "ParentTbl" : "DependentTbl", name);
-            return l->TypeMDL ? int16_t{CSSERR_TBL_NOT_FOUND} : BadKey(b, parent);
+            return MissingTable(l);
         }
     }
     if (rc == 0 && t->Type == 'V') {
@@ -255,20 +236,15 @@ int16_t SideTable(ConBuild& b, bool parent)
         rc = CSSGetTblCols(t);
         if (rc == 0 && !ColsOf(t))
             rc = CSSERR_TBL_NOT_FOUND;
-        // The table's own key positions are damaged (its column read says
-        // which): the relationship fails with it, never passed over.
-        if (rc == CSSERR_INVALID_PK)
-            return CSSERR_CRECOLERR;
     }
     if (rc == 0) {
         (parent ? b.Par : b.Dep) = t;
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
-    // Named by the relationship too: a damaged column fails every
-    // relationship of its table, and the one that met it is said.
+    // Named by the relationship, above the table's or column's own record
+    // (a damaged column fails every relationship of its table alike).
     SetBuffer("Rel=%s %s", l->pRelName, what);
-    // A damaged column fails the table's every operation by name: passed on.
     return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
 }
 
@@ -739,21 +715,35 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
     return true;
 }
 
-// A failure of the call rather than of the link (-1, 7500: a lock, the
-// connection, the driver's server): the link is not marked, so that the next
-// build tries it again instead of passing it over as one that cannot be built
-// (a table's walk would then answer its relationships as sound without it).
-bool Transient(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
+// Marks the link BldErr with the build's code and record, unless the call
+// failed rather than the link (the next build then tries it again) or the
+// link is marked already (its first failure stays its answer).
+void MarkBuildError(s_CSS_Rel_Link* l, int16_t rc, const ERR_ExtErr& e, const char* record)
+{
+    if (IsFatal(rc))
+        return;
+    CssMarkLink(l, [&](s_CSS_Rel_Link* x) {
+        if (x->BldErr)
+            return;
+        x->BldErr = 1;
+        x->BuildErr = CssLinkBuildError{};
+        x->BuildErr.Code = rc;
+        KqtSetToken(x->BuildErr.Rec, record);
+        if (record == e.Token1) {
+            x->BuildErr.Aux = e.AuxCode;
+            KqtSetToken(x->BuildErr.AuxRec, e.Token2);
+        }
+    });
+}
 
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    if (!b.Refused && !DamagedRow(b.L, rc) && !Transient(rc))
-        CssMarkLink(b.L, [](s_CSS_Rel_Link* l) { l->BldErr = 1; });
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
     CssReadAbandon(tb);
     if (rc == CSSERR_BADTIMESTAMP || rc == CSSERR_FK_NOT_FOUND) {
         // The error area stays as it is: the caller decides (a refresh).
+        MarkBuildError(b.L, rc, td->Edata, tb->Buffer);
         if (KqtTrcExitOn(&fr.f))
             KqtTrc(&fr.f, kConSite, "STDX", line, "MyRet=%hd", static_cast<short>(rc));
         return fr.Result(rc);
@@ -762,12 +752,26 @@ int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
         td->Edata.ExtCode = rc;
         KqtSetToken(td->Edata.Token1, tb->Buffer);
     }
+    if (td->Edata.ExtCode == rc)
+        MarkBuildError(b.L, rc, td->Edata, td->Edata.Token1);
+    else
+        MarkBuildError(b.L, rc, td->Edata, "");
     return ConFailed(fr, kConSite, rc, "Build Constraint Failure", line);
 }
 
 }  // namespace
 
-bool CssRelDamaged(const s_CSS_Rel_Link* l, int16_t rc) { return l && DamagedRow(l, rc); }
+int16_t CssAnswerLinkBuild(ENV_ThrdDesc* td, const s_CSS_Rel_Link* l)
+{
+    const CssLinkBuildError e = CssLinkBuildErrorOf(l);
+    if (e.Code == 0 || !td)
+        return e.Code;
+    KqtErrClear(&td->Edata);
+    if (e.Aux)
+        KqtErrPush(&td->Edata, 0, e.Aux, e.AuxRec);
+    KqtErrPush(&td->Edata, e.Aux ? 1 : 0, e.Code, e.Rec);
+    return static_cast<int16_t>(e.Code);
+}
 
 // ---- the functions ----------------------------------------------------------------------------
 
@@ -810,10 +814,8 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
         return BldConFailed(fr, b, rc, __LINE__);
     rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
-    if (DriverRefusedKey(td, rc)) {
-        b.Refused = true;
+    if (DriverRefusedKey(td, rc))
         rc = static_cast<int16_t>(td->Edata.ExtCode);
-    }
     s_CSS_Rel_Constraint* con = nullptr;
     if (rc == 0)
         rc = MakeConstraint(b, &con);
@@ -854,7 +856,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
         }
         const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
-        if (IsFatal(rc) || DamagedRow(l, rc))
+        if (IsFatal(rc))
             return rc;
         if (CssLetGoCount() != letGo) {
             KqtErrClear(&envgfloc()->EnvGetTLS()->Edata);
@@ -1074,7 +1076,7 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
     for (int i = 0; bases && i < bases->NumTbls; ++i) {
         s_CSS_IntTbl* bt = bases->Tbl[i];
         int16_t rc = CSSCacheBldConSet(bt->pDBAlias->pName, bt->pCID->pCIDName, nullptr, &bt);
-        if (IsFatal(rc) || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK)   // the walk ended on a damaged row
+        if (IsFatal(rc))
             return XrefFailed(fr, rc, __LINE__);
         whole = whole && rc == 0;
     }

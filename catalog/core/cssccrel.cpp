@@ -418,10 +418,6 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             KqtErrClear(&td->Edata);
             continue;
         }
-        // A row that cannot be built (a view or missing side, a damaged
-        // column) is named as the build named it, each time it is asked.
-        if (CssRelDamaged(l, rc))
-            return LocFailed(fr, rc, __LINE__);
         if (rc == 0 || rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_REL) {
             KqtErrClear(&td->Edata);
             break;
@@ -441,26 +437,35 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         KqtErrClear(&td->Edata);
     }
     if (!l->TypeGEN) {
+        // Marked by a failed build: the answer's code and text as for any
+        // marked link, with the build's own code and record kept a level
+        // below it, so that each time it is asked the cause is named.
+        const bool kept = CssAnswerLinkBuild(td, l) != 0;
         const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
         const CssLinkBuildMarks marks = CssLinkMarks(l);
         if (marks.InvFK) {
-            Answer(td, CSSERR_INVALID_FK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
+            Answer(td, CSSERR_INVALID_FK, kept, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_FK, __LINE__);
         }
         if (marks.InvPK) {
-            Answer(td, CSSERR_INVALID_PK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
+            Answer(td, CSSERR_INVALID_PK, kept, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
                    l->pParTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_PK, __LINE__);
         }
         if (l->DrefInv) {
-            Answer(td, CSSERR_INVALID_REL, false, "Name=%s,%s.%s.%s", d->pDBAlias->pName, d->pCIDName,
+            Answer(td, CSSERR_INVALID_REL, kept, "Name=%s,%s.%s.%s", d->pDBAlias->pName, d->pCIDName,
                    l->pDepTblName, rel);
             return LocFailed(fr, CSSERR_INVALID_REL, __LINE__);
         }
-        if (marks.BldErr)
+        if (marks.BldErr) {
+            if (kept)
+                KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
+        }
+        if (kept)
+            KqtErrClear(&td->Edata);
     }
     *ppRLink = l;
     return RelSuccess(fr, kLocSite, __LINE__);

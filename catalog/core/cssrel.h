@@ -203,6 +203,16 @@ union u_Int_Vals {
     s_Int_Val_Mdl MDL;
 };
 
+// The code and record of a failed constraint build: the code with its
+// record ("Rel=R ParentTbl=T Missing") and the level below it (a damaged
+// column's own record under "Rel=R DependentTblColLocate").
+struct CssLinkBuildError {
+    int32_t Code;
+    int32_t Aux;
+    char Rec[KQT_TOKEN_LEN];
+    char AuxRec[KQT_TOKEN_LEN];
+};
+
 // One relationship between a parent and a dependent table (records heap).
 struct s_CSS_Rel_Link {
     s_CSS_Rel_Link* pParNext;
@@ -249,6 +259,9 @@ struct s_CSS_Rel_Link {
     uint8_t SelfRef : 1;
     uint8_t MarksRsvd : 4;
     u_Int_Vals Ivals;
+    // Why the build failed, kept with BldErr (under the record mutex): a
+    // request for this relationship itself answers it, walks pass it over.
+    CssLinkBuildError BuildErr;
 };
 static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblName) &&
               offsetof(s_CSS_Rel_Link, pPredList) < offsetof(s_CSS_Rel_Link, DeleteRule) &&
@@ -285,6 +298,12 @@ void CssMarkLink(s_CSS_Rel_Link* l, F f)
 {
     std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     f(l);
+}
+
+// The build error a link keeps (Code 0: none), copied under the record mutex.
+inline CssLinkBuildError CssLinkBuildErrorOf(const s_CSS_Rel_Link* l)
+{
+    return CssRecordRead([l] { return l->BldErr ? l->BuildErr : CssLinkBuildError{}; });
 }
 
 // The resolved key columns of one link: ColSeq holds NumDepCols dependent
@@ -437,10 +456,10 @@ int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls,
 // did), with "Tbl=A.C.T rc=N" pushed above the record the error area holds
 // (CSSMergeRels leaves the first failed entry's there).
 int16_t CssRelSetFailure(ENV_ThrdDesc* td, const s_CSSRelTblList* list, int16_t rc = 0);
-// Whether a constraint build's code comes from a catalog row that cannot be
-// built (a view or missing side, a damaged column): it fails every request
-// over the link by name, each time it is asked.
-bool CssRelDamaged(const s_CSS_Rel_Link* l, int16_t rc);
+// A link whose constraint build failed keeps its code and record: this puts
+// them in the thread's error area and answers the code (0: the link keeps
+// none). Walks pass such a link over; a request for it answers this.
+int16_t CssAnswerLinkBuild(ENV_ThrdDesc* td, const s_CSS_Rel_Link* l);
 
 // ---- csscrel2: the DB2 for MVS relationship copy in the directory -------------------------------
 int16_t CSSBldMVSRels(const char* pDBAlias, int16_t* pRelCount);

@@ -4,6 +4,7 @@
 // failures, bad positions from a driver, and two threads loading one table.
 #include "cssfix.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,112 @@ TEST_F(CssColTest, ExtendedAttributesAreFetchedOnce)
     EXPECT_EQ(CSSColAttr(&h, &resv, &attr, &mem), CSSWARN_ATTR_NOT_AVAIL);
     rdb->RDBFreeMem(mem);
     EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+// CUSTOMER's answer to the request word `w`: the code, the available word
+// and, per column, the value of each bit asked.
+struct AttrAnswerOf {
+    int16_t Rc = 0;
+    uint16_t Avail = 0;
+    std::vector<std::string> Values;   // per column, the bits asked
+};
+
+AttrAnswerOf AttrAnswer(RDB_TblDef h, uint16_t w)
+{
+    s_CSSColAttrReq q{};
+    CssSetColReqWord(&q, w);
+    s_CSSColAttr* a = nullptr;
+    KQT_HRTN mem = 0;
+    AttrAnswerOf out;
+    out.Rc = CSSColAttr(&h, &q, &a, &mem);
+    if (a) {
+        out.Avail = CssColAvailWord(a);
+        auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+        for (int i = 0; i < a->NumCols; ++i) {
+            const s_CSSColAttrCol& c = a->Col[i];
+            const std::string v[14] = {std::to_string(c.Updatable), std::to_string(c.Insertable),
+                                       std::to_string(c.MustInsert), std::to_string(c.AutoUpdate),
+                                       std::to_string(c.Searchable), std::to_string(c.Orderable),
+                                       std::to_string(c.DefaultData), std::to_string(c.DefaultType),
+                                       text(c.pDefaultValue), text(c.pUserType), text(c.pLabel),
+                                       std::to_string(c.Identity), std::to_string(c.ColNum),
+                                       std::to_string(c.DBMSLen)};
+            std::string col;
+            for (int b = 0; b < 14; ++b)
+                if (w & (1u << b))
+                    col += " " + v[b];
+            out.Values.push_back(col);
+        }
+    }
+    if (mem)
+        rdbgfloc()->RDBFreeMem(mem);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return out;
+}
+
+// Every attribute request, preceded by every other request kind (each single
+// bit, every bit at once, and the attributes of a view over the table): a
+// bit the answer marks available carries the value the request made alone
+// on a fresh cache gives. Extended attributes are fetched once per table, so
+// a bit the first fetch did not ask may stay unknown (7002, not available),
+// but never reads available with another value.
+TEST_F(CssColTest, AnAttributeMarkedAvailableCarriesItsValueWhateverWasAskedBefore)
+{
+    auto fresh = [] {
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    };
+    struct Before {
+        std::string What;
+        const char* Name;
+        uint16_t Word;
+    };
+    std::vector<Before> befores;
+    for (int b = 0; b < 14; ++b)
+        befores.push_back({"bit " + std::to_string(b), "CUSTOMER", static_cast<uint16_t>(1u << b)});
+    befores.push_back({"every bit", "CUSTOMER", 0x3fff});
+    befores.push_back({"the view CUST_CITY", "CUST_CITY", 0x3fff});
+    int compared = 0;
+    for (int b = 0; b < 14; ++b) {
+        const uint16_t w = static_cast<uint16_t>(1u << b);
+        fresh();
+        const AttrAnswerOf alone = AttrAnswer(Handle("KQTDEMO", "CUSTOMER"), w);
+        for (const Before& p : befores) {
+            fresh();
+            AttrAnswer(Handle("KQTDEMO", p.Name), p.Word);
+            const AttrAnswerOf after = AttrAnswer(Handle("KQTDEMO", "CUSTOMER"), w);
+            if (!(after.Avail & w))
+                continue;
+            ++compared;
+            EXPECT_EQ(after.Avail & w, alone.Avail & w) << "bit " << b << " after " << p.What;
+            EXPECT_EQ(after.Values, alone.Values) << "bit " << b << " after " << p.What;
+        }
+    }
+    EXPECT_GT(compared, 14);
+}
+
+// The column's default, asked after a first fetch that asked only its text
+// or a label, or after the view over the table: DefaultData is set beside
+// the text that made it available.
+TEST_F(CssColTest, ADefaultTextSetsDefaultDataWhicheverRequestCameFirst)
+{
+    const struct {
+        const char* What;
+        const char* Name;
+        uint16_t Word;
+    } firsts[] = {{"GetDefaultValue", "CUSTOMER", 1u << 8},
+                  {"GetLabel", "CUSTOMER", 1u << 10},
+                  {"the view CUST_CITY", "CUST_CITY", 0x3fff}};
+    for (const auto& f : firsts) {
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        AttrAnswer(Handle("KQTDEMO", f.Name), f.Word);
+        const AttrAnswerOf a = AttrAnswer(Handle("KQTDEMO", "CUSTOMER"), (1u << 6) | (1u << 8));
+        if (!(a.Avail & (1u << 6)))
+            continue;   // not fetched by the first request: unknown, never wrong
+        ASSERT_EQ(a.Values.size(), 3u) << f.What;
+        EXPECT_EQ(a.Values[2], " 1 'LONDON'") << f.What;
+    }
 }
 
 TEST_F(CssColTest, ADriverWithoutExtendedAttributesAnswers7005AndIsAskedAgain)

@@ -109,7 +109,8 @@ TEST_F(CssConstraintTest, ReadyListsByColumnNumberAndThePrimaryKeyMarker)
 }
 
 // Key positions, column numbers and counts out of range fail as invalid keys,
-// named, each time they are asked: nothing is kept on the link.
+// named, each time they are asked: the link keeps its mark, its side's
+// invalid key and its code, and the walk passes it over.
 TEST_F(CssConstraintTest, KeyPositionsAndCountsAreBoundsChecked)
 {
     struct Case {
@@ -138,17 +139,22 @@ TEST_F(CssConstraintTest, KeyPositionsAndCountsAreBoundsChecked)
             EXPECT_EQ(Loc('Z', "KQTDEMO", "ORDERS", "FK_ORD_CUST", &l), c.Code) << ask;
             EXPECT_EQ(l, nullptr);
             EXPECT_EQ(Edata().ExtCode, c.Code);
-            EXPECT_EQ(std::string(Edata().Token1).rfind("Rel=FK_ORD_CUST ", 0), 0u) << Edata().Token1;
+            // The marked link's answer, with its build's record a level below.
+            EXPECT_EQ(std::string(Edata().Token1).rfind("DBA=FAKE Cid=KQTDEMO Tbl=", 0), 0u) << Edata().Token1;
+            EXPECT_EQ(std::string(Edata().Token2).rfind("Rel=FK_ORD_CUST ", 0), 0u) << Edata().Token2;
         }
         s_CSS_Rel_Link* link = Cid("FAKE", "KQTDEMO")->pDepRelDBMS;
         while (link && std::string(link->pRelName) != "FK_ORD_CUST")
             link = link->pDepNext;
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->pConstraint, nullptr);
-        EXPECT_EQ(+link->BldErr, 0);
-        EXPECT_EQ(+link->InvFK, 0);
-        EXPECT_EQ(+link->InvPK, 0);
+        EXPECT_EQ(+link->BldErr, 1);
+        EXPECT_EQ(+link->InvFK, c.Dep ? 1 : 0);
+        EXPECT_EQ(+link->InvPK, c.Dep ? 0 : 1);
         EXPECT_EQ(Table("KQTDEMO", "ORDERS")->CChain.pDep, nullptr);
+        s_CSS_IntTbl* t = nullptr;
+        EXPECT_EQ(CSSCacheBldConSet("FAKE", "KQTDEMO", "ORDERS", &t), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     }
 }
 
@@ -166,8 +172,11 @@ TEST_F(CssConstraintTest, ACharacterKeyPairedWithABinaryKeyIs7016)
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     EXPECT_EQ(+l->DrefInv, 1);
     EXPECT_EQ(+l->BldErr, 1);
+    // Asked for itself, the relationship answers 7016 naming it, its build's
+    // record a level below.
     EXPECT_EQ(Loc('Z', "SALES", "REGION", "FK_REG_CUST"), CSSERR_INVALID_REL);
     EXPECT_STREQ(Edata().Token1, "Name=FAKE,SALES.REGION.FK_REG_CUST");
+    EXPECT_STREQ(Edata().Token2, "BadKeys PTbl=CUSTOMER PCol=NAME DTbl=REGION DCol=NAME");
 }
 
 TEST_F(CssConstraintTest, DirectoryDefinitionsOfFittingTypesNeedNoValidation)
@@ -232,31 +241,39 @@ TEST_F(CssConstraintTest, AMissingDefinitionIs7012AndLeavesTheErrorAreaAlone)
 }
 
 // A directory relationship whose parent table the catalog no longer holds
-// (dropped since it was defined) is an invalid key of its parent: the walk of
-// its dependent fails by name each time it is asked, never answering the
-// table without it, and the relationship asked for alone fails alike.
-TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentFailsTheWalkByName)
+// (dropped since it was defined): its build error, 7003 naming it, and the
+// table's other relationships are listed still, each time it is asked; the
+// relationship asked for alone answers its code and record.
+TEST_F(CssConstraintTest, ADirectoryRelationshipWhoseParentWentIsItsBuildErrorAndTheWalkGoesOn)
 {
     ASSERT_EQ(PutDirRel(dss, {'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "DROPPED", "DIR_DROP"}), 0);
     for (int ask = 0; ask < 2; ++ask) {
         s_CSSFKList* f = nullptr;
         KQT_HRTN mem = 0;
-        EXPECT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem),
-                  CSSERR_INVALID_PK) << ask;
-        EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_PK);
-        EXPECT_STREQ(Edata().Token1, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
+        ASSERT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 1, &f, &mem), 0)
+            << Edata().ExtCode << " " << Edata().Token1;
+        Strs names;
+        for (s_CSSFKList* e = f; e; e = e->pNext)
+            names.push_back(e->RelName);
         if (mem)
             rdbgfloc()->RDBFreeMem(mem);
+        EXPECT_NE(std::find(names.begin(), names.end(), "FK_ORD_CUST"), names.end()) << ask;
+        EXPECT_EQ(std::find(names.begin(), names.end(), "DIR_DROP"), names.end()) << ask;
         CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     }
     s_CSS_Rel_Link* l = Cid("FAKE", "KQTDEMO")->pDepRelKQT;
     while (l && std::strcmp(l->pRelName, "DIR_DROP") != 0)
         l = l->pDepNext;
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(+l->BldErr, 0);
+    EXPECT_EQ(+l->BldErr, 1);
     EXPECT_EQ(+l->InvPK, 0);
-    EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_INVALID_PK);
-    EXPECT_STREQ(Edata().Token1, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
+    for (int ask = 0; ask < 2; ++ask) {
+        // Not found (the link is marked), above the build's own 7003 and record.
+        EXPECT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_DROP"), CSSERR_FK_NOT_FOUND) << ask;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Edata().AuxCode, CSSERR_TBL_NOT_FOUND);
+        EXPECT_STREQ(Edata().Token2, "Rel=DIR_DROP ParentTbl=DROPPED Missing");
+    }
 }
 
 // A build that fails for the call's sake (the driver's -1 or 7500, or an

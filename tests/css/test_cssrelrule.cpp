@@ -1,8 +1,8 @@
-// One rule for a relationship that cannot be built: every request of the
-// catalog services vector that builds, merges or lists relationships fails
-// with its code and names it (and, over a set of tables, the table), never
-// answering 0 with a table's relationships missing; the sound relationships
-// of other tables are still answered. Each form of damage is crossed with
+// One rule for a relationship that cannot be built: the link keeps its mark
+// and its code, and every request of the catalog services vector that builds,
+// merges or lists relationships passes it over, answering the tables' other
+// relationships whole; only a request for that relationship itself fails,
+// with its code and its record naming it. Each form of damage is crossed with
 // every such request, alone, beside walks on 4 threads, and after a refresh.
 #include "cssddlb.h"
 #include "relfix.h"
@@ -21,25 +21,27 @@
 
 namespace {
 
-// A relationship the catalog cannot build, and the tables whose walks fail
-// on it (the others of CUSTOMER, ORDERS and SALES.REGION stay sound).
+// A relationship the catalog cannot build, the code and record a request for
+// it answers, and which of CUSTOMER, ORDERS and SALES.REGION it joins.
 struct Form {
     const char* What;
     const char* Rel;
     const char* DepCid;
     const char* DepTbl;
     int16_t Code;
-    std::set<std::string> Failing;   // "CREATOR.TABLE"
-    const char* Record = "";         // what the failure's record says besides "Rel=R"
+    std::set<std::string> Joins;     // "CREATOR.TABLE" of the three
+    const char* Record = "";         // what the record says besides "Rel=R"
+    char Kind = 'Z';                 // how the request for it alone looks it up
 };
 
 const Form kForms[] = {
-    {"parent is a view", "VIEW_P", "SALES", "REGION", CSSERR_INVALID_PK, {"SALES.REGION"}},
-    {"parent missing", "FK_REG_GONE", "SALES", "REGION", CSSERR_INVALID_PK, {"SALES.REGION"}},
-    {"parent dropped after the link was cached", "FK_REG_DOCS", "SALES", "REGION", CSSERR_INVALID_PK,
-     {"SALES.REGION"}},
-    {"dependent with a damaged column", "DMG_P", "LAB", "NOKEY", CSSERR_CRECOLERR, {"KQTDEMO.CUSTOMER"}},
-    // An invalid key fails the walks of both of its tables, each time.
+    {"parent is a view", "VIEW_P", "SALES", "REGION", CSSERR_INVALID_PK, {"SALES.REGION"}, "ParentTblView=CUST_CITY"},
+    {"parent missing", "FK_REG_GONE", "SALES", "REGION", CSSERR_TBL_NOT_FOUND, {"SALES.REGION"},
+     "ParentTbl=GONE Missing"},
+    {"parent dropped after the link was cached", "FK_REG_DOCS", "SALES", "REGION", CSSERR_TBL_NOT_FOUND,
+     {"SALES.REGION"}, "ParentTbl=DOCS Missing"},
+    {"dependent with a damaged column", "DMG_P", "LAB", "NOKEY", CSSERR_TBL_NOT_FOUND, {"KQTDEMO.CUSTOMER"},
+     "DependentTblColLocate"},
     {"directory parent key column missing", "KEY_P", "SALES", "REGION", CSSERR_INVALID_PK,
      {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "KQTKey CName=NO_COL"},
     {"dependent key column missing", "FK_REG_NOCOL", "SALES", "REGION", CSSERR_INVALID_FK,
@@ -48,14 +50,13 @@ const Form kForms[] = {
      {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "Col=NAME Repeated"},
     {"directory parent key naming one column twice", "REP_P", "SALES", "REGION", CSSERR_INVALID_PK,
      {"SALES.REGION", "KQTDEMO.CUSTOMER"}, "Col=CUST_ID Repeated"},
-    {"directory parent missing", "DIR_GONE", "SALES", "REGION", CSSERR_INVALID_PK, {"SALES.REGION"},
+    {"directory parent missing", "DIR_GONE", "SALES", "REGION", CSSERR_TBL_NOT_FOUND, {"SALES.REGION"},
      "ParentTbl=GONE Missing"},
-    // A generic relationship whose key does not fit a creator's tables is no
-    // relationship of them: they are answered whole without it.
-    {"generic key column missing", "GEN_NOCOL", "KQTDEMO", "ORDERS", 0, {}},
-    // A generic relationship applies to a creator where both of its tables
-    // are: to a table the catalog lacks it is no relationship of ORDERS.
-    {"generic to a missing table", "GEN_GONE", "KQTDEMO", "ORDERS", 0, {}},
+    // A generic relationship applied to the creator: its model link.
+    {"generic key column missing", "GEN_NOCOL", "KQTDEMO", "ORDERS", CSSERR_INVALID_PK,
+     {"KQTDEMO.ORDERS", "KQTDEMO.CUSTOMER"}, "KQTKey CName=NO_COL", 'M'},
+    {"generic to a missing table", "GEN_GONE", "KQTDEMO", "ORDERS", CSSERR_TBL_NOT_FOUND, {"KQTDEMO.ORDERS"},
+     "ParentTbl=GONE Missing", 'M'},
 };
 constexpr int kNumForms = sizeof kForms / sizeof kForms[0];
 
@@ -117,12 +118,12 @@ public:
         d.DataType = RDB_DT_VARCHAR;
         ASSERT_EQ(PutDirRel(dss, d), 0);
     }
-    bool Fails(const char* cid, const char* tbl) const { return F().Failing.count(Key(cid, tbl)) != 0; }
-    // The first table whose walk fails, else ORDERS.
+    bool Joins(const char* cid, const char* tbl) const { return F().Joins.count(Key(cid, tbl)) != 0; }
+    // The first of the three tables the relationship joins.
     std::pair<const char*, const char*> Damaged() const
     {
         for (const auto& t : kSet)
-            if (Fails(t[0], t[1]))
+            if (Joins(t[0], t[1]))
                 return {t[0], t[1]};
         return {"KQTDEMO", "ORDERS"};
     }
@@ -134,55 +135,97 @@ public:
         return std::to_string(e.ExtCode) + " " + e.Token1 + " | " + std::to_string(e.AuxCode) + " " + e.Token2 +
                " | " + std::to_string(e.AncCode) + " " + e.Token3 + " | " + e.Token4;
     }
-    // A failure by the rule: the code, and the relationship named.
-    void ExpectNamed(const char* op, int16_t rc, int16_t code, const std::vector<std::string>& names = {})
+    // The relationship asked for itself: its code, and its record naming it.
+    void ExpectNamed(const char* op, int16_t rc)
     {
         const std::string area = Area(Ed());
         SCOPED_TRACE(std::string(op) + ": " + area);
-        EXPECT_EQ(rc, code);
+        // A key that does not fit answers its own code (7007, 7015, 7016);
+        // any other build failure answers not found, its code a level below.
+        const bool own = F().Code == CSSERR_INVALID_PK || F().Code == CSSERR_INVALID_FK || F().Code == CSSERR_INVALID_REL;
+        EXPECT_EQ(rc, own ? F().Code : CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Ed().ExtCode, own ? F().Code : CSSERR_FK_NOT_FOUND);
+        EXPECT_EQ(Ed().AuxCode, own ? Ed().AuxCode : F().Code);
         EXPECT_NE(area.find(std::string("Rel=") + F().Rel), std::string::npos);
         EXPECT_NE(area.find(F().Record), std::string::npos) << F().Record;
-        for (const std::string& n : names)
-            EXPECT_NE(area.find(n), std::string::npos) << n;
+    }
+    // The names of a relationship list.
+    static std::set<std::string> Names(const s_CSSRelList* list)
+    {
+        std::set<std::string> got;
+        for (const s_CSSRelListEnt* e = list ? list->pFirst : nullptr; e; e = e->pNext)
+            got.insert(e->pRelName);
+        return got;
+    }
+    // The relationships of a table that the damage leaves whole, as on the
+    // undamaged catalog.
+    static std::set<std::string> SoundOf(const std::string& key)
+    {
+        if (key == "KQTDEMO.CUSTOMER")
+            return {"FK_CUST_SELF", "FK_ORD_CUST", "FK_REG_CUST"};
+        if (key == "KQTDEMO.ORDERS")
+            return {"FK_ORD_CUST"};
+        return {"FK_REG_CUST"};
     }
 
     // ---- the requests ----
-    // A named relationship of its dependent table.
+    // The relationship itself, by name of its dependent table; a sound one
+    // of ORDERS beside it.
     void TblFK()
     {
-        s_CSS_FKData fk{};
-        fk.pDepDBAlias = "FAKE";
-        fk.pDepCID = F().Code ? F().DepCid : "KQTDEMO";
-        fk.pDepTblName = F().Code ? F().DepTbl : "ORDERS";
-        fk.pRelName = F().Code ? F().Rel : "FK_ORD_CUST";
-        KQT_HRTN mem = 0;
-        int16_t rc = CSSTblFK(&fk, 1, &mem);
-        if (F().Code)
-            ExpectNamed("CSSTblFK", rc, F().Code);
-        else
-            EXPECT_EQ(rc, 0) << Area(Ed());
-        if (mem)
-            rdb->RDBFreeMem(mem);
+        for (const bool damaged : {true, false}) {
+            s_CSS_FKData fk{};
+            fk.pDepDBAlias = "FAKE";
+            fk.pDepCID = damaged ? F().DepCid : "KQTDEMO";
+            fk.pDepTblName = damaged ? F().DepTbl : "ORDERS";
+            fk.pRelName = damaged ? F().Rel : "FK_ORD_CUST";
+            KQT_HRTN mem = 0;
+            const int16_t rc = F().Kind == 'M' && damaged
+                                   ? Loc('M', F().DepCid, F().DepTbl, F().Rel)
+                                   : CSSTblFK(&fk, 1, &mem);
+            if (damaged)
+                ExpectNamed("CSSTblFK", rc);
+            else
+                EXPECT_EQ(rc, 0) << Area(Ed());
+            if (mem)
+                rdb->RDBFreeMem(mem);
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        }
     }
-    // The damaged table against ORDERS (a sound one); ORDERS against
-    // CUSTOMER where both are sound.
+    // The relationship asked for by name between its two tables fails with
+    // its code; CUSTOMER and ORDERS answer FK_ORD_CUST whole.
     void Keys(bool named)
     {
-        auto [cid, tbl] = Damaged();
         s_CSSRelList* list = nullptr;
         KQT_HRTN mem = 0;
-        int16_t rc = named ? CSSGetRel("FAKE", cid, tbl, "FAKE", "KQTDEMO", "ORDERS", "FK_ORD_CUST", &list, &mem)
-                           : CSSRelKeys("FAKE", cid, tbl, "FAKE", "KQTDEMO", "ORDERS", 1, 1, &list, &mem);
-        if (F().Code)
-            ExpectNamed(named ? "CSSGetRel" : "CSSRelKeys", rc, F().Code);
+        if (named && F().Kind != 'M') {
+            const std::string rel = F().Rel;
+            const char* par = rel == "VIEW_P" ? "CUST_CITY" : "CUSTOMER";
+            const int16_t rc = CSSGetRel("FAKE", F().DepCid, F().DepTbl, "FAKE", "KQTDEMO", par, F().Rel, &list, &mem);
+            // A side the catalog lacks, or a view whose base table holds no
+            // constraint of it, is not there to ask: the catalog answers why.
+            EXPECT_NE(rc, 0);
+            EXPECT_EQ(list, nullptr);
+            if (mem)
+                rdb->RDBFreeMem(mem);
+            mem = 0;
+        }
+        int16_t rc = named ? CSSGetRel("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "ORDERS", "FK_ORD_CUST", &list, &mem)
+                           : CSSRelKeys("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "ORDERS", 1, 1, &list, &mem);
+        EXPECT_EQ(rc, 0) << Area(Ed());
+        EXPECT_EQ(Names(list), std::set<std::string>{"FK_ORD_CUST"});
         if (mem)
             rdb->RDBFreeMem(mem);
-        if (!Fails("KQTDEMO", "CUSTOMER")) {
-            EXPECT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "ORDERS", 1, 1, &list, &mem), 0)
+        // The damaged table against SALES.REGION and CUSTOMER: its sound
+        // relationship listed, the damaged one not.
+        if (!named && Joins("SALES", "REGION")) {
+            list = nullptr;
+            mem = 0;
+            EXPECT_EQ(CSSRelKeys("FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUSTOMER", 0, 1, &list, &mem), 0)
                 << Area(Ed());
-            ASSERT_NE(list, nullptr);
-            EXPECT_STREQ(list->pFirst->pRelName, "FK_ORD_CUST");
-            rdb->RDBFreeMem(mem);
+            EXPECT_EQ(Names(list), std::set<std::string>{"FK_REG_CUST"});
+            if (mem)
+                rdb->RDBFreeMem(mem);
         }
     }
     void GetRel() { Keys(true); }
@@ -195,20 +238,15 @@ public:
         l->NumTbls = 1;
         l->Tbl[0].pDBAlias = "FAKE";
         l->Tbl[0].pCID = "KQTDEMO";
-        l->Tbl[0].pTblName = "ORDERS";
-        int16_t rc = CSSRelTbls("FAKE", cid, tbl, l);
-        if (F().Code)
-            ExpectNamed("CSSRelTbls", rc, F().Code);
-        else
-            EXPECT_EQ(rc, 0);
-        // ORDERS is sound in every form: its parent answered.
-        l->Tbl[0].pCID = "KQTDEMO";
         l->Tbl[0].pTblName = "CUSTOMER";
-        EXPECT_EQ(CSSRelTbls("FAKE", "KQTDEMO", "ORDERS", l), 0) << Area(Ed());
+        EXPECT_EQ(CSSRelTbls("FAKE", cid, tbl, l), 0) << Area(Ed());
+        EXPECT_EQ(l->Tbl[0].ErrorRC, 0);
+        EXPECT_EQ(l->Tbl[0].RelatedFlag, 1);   // every one of the three is related to CUSTOMER
+        l->Tbl[0].pTblName = "ORDERS";
+        EXPECT_EQ(CSSRelTbls("FAKE", "KQTDEMO", "CUSTOMER", l), 0) << Area(Ed());
         EXPECT_EQ(l->Tbl[0].RelatedFlag, 1);
     }
-    // Each entry by its code; the first failed entry's record kept; every
-    // sound entry whole (CUSTOMER parents all three relationships).
+    // Every entry examined (0) and whole; the damaged relationship in none.
     void Merge()
     {
         std::vector<char> mem(CssRelTblListBytes(3), 0);
@@ -222,80 +260,57 @@ public:
         KQT_HRTN h = 0;
         ASSERT_EQ(CSSMergeRels(0, 3, l, &h), 0) << Area(Ed());
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(l->Tbl[k].ErrorRC, Fails(kSet[k][0], kSet[k][1]) ? F().Code : 0) << kSet[k][1];
-        if (F().Code) {
-            const int16_t rc = CssRelSetFailure(envgfloc()->EnvGetTLS(), l);
-            auto [cid, tbl] = Damaged();
-            ExpectNamed("CSSMergeRels", rc, F().Code, {"Tbl=FAKE." + Key(cid, tbl)});
-        } else {
-            EXPECT_EQ(CssRelSetFailure(envgfloc()->EnvGetTLS(), l), 0);
-        }
-        if (!Fails("KQTDEMO", "CUSTOMER")) {
-            std::set<std::string> got;
-            for (const s_CSSRelListEnt* r = l->Tbl[0].p1st; r; r = r->pNext)
+            EXPECT_EQ(l->Tbl[k].ErrorRC, 0) << kSet[k][1];
+        EXPECT_EQ(CssRelSetFailure(envgfloc()->EnvGetTLS(), l), 0);
+        std::set<std::string> got;
+        for (int k = 0; k < 3; ++k)
+            for (const s_CSSRelListEnt* r = l->Tbl[k].p1st; r; r = r->pNext)
                 got.insert(r->pRelName);
-            // A pair with a table whose walk failed is passed over: that
-            // table's code stands for the pair.
-            std::set<std::string> want{"FK_CUST_SELF", "FK_ORD_CUST"};
-            if (!Fails("SALES", "REGION"))
-                want.insert("FK_REG_CUST");
-            EXPECT_EQ(got, want);
-        }
+        EXPECT_EQ(got, (std::set<std::string>{"FK_CUST_SELF", "FK_ORD_CUST", "FK_REG_CUST"}));
         if (h)
             rdb->RDBFreeMem(h);
     }
+    // Each of the three tables' relationships, whole, the damaged one left
+    // out; and the relationship asked for alone still answers its code.
     void AllTblRels()
     {
-        auto [cid, tbl] = Damaged();
-        s_CSSFKList* f = nullptr;
-        KQT_HRTN mem = 0;
-        int16_t rc = CSSAllTblRels("FAKE", cid, tbl, "%", "%", "%", "%", 3, 0, &f, &mem);
-        if (F().Code)
-            ExpectNamed("CSSAllTblRels", rc, F().Code);
-        if (mem)
-            rdb->RDBFreeMem(mem);
-        mem = 0;
-        ASSERT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 3, 0, &f, &mem), 0) << Area(Ed());
-        std::set<std::string> got;
-        for (; f; f = f->pNext)
-            got.insert(f->RelName);
-        EXPECT_EQ(got, std::set<std::string>{"FK_ORD_CUST"});
-        if (mem)
-            rdb->RDBFreeMem(mem);
-        // The generic relationship was applied and found invalid, not absent.
-        if (std::string(F().Rel) == "GEN_NOCOL")
-            EXPECT_EQ(Loc('M', "KQTDEMO", "ORDERS", "GEN_NOCOL"), CSSERR_INVALID_PK);
+        for (const auto& t : kSet) {
+            s_CSSFKList* f = nullptr;
+            KQT_HRTN mem = 0;
+            ASSERT_EQ(CSSAllTblRels("FAKE", t[0], t[1], "%", "%", "%", "%", 3, 0, &f, &mem), 0)
+                << Key(t[0], t[1]) << " " << Area(Ed());
+            std::set<std::string> got;
+            for (; f; f = f->pNext)
+                got.insert(f->RelName);
+            EXPECT_EQ(got, SoundOf(Key(t[0], t[1]))) << Key(t[0], t[1]);
+            if (mem)
+                rdb->RDBFreeMem(mem);
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        }
+        TblFK();
     }
     void AllRelTbls()
     {
         auto [cid, tbl] = Damaged();
         s_CSSTblRelList* list = nullptr;
         KQT_HRTN mem = 0;
-        int16_t rc = CSSAllRelTbls("FAKE", cid, tbl, nullptr, "%", "%", "%", 0, 3, &list, &mem);
-        if (F().Code)
-            ExpectNamed("CSSAllRelTbls", rc, F().Code);
+        EXPECT_EQ(CSSAllRelTbls("FAKE", cid, tbl, nullptr, "%", "%", "%", 0, 3, &list, &mem), 0) << Area(Ed());
+        std::set<std::string> got;
+        for (; list; list = list->pNext)
+            got.insert(std::string(list->pTblCID) + "." + list->pTblName);
+        EXPECT_EQ(got.count("KQTDEMO.GONE") + got.count("LAB.DOCS") + got.count("KQTDEMO.CUST_CITY"), 0u);
+        EXPECT_NE(got.size(), 0u);
         if (mem)
             rdb->RDBFreeMem(mem);
     }
-    // Relationships, triggers, indexes and keys of the three tables.
+    // Relationships, triggers, indexes and keys of the three tables: the
+    // three sound relationships built, the damaged one passed over.
     void Ddl()
     {
-        int16_t rc = RunDdl({{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"SALES", "REGION"}}, nullptr);
-        if (F().Code) {
-            auto [cid, tbl] = Damaged();
-            ExpectNamed("CSSGetDDLObject", rc, CSSERR_DDLOBJECT_ERROR,
-                        {"Rels rc=" + std::to_string(F().Code), "Tbl=FAKE." + Key(cid, tbl)});
-        } else {
-            EXPECT_EQ(rc, 0) << Area(Ed());
-        }
-        // The sound tables alone: answered with their relationships.
-        std::vector<std::pair<const char*, const char*>> sound;
-        for (const auto& t : kSet)
-            if (!Fails(t[0], t[1]))
-                sound.push_back({t[0], t[1]});
         int32_t rels = -1;
-        ASSERT_EQ(RunDdl(sound, &rels), 0) << Area(Ed());
-        EXPECT_EQ(rels, Fails("KQTDEMO", "CUSTOMER") ? 0 : Fails("SALES", "REGION") ? 2 : 3);
+        EXPECT_EQ(RunDdl({{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"SALES", "REGION"}}, &rels), 0)
+            << Area(Ed());
+        EXPECT_EQ(rels, 3);
     }
     int16_t RunDdl(const std::vector<std::pair<const char*, const char*>>& tables, int32_t* rels)
     {
@@ -371,7 +386,7 @@ TEST(RelRuleVector, EveryRelationshipEntryOfTheVectorIsARequestOfTheRule)
         EXPECT_TRUE(std::regex_search(std::string(CssOperationName(q.Offset)), related)) << q.Offset;
 }
 
-TEST_P(RelRuleTest, EveryRequestFailsByNameAndSoundTablesAreAnswered)
+TEST_P(RelRuleTest, EveryRequestAnswersTheOthersAndTheRelationshipItselfItsCode)
 {
     SCOPED_TRACE(F().What);
     switch (M()) {
@@ -392,7 +407,7 @@ TEST_P(RelRuleTest, EveryRequestFailsByNameAndSoundTablesAreAnswered)
                 s_CSS_IntTbl* t = nullptr;
                 const int16_t rc = CSSCacheBldConSet("FAKE", cid, tbl, &t);
                 CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-                EXPECT_EQ(rc, Fails(cid, tbl) ? F().Code : 0) << cid << "." << tbl;
+                EXPECT_EQ(rc, 0) << cid << "." << tbl;
             }
         });
         break;

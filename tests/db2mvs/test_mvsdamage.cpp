@@ -124,21 +124,28 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
                                 "catalog"),
                   std::string::npos)
             << r.Output;
-        // Its table's relationships fail naming it, with no row listed: as
-        // the catalog's key rows break (a column number no column has), or
-        // as it has no copy in the directory.
+        // Its table's relationships name it left out, the others listed,
+        // exit 0: as the catalog's key rows break (a column number no column
+        // has), or as it has no copy in the directory.
         for (const char* command : {"rels M VYM.PlaylistTrack", "rels M VYM.PlaylistTrack --all --tsv"}) {
             r = vym_.Run(std::string("catalog ") + command);
-            EXPECT_EQ(r.Exit, 1) << command << "\n" << r.Output;
-            EXPECT_NE(r.Output.find("relationship FK1 of VYM.PlaylistTrack cannot be built: code 7015 "),
+            EXPECT_EQ(r.Exit, 0) << command << "\n" << r.Output;
+            EXPECT_NE(r.Output.find("vym: warning: relationship FK1 of VYM.PlaylistTrack left out: "), std::string::npos)
+                << command << "\n" << r.Output;
+            // The warning names the code and the build's record (a key row
+            // the catalog breaks is the record of the directory's copy,
+            // below the relationship's own).
+            const size_t at = r.Output.find("vym: warning: relationship FK1 ");
+            const std::string warning = r.Output.substr(at == std::string::npos ? r.Output.size() : at);
+            const std::string line = warning.substr(0, warning.find('\n'));
+            EXPECT_NE(line.find("code 7015 ("), std::string::npos) << command << "\n" << r.Output;
+            EXPECT_NE(line.find(d.find("colno") != std::string::npos ? "(Rel=FK1 DBMSKey CSeq=1 CName=0099)"
+                                                                      : "(Rel=FK1 KeyRows Damaged)"),
                       std::string::npos)
                 << command << "\n" << r.Output;
-            EXPECT_NE(r.Output.find(d.find("colno") != std::string::npos ? "(Rel=FK1 DBMSKey CSeq=1 CName=0099)\n"
-                                                                          : "(Rel=FK1 KeyRows Damaged)\n"),
-                      std::string::npos)
-                << command << "\n" << r.Output;
-            EXPECT_EQ(r.Output.find("RELATIONSHIP"), std::string::npos) << command << "\n" << r.Output;
-            EXPECT_EQ(r.Output.find("left out"), std::string::npos) << command << "\n" << r.Output;
+            EXPECT_TRUE(!line.empty() && line.back() == ')') << command << "\n" << r.Output;
+            EXPECT_NE(r.Output.find("RELATIONSHIP"), std::string::npos) << command << "\n" << r.Output;
+            EXPECT_EQ(r.Output.find("cannot be built"), std::string::npos) << command << "\n" << r.Output;
         }
     }
     ASSERT_NO_FATAL_FAILURE(Mirror("SELECT 1"));
@@ -166,8 +173,8 @@ TEST_P(MvsDamagedKeys, DamagedNumbersCountsAndCheckColumnsAreNamedOrReadByNumber
         // The gap a dropped column leaves: the key stays on its columns.
         {"DELETE FROM mvs_syscolumns WHERE " + d + " AND name = 'w'", "rels", "VYM.d", 0,
          {"dependent  ", "pa,pb -> a,b"}, "pb,z"},
-        {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 1,
-         {"relationship fk_d_p of VYM.d cannot be built: code 7015 ", "(Rel=fk_d_p Col=pa Repeated)\n"}, "pa,pa"},
+        {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 0,
+         {"vym: warning: relationship fk_d_p of VYM.d left out: ", "code 7015 (", "(Rel=fk_d_p Col=pa Repeated)"}, "pa,pa"},
         // The last key column's row gone: fewer key columns than KEYCOLUMNS.
         {"DELETE FROM mvs_syscolumns WHERE lower(tbname) = 'p' AND name = 'b'", "keys", "VYM.p", 1,
          {"code 7007", "(Tbl=p KeyColumns=2 KeySeq=2 Missing)"}, ""},

@@ -1,9 +1,11 @@
 // test_udbdamage - damaged key rows of a DB2 UDB mirror, every release:
 // each damage (a key position without its place, a count below the names
 // or rows, a check on a column the table lacks; an index naming one column
-// twice is no damage, test_mirforms) run on a copy of the release's mirror fails the command naming the
-// object and the cause, or, where the release reads nothing of the damaged
-// field, gives the undamaged answer. 5.x keeps a key as names without
+// twice is no damage, test_mirforms) run on a copy of the release's mirror
+// fails the command naming the object and the cause (a relationship
+// command leaves the damaged relationship out, named so, with exit 0), or,
+// where the release reads nothing of the damaged field, gives the
+// undamaged answer. 5.x keeps a key as names without
 // positions (slot lists, key texts): a row out of its place leaves its
 // place empty there, never the names closed up into another key.
 #include "clirun.h"
@@ -79,7 +81,15 @@ TEST_P(UdbDamagedKeys, EachDamageIsNamedNeverAnotherKey)
             EXPECT_NE(r.Output.find(c.kept500), std::string::npos) << r.Output;
             continue;
         }
-        EXPECT_NE(r.Exit, 0) << r.Output;
+        if (std::string(c.command).rfind("rels", 0) == 0) {
+            // d's only relationship left out, named; no row of it.
+            EXPECT_EQ(r.Exit, 0) << r.Output;
+            EXPECT_NE(r.Output.find("vym: warning: relationship fk_d_p of VYM.d left out: "), std::string::npos)
+                << r.Output;
+            EXPECT_EQ(r.Output.find("\nfk_d_p "), std::string::npos) << r.Output;
+        } else {
+            EXPECT_NE(r.Exit, 0) << r.Output;
+        }
         EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(c.token), std::string::npos) << r.Output;
     }

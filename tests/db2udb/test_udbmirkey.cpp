@@ -1,9 +1,10 @@
 // test_udbmirkey - the keys of every DB2 UDB release through the host
 // program: a mirror of a schema whose keys carry constraint names lists
-// each foreign key of the source with its columns; a damaged key row fails
-// naming the relationship and the side whose key is invalid, or the index,
-// never a relationship left out or a column listed with exit 0; a view
-// shows its table's key index as unique.
+// each foreign key of the source with its columns; a damaged key row
+// leaves its relationship out, named with the side whose key is invalid,
+// and the table's other relationships listed, or fails naming the index,
+// never a column listed that the key lacks; a view shows its table's key
+// index as unique.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -93,6 +94,22 @@ std::vector<std::string> ListedPairs(const std::string& output, const std::strin
     return {};
 }
 
+// `r`, the run of `rels` of a table with the relationship `fk` damaged: exit
+// 0, the relationship left out and named with `code` and `token`, no row of
+// it, and the table's sound relationships (`sound`, rows of --tsv) listed.
+void ExpectLeftOut(const CliRun& r, const std::string& fk, const std::string& code, const std::string& token,
+                   const std::vector<std::string>& sound)
+{
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("vym: warning: relationship " + fk + " of "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(code), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(token), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("\n" + fk + "\t"), std::string::npos) << r.Output;
+    for (const std::string& row : sound)
+        EXPECT_NE(r.Output.find(row), std::string::npos) << row << "\n" << r.Output;
+}
+
 class UdbMirrorKeys : public Db2Test, public ::testing::WithParamInterface<const char*> {
 protected:
     HomeSession vym_{home_};   // the tests' commands, in one vym
@@ -133,9 +150,11 @@ TEST_P(UdbMirrorKeys, RelationshipsToNamedKeysAreThoseOfTheSource)
     }
 }
 
-// A key row the constraint build could not pair: the listing fails with the
-// invalid key of its side, naming the relationship and the cause. 5.x keeps
-// a key's columns as a list in key order, without positions to damage.
+// A key row the constraint build could not pair: the listing leaves the
+// relationship out, named with the invalid key of its side and the cause,
+// and lists Album's sound relationship (Track's foreign key on it). 5.x
+// keeps a key's columns as a list in key order, without positions to
+// damage.
 TEST_P(UdbMirrorKeys, DamagedKeyRowsFailNamingTheRelationship)
 {
     // Album's foreign key, named by the system as the first of the model.
@@ -163,10 +182,8 @@ TEST_P(UdbMirrorKeys, DamagedKeyRowsFailNamingTheRelationship)
             continue;
         SCOPED_TRACE(c.damage);
         ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
-        CliRun r = vym_.Run("catalog rels U VYM.Album");
-        EXPECT_NE(r.Exit, 0) << r.Output;
-        EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
-        EXPECT_NE(r.Output.find("Rel=" + fk + " " + c.token), std::string::npos) << r.Output;
+        CliRun r = vym_.Run("catalog rels U VYM.Album --tsv");
+        ExpectLeftOut(r, fk, c.code, "Rel=" + fk + " " + c.token, {"\tparent\tU.VYM.Track\tD\t"});
     }
 }
 
@@ -213,10 +230,10 @@ TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
 }
 
 // Key rows that disagree with their count or with each other, each release:
-// the read fails with the invalid key of the relationship's side or the
-// index's 7067, naming the object and the cause, where the relationship was
-// listed with one column twice or the index with no columns or with fewer
-// than its count. 5.00
+// the relationship is left out, named with the invalid key of its side and
+// the cause, or the index read fails with 7067 naming it, where the
+// relationship was listed with one column twice or the index with no
+// columns or with fewer than its count. 5.00
 // reads no index column count (it counts the key text's names): its answer
 // stays the catalog's columns.
 TEST_P(UdbMirrorKeys, KeyRowsAgainstTheirCountFailNamingTheObject)
@@ -244,6 +261,11 @@ TEST_P(UdbMirrorKeys, KeyRowsAgainstTheirCountFailNamingTheObject)
         if (udb500 && c.code == std::string("code 7067")) {
             ASSERT_EQ(r.Exit, 0) << r.Output;
             EXPECT_NE(r.Output.find("PlaylistId ASC,TrackId ASC"), std::string::npos) << r.Output;
+            continue;
+        }
+        if (c.code != std::string("code 7067")) {
+            // Rating has no other relationship.
+            ExpectLeftOut(r, "SQL000000000000004", c.code, c.token, {});
             continue;
         }
         EXPECT_NE(r.Exit, 0) << r.Output;

@@ -96,10 +96,10 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
         {"UPDATE cat_fkey_col SET ref_col_no = 99 WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7007",
          "(Rel=r103_3002 KeySeq=2 ColNo=99)"},
         // A parent the catalog lacks, in the table's relationships and in
-        // the list of foreign keys (a listing: left out, named, exit 0).
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "code 7007",
+        // the list of foreign keys (left out, named, exit 0).
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "cannot be found: code 7003",
          "(Rel=r103_3002 Parent Missing)"},
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007",
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "cannot be found: code 7003",
          "(Rel=r103_3002 Parent Missing)"},
         // An index key slot naming a column the table lacks (one naming a
         // column twice is an index of that shape, test_mirforms).
@@ -115,7 +115,12 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
                                                                      : std::string("catalog ") + k.command + " " +
                                                                            alias + " informix.kid";
         CliRun r = vym_.Run(command);
-        EXPECT_EQ(r.Exit, std::string(k.command) == "fks" ? 0 : 1) << command << ": " << r.Output;
+        // The relationship commands answer the others: the damaged one left
+        // out, named.
+        const bool listing = std::string(k.command) == "fks" || std::string(k.command) == "rels";
+        EXPECT_EQ(r.Exit, listing ? 0 : 1) << command << ": " << r.Output;
+        if (listing)
+            EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << command << ": " << r.Output;
         EXPECT_NE(r.Output.find(k.code), std::string::npos) << command << ": " << r.Output;
         EXPECT_NE(r.Output.find(k.token), std::string::npos) << command << ": " << r.Output;
     }

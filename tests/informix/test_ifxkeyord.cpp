@@ -374,9 +374,13 @@ TEST_F(KeyOrderTest, AReferencedKeyRowMissingOrRepeatedIsNamed)
             CliRun r = vym_.Run("catalog rels " + dmg + " " + cr + ".kid --tsv");
             const bool byIndex = rel.family == 'I' || (rel.family == 'O' && d.unique);
             if (byIndex) {
-                EXPECT_EQ(r.Exit, 1) << r.Output;
-                EXPECT_NE(r.Output.find(std::string("Rel=") + (d.unique ? "fk_uq" : "fk_pk")), std::string::npos)
-                    << r.Output;
+                // The relationship whose key cannot be built is left out by
+                // name; the table's others are answered.
+                EXPECT_EQ(r.Exit, 0) << r.Output;
+                const std::string rel = d.unique ? "fk_uq" : "fk_pk";
+                EXPECT_NE(r.Output.find("relationship " + rel + " of "), std::string::npos) << r.Output;
+                EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
+                EXPECT_NE(r.Output.find("Rel=" + rel), std::string::npos) << r.Output;
             } else {
                 EXPECT_EQ(r.Exit, 0) << r.Output;
                 EXPECT_EQ(ReplaceEach(r.Output, {dmg}, {alias}), clean);

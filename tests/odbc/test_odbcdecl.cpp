@@ -208,31 +208,34 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
     }
     Run({"DROP TABLE region"});
     VymSession fresh(home_);   // nothing of region cached
-    // The table's relationships as a whole: the one whose parent went fails
-    // them by name, with nothing listed.
-    const std::string named = "relationship TO_region of " + std::string(Cid()) + ".fd cannot be built: code 7007 ";
+    // The table's other relationships listed, exit 0; the ones whose parent
+    // went left out, each named with its code (a generic one as applied to
+    // the table's creator), by rels and related alike.
     for (const char* command : {" --tsv", " --parents --tsv"}) {
         r = fresh.Run(std::string(command[3] == 'p' ? "catalog related" : "catalog rels") + " ODB" + cr + "fd" + command);
-        EXPECT_EQ(r.Exit, 1) << command << ": " << r.Output;
-        EXPECT_TRUE(Has(r.Output, named)) << command << ": " << r.Output;
-        EXPECT_TRUE(Has(r.Output, "(Rel=TO_region ParentTbl=region Missing)")) << command << ": " << r.Output;
-        EXPECT_FALSE(Has(r.Output, "TO_par")) << command << ": " << r.Output;
-        EXPECT_FALSE(Has(r.Output, "G_region")) << command << ": " << r.Output;
-        EXPECT_FALSE(Has(r.Output, "left out")) << command << ": " << r.Output;
+        EXPECT_EQ(r.Exit, 0) << command << ": " << r.Output;
+        EXPECT_TRUE(Has(r.Output, command[3] == 'p' ? "par\n" : "\nTO_par\tdependent\t")) << command << ": " << r.Output;
+        EXPECT_FALSE(Has(r.Output, "_region\t")) << command << ": " << r.Output;
+        for (const char* rel : {"TO_region", "G_region"})
+            EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + std::string(rel) + " of " + Cid() +
+                                          ".fd left out: its parent table region cannot be found: code 7003 (Rel=" +
+                                          rel + " ParentTbl=region Missing)\n"))
+                << rel << command << ": " << r.Output;
     }
-    // Without it, the generic one (whose key fits no table region now) is
-    // no relationship of fd: the others are listed, nothing said of it.
+    // Without the table's own, the generic one is still named; the others
+    // are listed.
     r = fresh.Run("catalog reldef remove ODB" + cr + "fd TO_region");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = fresh.Run("catalog rels ODB" + cr + "fd --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\nTO_par\tdependent\t")) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "region")) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "warning")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "TO_region")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "_region\t")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "vym: warning: relationship G_region of ")) << r.Output;
     r = fresh.Run("catalog related ODB" + cr + "fd --parents --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "par\n")) << r.Output;
-    EXPECT_FALSE(Has(r.Output, "region")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "region\n")) << r.Output;
 }
 
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it

@@ -93,10 +93,10 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
          "code 7015", "(Rel=FK1 NumCols=1)"},
         // a parent table the catalog does not hold: in the relationships
         // and in the foreign key list
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "rels O VYM.d", "code 7007",
-         "(Rel=FK1 Parent Missing)"},
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "fks O VYM %", "left out: code 7007",
-         "(Rel=FK1 Parent Missing)"},
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "rels O VYM.d",
+         "cannot be found: code 7003", "(Rel=FK1 Parent Missing)"},
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "fks O VYM %",
+         "cannot be found: code 7003", "(Rel=FK1 Parent Missing)"},
         // (an index column repeated, (born, born), is an index of that
         // shape: test_mirforms)
         // an index key row whose column the table does not have
@@ -110,8 +110,12 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
         SCOPED_TRACE(k.damage + " / " + k.op);
         ASSERT_NO_FATAL_FAILURE(Mirror(k.damage));
         CliRun r = vym_.Run(std::string("catalog ") + k.op);
-        // The foreign key list is a listing: the damaged one left out, named.
-        EXPECT_EQ(r.Exit, std::string(k.op).rfind("fks", 0) == 0 ? 0 : 1) << r.Output;
+        // The relationship commands answer the others: the damaged one left
+        // out, named.
+        const bool listing = std::string(k.op).rfind("fks", 0) == 0 || std::string(k.op).rfind("rels", 0) == 0;
+        EXPECT_EQ(r.Exit, listing ? 0 : 1) << r.Output;
+        if (listing)
+            EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(k.code), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(k.token), std::string::npos) << r.Output;
     }

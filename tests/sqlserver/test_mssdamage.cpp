@@ -86,7 +86,8 @@ TEST_P(MssDamage, KeyAndCheckColumnsAreFoundByNumberAcrossAGap)
 
 // Each kind of damaged key or index row, asked for as a user would: the
 // request fails with the code of the side or object whose rows disagree,
-// naming it and the cause.
+// naming it and the cause; a relationship command leaves the damaged
+// relationship out, named so, and answers the others.
 TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
 {
     const std::string pair = std::string(" WHERE fk_id = ") + kPair;
@@ -101,8 +102,11 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         {"INSERT INTO cat_fkey_col SELECT fk_id, 3, col_no, ref_col_no FROM cat_fkey_col" + pair + " AND seq = 1",
          "rels dbo.d", "code 7015", "KeySeq=3 Repeated", true},
         {"DELETE FROM cat_fkey_col" + pair, "rels dbo.d", "code 7015", "KeySeq=1 Missing", true},
-        {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "code 7007", "Parent Missing", true},
-        {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "left out: code 7007", "Parent Missing", true},
+        {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "cannot be found: code 7003", "Parent Missing", true},
+        {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "cannot be found: code 7003", "Parent Missing", true},
+        // A foreign key whose dependent table is gone fails the creator's
+        // relationship read as a whole (the driver files a link under its
+        // dependent), so the parent's relationships fail with it, by name.
         {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "code 7015", "Dependent Missing", true},
         // (an index naming a column twice is an index of that shape: test_mirforms)
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 2", "indexes dbo.d", "code 7067",
@@ -116,8 +120,13 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         const std::string command(c.command);
         const size_t cut = command.find(' ');
         CliRun r = vym_.Run("catalog " + command.substr(0, cut) + " " + alias + command.substr(cut));
-        // The foreign key list is a listing: the damaged one left out, named.
-        EXPECT_EQ(r.Exit, command.rfind("fks", 0) == 0 ? 0 : 1) << r.Output;
+        // The relationship commands answer the others: the damaged one left
+        // out, named.
+        const bool listing = command.rfind("fks", 0) == 0 ||
+                             (command.rfind("rels", 0) == 0 && c.damage.find("name = 'd'") == std::string::npos);
+        EXPECT_EQ(r.Exit, listing ? 0 : 1) << r.Output;
+        if (listing)
+            EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
         const std::string named = c.rel ? "Rel=FK1 " : "Idx=ix_born ";
         EXPECT_NE(r.Output.find(named + c.token), std::string::npos) << r.Output;

@@ -390,7 +390,12 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthFailsEveryOperationAndAnUnknownTypeIs
                     EXPECT_EQ(r.Exit, 0) << what << " " << op << ": " << r.Output;
                     continue;
                 }
-                EXPECT_EQ(r.Exit, 1) << what << " " << op << ": " << r.Output;
+                // rels answers the table's other relationships: the one the
+                // damaged table holds left out, named with the damage.
+                const bool rels = op.rfind("rels", 0) == 0;
+                EXPECT_EQ(r.Exit, rels ? 0 : 1) << what << " " << op << ": " << r.Output;
+                if (rels)
+                    EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << what << " " << op << ": " << r.Output;
                 EXPECT_NE(r.Output.find("Damaged column " + creator + ".d.c: length -1"), std::string::npos)
                     << what << " " << op << ": " << r.Output;
             }
@@ -426,11 +431,12 @@ TEST_F(FixtureCliTest, AForeignKeyWhoseParentIsAViewIsAnInvalidParentKeyInEveryR
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << what << ": " << sqlite3_errmsg(db);
         EXPECT_EQ(sqlite3_changes(db), 1) << what;
         sqlite3_close(db);
-        // Asked twice: the damaged row is named each time, never kept as a
-        // relationship that is simply not there.
+        // Asked twice: the damaged row is named left out each time, never
+        // kept as a relationship that is simply not there.
         for (int i = 0; i < 2; ++i) {
             CliRun r = vym_.Run("catalog rels " + alias + " " + Creator(rel) + ".d");
-            EXPECT_EQ(r.Exit, 1) << what << ": " << r.Output;
+            EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+            EXPECT_NE(r.Output.find(" left out: its parent table pv is a view"), std::string::npos) << what << ": " << r.Output;
             EXPECT_NE(r.Output.find("code 7007"), std::string::npos) << what << ": " << r.Output;
             EXPECT_NE(r.Output.find("ParentTblView=pv"), std::string::npos) << what << ": " << r.Output;
         }
@@ -438,8 +444,8 @@ TEST_F(FixtureCliTest, AForeignKeyWhoseParentIsAViewIsAnInvalidParentKeyInEveryR
 }
 
 // One damaged foreign key (its parent a view) never hides the sound ones:
-// fks names it left out and lists the others, exit 0; merge, which cannot
-// read the damaged one's table, gives that table's row its code.
+// fks names it left out and lists the others, exit 0; merge answers every
+// table (code 0) and names the one left out.
 TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
 {
     const std::string src = Source("fkview2", "CREATE TABLE p (a INTEGER PRIMARY KEY, b TEXT);"
@@ -457,12 +463,16 @@ TEST_F(FixtureCliTest, ADamagedForeignKeyLeavesTheSoundOnesListed)
         ASSERT_EQ(SqliteRun(out, sql), "") << what;
         CliRun r = vym_.Run("catalog fks " + alias + " --source dbms --tsv");
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
-        EXPECT_NE(r.Output.find("left out: code 7007"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("is a view: code 7007"), std::string::npos) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
         EXPECT_EQ(r.Output.find("\t" + alias + "." + Creator(rel) + ".d\t"), std::string::npos) << what << ": " << r.Output;
         r = vym_.Run("catalog merge " + alias + cr + "p" + cr + "d" + cr + "e --source dbms --tsv");
-        // merge cannot read d's relationships: its row carries the code.
-        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t7007\t"), std::string::npos) << what << ": " << r.Output;
+        // merge answers d and the sound one of e, the one on the view left
+        // out, named.
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(alias + "." + Creator(rel) + ".d\t0\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("\t" + alias + "." + Creator(rel) + ".e\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(" left out: its parent table "), std::string::npos) << what << ": " << r.Output;
     }
 }
 

@@ -2,11 +2,11 @@
 // (Oracle, SQL Server, Sybase), every release: a two-column foreign key
 // whose last or first column row is gone, or whose first row comes again
 // after the last, is a relationship whose sides disagree. Asked for from
-// either table, it fails naming the relationship and the cause, never a
-// shorter key with exit 0; so does an index missing its last key row where
-// the catalog counts its key. Undamaged, a foreign key is paired column
-// for column with the parent key it references, whatever order it names
-// them in.
+// either table, it is left out naming the relationship and the cause,
+// never listed as a shorter key; an index missing its last key row where
+// the catalog counts its key fails naming it. Undamaged, a foreign key is
+// paired column for column with the parent key it references, whatever
+// order it names them in.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -76,7 +76,8 @@ TEST_P(FkWidthTest, AKeyIsPairedWithTheKeyItReferences)
 }
 
 // Each damage to the key's rows, asked for from the dependent and from the
-// parent: the dependent's side named (7015), with the cause. Oracle pairs
+// parent: the relationship left out, its dependent's side named (7015)
+// with the cause, the table's other relationship listed. Oracle pairs
 // the foreign key's rows with the parent key's own columns, so its sides
 // differ in length (the parent key's is named); the others count the key
 // apart from its rows, so a slot under the count is empty, or one past it
@@ -102,10 +103,18 @@ TEST_P(FkWidthTest, AKeyWithoutOrBeyondItsColumnsIsNamed)
         for (const char* table : {".d", ".p"}) {
             const std::string command = "catalog rels " + alias + " " + Creator() + table;
             CliRun r = vym_.Run(command);
-            EXPECT_EQ(r.Exit, 1) << command << ": " << r.Output;
+            // The damaged relationship left out, named with its code and
+            // record; the table's sound one (d's on q) still answered.
+            EXPECT_EQ(r.Exit, 0) << command << ": " << r.Output;
+            EXPECT_NE(r.Output.find("vym: warning: relationship fk_d_p of " + Creator() + ".d left out: "),
+                      std::string::npos)
+                << command << ": " << r.Output;
             EXPECT_NE(r.Output.find("code 7015"), std::string::npos) << command << ": " << r.Output;
             EXPECT_NE(r.Output.find(std::string("Rel=fk_d_p ") + k.token), std::string::npos)
                 << command << ": " << r.Output;
+            EXPECT_EQ(r.Output.find("\nfk_d_p "), std::string::npos) << command << ": " << r.Output;
+            if (std::string(table) == ".d")
+                EXPECT_NE(r.Output.find("\nfk_d_q "), std::string::npos) << command << ": " << r.Output;
         }
     }
 }

@@ -221,6 +221,7 @@ struct SrcIndex {
     std::string name, origin;   // origin 'c' (CREATE INDEX), 'u' (UNIQUE), 'pk'
     bool unique = false;
     std::vector<KeyCol> cols;
+    bool partial = false;   // a view's, showing only some of its key's columns
 };
 struct SrcFk {
     std::string parent, onDelete;
@@ -877,7 +878,8 @@ void MirrorApps::CheckKeys(const SrcObject& o, const std::vector<std::string>& e
 
 // catalog indexes: each index with its uniqueness and key, the schema's
 // own under their names, the others (unique keys, primary keys) under the
-// names the catalog gives them.
+// names the catalog gives them; a view's unique index over part of its key
+// is partial, never unique.
 void MirrorApps::CheckIndexes(const SrcObject& o, const std::vector<SrcIndex>& expectedIndexes)
 {
     std::set<std::string> named;
@@ -885,7 +887,8 @@ void MirrorApps::CheckIndexes(const SrcObject& o, const std::vector<SrcIndex>& e
     for (const SrcIndex& x : expectedIndexes) {
         if (x.origin == "c")
             named.insert(x.name);
-        expected.push_back((x.origin == "c" ? x.name : "*") + "|" + (x.unique ? "YES" : "NO") + "|" +
+        expected.push_back((x.origin == "c" ? x.name : "*") + "|" +
+                           (x.unique ? (x.partial ? "PARTIAL" : "YES") : "NO") + "|" +
                            KeyText(Rel(), x.cols, "ASC", "DESC"));
     }
     for (const auto& f : Answer("catalog indexes APP" + Arg(o.name) + " --tsv"))
@@ -1032,7 +1035,7 @@ void MirrorApps::CheckView(const Source& src, const SrcObject& v)
                 if (const std::string col = shown(b, c.first); !col.empty())
                     cols.emplace_back(col, c.second);
             if (!cols.empty())
-                indexes.push_back({x.name, x.origin, x.unique, cols});
+                indexes.push_back({x.name, x.origin, x.unique, cols, cols.size() < x.cols.size()});
         }
     }
     CheckIndexes(v, indexes);

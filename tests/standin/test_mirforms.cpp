@@ -149,10 +149,10 @@ TEST_F(MirrorForms, AForeignKeyToAViewRefusesTheSchemaNamingIt)
 
 // A relationship defined with reldef whose parent table is dropped later
 // (the alias moved to the mirror of the schema without it): rels and
-// related, asked afresh, answer the table's relationships as a whole, so
-// they fail naming it (exit 1) and list none of the others (the foreign key
-// the schema declares and the directory's one to par).
-TEST_F(MirrorForms, ARelationshipWhoseParentWentFailsTheTablesRelationshipsByName)
+// related, asked afresh, still list the table's other relationships (the
+// foreign key the schema declares and the directory's one to par), exit 0,
+// and name the one left out with its code.
+TEST_F(MirrorForms, ARelationshipWhoseParentWentLeavesTheOthersListed)
 {
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
@@ -174,19 +174,22 @@ TEST_F(MirrorForms, ARelationshipWhoseParentWentFailsTheTablesRelationshipsByNam
     n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         const std::string what = Name(rel), alias = " R" + std::to_string(++n), table = " " + Creator(rel) + ".d";
-        const std::string named = "relationship FK_REGION of " + Creator(rel) + ".d cannot be built: code 7007 ";
-        for (const char* command : {"rels", "related"}) {
-            const std::string at = what + " " + command + ": ";
-            CliRun r = fresh.Run("catalog " + std::string(command) + alias + table +
-                                 (command[3] == 's' ? " --tsv" : " --parents --tsv"));
-            EXPECT_EQ(r.Exit, 1) << at << r.Output;
-            EXPECT_NE(r.Output.find(named), std::string::npos) << at << r.Output;
-            EXPECT_NE(r.Output.find("(Rel=FK_REGION ParentTbl=region Missing)"), std::string::npos) << at << r.Output;
-            // Nothing listed as if whole, and no left-out form.
-            EXPECT_EQ(r.Output.find("par\t"), std::string::npos) << at << r.Output;
-            EXPECT_EQ(r.Output.find("par\n"), std::string::npos) << at << r.Output;
-            EXPECT_EQ(r.Output.find("left out"), std::string::npos) << at << r.Output;
-        }
+        const std::string leftOut = "vym: warning: relationship FK_REGION of " + Creator(rel) +
+                                    ".d left out: its parent table region cannot be found: code 7003 "
+                                    "(Rel=FK_REGION ParentTbl=region Missing)\n";
+        CliRun r = fresh.Run("catalog rels" + alias + table + " --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        const std::string par = "\tdependent\t" + alias.substr(1) + "." + Creator(rel) + ".par\t";
+        EXPECT_NE(r.Output.find("\nDIR_PAR" + par + "P\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(par + "D\t"), std::string::npos) << what << ": " << r.Output;
+        // Left out, said: the one relationship whose parent went.
+        EXPECT_NE(r.Output.find(leftOut), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("\nFK_REGION\t"), std::string::npos) << what << ": " << r.Output;
+        r = fresh.Run("catalog related" + alias + table + " --parents --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("par"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("region"), r.Output.find(leftOut) + leftOut.find("region")) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(leftOut), std::string::npos) << what << ": " << r.Output;
     }
 }
 

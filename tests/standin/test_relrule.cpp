@@ -1,11 +1,12 @@
 // A relationship that cannot be built, in every release's mirror: each form
 // of damage to one foreign key (of d on p) asked through every catalog
-// command that answers relationships. Requests that answer a table's
-// relationships as a whole fail by name (exit 1, the relationship and its
-// code on standard error, no answer printed as if whole), rels as the
-// others; the listing fks leaves it out with the one warning form and lists
-// the sound ones, exit 0. A sound pair of tables beside it (s
-// and its child sc) answers as in the undamaged mirror.
+// command that answers relationships. Each answers the others whole and
+// leaves the damaged one out, named on standard error with its code (exit 0,
+// never a row of it or one without key columns); fks leaves it out in the
+// same warning form exactly where rels does. A sound pair of tables beside
+// it (s and its child sc) answers as in the undamaged mirror. One test per
+// family: each release's undamaged mirror and its answers are made once for
+// every damage, and the commands run in one vym batch process.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -21,7 +22,15 @@ const char* const kSource =
     " CONSTRAINT fk_d_p FOREIGN KEY (pa, pb) REFERENCES p (a, b));"
     "CREATE TABLE s (k INTEGER PRIMARY KEY, v VARCHAR(5));"
     "CREATE TABLE sc (id INTEGER PRIMARY KEY, k INTEGER, CONSTRAINT fk_sc_s FOREIGN KEY (k) REFERENCES s (k));"
-    "CREATE VIEW pv AS SELECT a, b FROM p;";
+    "CREATE VIEW pv AS SELECT a, b FROM p;"
+    // Views over part of a key: a composite primary key, a composite unique
+    // key; and one showing a whole key.
+    "CREATE TABLE pages (site_id INTEGER NOT NULL, slug VARCHAR(20) NOT NULL, title VARCHAR(20),"
+    " PRIMARY KEY (site_id, slug));"
+    "CREATE TABLE tags (a INTEGER NOT NULL, b INTEGER NOT NULL, n VARCHAR(5), CONSTRAINT tags_ab UNIQUE (a, b));"
+    "CREATE VIEW pages_v AS SELECT site_id, title FROM pages;"
+    "CREATE VIEW tags_v AS SELECT a, n FROM tags;"
+    "CREATE VIEW s_v AS SELECT k, v FROM s;";
 
 // One form of damage to a relationship of d (fk_d_p unless `rel` says), as
 // each family's catalog holds it; or a relationship defined in the
@@ -115,8 +124,8 @@ bool EmptyKeyRow(const std::string& out)
     return false;
 }
 
-// A family and a damage: each runs as a test of its own.
-class RelRuleTest : public PrcTest, public ::testing::WithParamInterface<std::tuple<char, int>> {
+// A family: every damage to each of its releases' mirrors.
+class RelRuleTest : public PrcTest, public ::testing::WithParamInterface<char> {
 protected:
     HomeSession vym_{home_};
     std::string src_;
@@ -138,28 +147,61 @@ protected:
             << rel.familyName << " " << rel.name;
     }
 
-    // The rule for a request over d as a whole (rels too): the undamaged
-    // answer, or exit 1 naming fk_d_p and its code, never a left-out form.
-    void CheckWhole(const std::string& at, const std::string& command, const CliRun& r, const std::string& clean,
-                    const std::string& rel)
+    // The rule for a request over d: the undamaged answer, or exit 0 with
+    // the damaged relationship left out, named with its code, and no row of
+    // it.
+    void CheckLeftOut(const std::string& at, const std::string& command, const CliRun& r, const std::string& clean,
+                      const std::string& rel)
     {
         if (r.Exit == 0 && r.Output == clean)
             return;
         EXPECT_FALSE(EmptyKeyRow(r.Output)) << at << command << "\n" << r.Output;
-        EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output << "\nundamaged:\n" << clean;
-        EXPECT_TRUE(Has(r.Output, "relationship " + rel + " of ")) << at << command << "\n" << r.Output;
-        EXPECT_TRUE(Has(r.Output, " cannot be built: code 70")) << at << command << "\n" << r.Output;
-        EXPECT_FALSE(Has(r.Output, " left out")) << at << command << "\n" << r.Output;
-        // Nothing printed as if whole: no relationship row of the damaged one.
-        EXPECT_FALSE(Has(r.Output, "\t" + rel + "\t")) << at << command << "\n" << r.Output;
-        if (command.rfind("ddl ", 0) == 0)
-            EXPECT_FALSE(Has(r.Output, "tables: ")) << at << command << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, ".d cannot be built") || Has(r.Output, ".p cannot be built"))
+            << at << command << "\n" << r.Output;
+        // A table of the request that cannot be read itself (its own
+        // column damaged: ddl of d) fails with its code, the relationship
+        // still named as left out.
+        if (r.Exit != 0 && Has(r.Output, "vym: warning: relationship " + rel + " of ")) {
+            EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output;
+            EXPECT_TRUE(Has(r.Output, "rc=70")) << at << command << "\n" << r.Output;
+            return;
+        }
+        EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output << "\nundamaged:\n" << clean;
+        EXPECT_TRUE(Has(r.Output, "vym: warning: relationship " + rel + " of ")) << at << command << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, " left out: ")) << at << command << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
+        // No relationship row of the damaged one.
+        EXPECT_FALSE(Has(r.Output, "\t" + rel + "\t") || Has(r.Output, "\n" + rel + "\t")) << at << command << "\n"
+                                                                                           << r.Output;
     }
 };
 
-TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
+// A view over part of a key (of a composite primary or unique key) shows
+// its index as partial, never unique, in every command that prints a view's
+// indexes; a view over a whole key keeps it unique.
+void CheckPartialViews(VymSession& batch, const vymmirror::Release& rel, const std::string& alias, const std::string& c)
 {
-    const auto [family, which] = GetParam();
+    const std::string at = std::string(rel.familyName) + " " + rel.name + ": ";
+    for (const char* view : {"pages_v", "tags_v"}) {
+        CliRun r = batch.Run("catalog indexes " + alias + " " + c + "." + view + " --tsv");
+        ASSERT_EQ(r.Exit, 0) << at << view << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, "\tYES\t")) << at << view << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "\tPARTIAL\t")) << at << view << "\n" << r.Output;
+        r = batch.Run("catalog view " + alias + " " + c + "." + view + " --tsv");
+        ASSERT_EQ(r.Exit, 0) << at << view << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, "UNIQUE")) << at << view << "\n" << r.Output;
+        EXPECT_FALSE(Has(r.Output, "PRIMARY_KEY\t")) << at << view << "\n" << r.Output;
+        EXPECT_TRUE(Has(r.Output, "\tPARTIAL ")) << at << view << "\n" << r.Output;
+    }
+    CliRun r = batch.Run("catalog indexes " + alias + " " + c + ".s_v --tsv");
+    ASSERT_EQ(r.Exit, 0) << at << "s_v\n" << r.Output;
+    EXPECT_FALSE(Has(r.Output, "PARTIAL")) << at << "s_v\n" << r.Output;
+}
+
+TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltIsLeftOutNamedAndTheOthersAnswered)
+{
+    const char family = GetParam();
+    VymSession batch(home_);
     int n = 0;
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         if (rel.family != family)
@@ -169,31 +211,32 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
         std::map<std::string, CliRun> want;
         for (const auto& list : {WholeCommands(clean, c), SoundCommands(clean, c), NearCommands(clean, c)})
             for (const std::string& command : list) {
-                want[command] = vym_.Run("catalog " + command);
+                want[command] = batch.Run("catalog " + command);
                 ASSERT_EQ(want[command].Exit, 0) << rel.name << " " << command << "\n" << want[command].Output;
             }
-        {
+        ASSERT_NO_FATAL_FAILURE(CheckPartialViews(batch, rel, clean, c));
+        for (int which = 0; which < static_cast<int>(std::size(kDamages)); ++which) {
             const Damage& dmg = kDamages[which];
             const std::string alias = "DAMG" + std::to_string(n) + std::to_string(which);
             const std::string at = std::string(rel.familyName) + " " + rel.name + ", " + dmg.what + ": ";
             const char* sql = rel.family == 'C' ? dmg.udb : rel.family == '2' ? dmg.mvs : dmg.cat;
             ASSERT_NO_FATAL_FAILURE(Mirror(rel, alias, sql));
             if (dmg.reldef) {
-                const CliRun r = vym_.Run("catalog reldef add " + alias + " " + ReplaceEach(dmg.reldef, {"C."}, {c + "."}));
+                const CliRun r = batch.Run("catalog reldef add " + alias + " " + ReplaceEach(dmg.reldef, {"C."}, {c + "."}));
                 ASSERT_EQ(r.Exit, 0) << at << r.Output;
             }
             auto cleanOf = [&](const std::string& command) {
                 return ReplaceEach(want.at(ReplaceEach(command, {alias}, {clean})).Output, {clean}, {alias});
             };
             for (const std::string& command : WholeCommands(alias, c))
-                CheckWhole(at, command, vym_.Run("catalog " + command), cleanOf(command), dmg.rel);
+                CheckLeftOut(at, command, batch.Run("catalog " + command), cleanOf(command), dmg.rel);
             for (const std::string& command : SoundCommands(alias, c)) {
-                CliRun r = vym_.Run("catalog " + command);
+                CliRun r = batch.Run("catalog " + command);
                 EXPECT_EQ(r.Exit, 0) << at << command << "\n" << r.Output;
                 EXPECT_EQ(r.Output, cleanOf(command)) << at << command;
             }
             for (const std::string& command : NearCommands(alias, c)) {
-                CliRun r = vym_.Run("catalog " + command);
+                CliRun r = batch.Run("catalog " + command);
                 if (r.Exit != 0 || r.Output != cleanOf(command)) {
                     EXPECT_EQ(r.Exit, 1) << at << command << "\n" << r.Output;
                     EXPECT_TRUE(Has(r.Output, "code 70")) << at << command << "\n" << r.Output;
@@ -201,27 +244,27 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltFailsByNameOrIsLeftOutNamed)
             }
             // fks lists the sound one; the damaged one is left out in the
             // warning form, named with its code and record, where rels of d
-            // fails, else listed; never the whole list failed.
+            // leaves it out, else listed; never the whole list failed.
             const std::string rel = dmg.rel;
-            const bool relsFails = vym_.Run("catalog rels " + alias + " " + c + ".d --tsv").Exit != 0;
-            CliRun r = vym_.Run("catalog fks " + alias + " --tsv");
+            const bool relsLeaves =
+                Has(batch.Run("catalog rels " + alias + " " + c + ".d --tsv").Output, "relationship " + rel + " of ");
+            CliRun r = batch.Run("catalog fks " + alias + " --tsv");
             EXPECT_EQ(r.Exit, 0) << at << "fks\n" << r.Output;
             EXPECT_TRUE(Has(r.Output, "\nfk_sc_s\t")) << at << "fks\n" << r.Output;
-            EXPECT_NE(Has(r.Output, "\n" + rel + "\t"), relsFails) << at << "fks\n" << r.Output;
-            EXPECT_EQ(Has(r.Output, "vym: warning: foreign key " + rel + " of " + c + ".d left out: code 70"), relsFails)
+            EXPECT_NE(Has(r.Output, "\n" + rel + "\t"), relsLeaves) << at << "fks\n" << r.Output;
+            EXPECT_EQ(Has(r.Output, "vym: warning: foreign key " + rel + " of " + c + ".d left out: "), relsLeaves)
                 << at << "fks\n" << r.Output;
-            if (relsFails)
-                EXPECT_TRUE(Has(r.Output, "(Rel=" + rel)) << at << "fks\n" << r.Output;
+            if (relsLeaves)
+                EXPECT_TRUE(Has(r.Output, "code 70") && Has(r.Output, "(Rel=" + rel)) << at << "fks\n" << r.Output;
         }
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<char, int>>& info)
+std::string CaseName(const ::testing::TestParamInfo<char>& info)
 {
-    const auto [family, which] = info.param;
     for (const vymmirror::Release& rel : vymmirror::Releases())
-        if (rel.family == family) {
-            std::string name = std::string(rel.familyName) + "_" + kDamages[which].what;
+        if (rel.family == info.param) {
+            std::string name = rel.familyName;
             for (char& ch : name)
                 if (!std::isalnum(static_cast<unsigned char>(ch)))
                     ch = '_';
@@ -230,9 +273,12 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<char, int>>& info
     return "unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RelRuleTest,
-                         ::testing::Combine(::testing::Values('O', 'G', 'S', 'I', 'C', '2'),
-                                            ::testing::Range(0, static_cast<int>(std::size(kDamages)))),
-                         CaseName);
+// A suite per family: each a CTest entry of its own, run beside the others.
+INSTANTIATE_TEST_SUITE_P(FamilyO, RelRuleTest, ::testing::Values('O'), CaseName);
+INSTANTIATE_TEST_SUITE_P(FamilyG, RelRuleTest, ::testing::Values('G'), CaseName);
+INSTANTIATE_TEST_SUITE_P(FamilyS, RelRuleTest, ::testing::Values('S'), CaseName);
+INSTANTIATE_TEST_SUITE_P(FamilyI, RelRuleTest, ::testing::Values('I'), CaseName);
+INSTANTIATE_TEST_SUITE_P(FamilyC, RelRuleTest, ::testing::Values('C'), CaseName);
+INSTANTIATE_TEST_SUITE_P(Family2, RelRuleTest, ::testing::Values('2'), CaseName);
 
 }   // namespace
