@@ -51,8 +51,15 @@ inline std::string RdbSqliteRealText(const std::string& name)
 // keeps NULL; the driver gives a text or blob up to its first NUL), a REAL
 // as RdbSqliteRealText writes it: how the extract and the row a conflict
 // check reads take a text or binary column's values alike.
+// A REAL among them is the text it would be: the first of 15, 16 and 17
+// significant digits SQLite reads back as it, else quote().
 inline std::string RdbSqliteBytes(const std::string& name)
 {
-    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " ELSE " + name +
+    const auto digits = [&](const char* n) { return "printf('%!." + std::string(n) + "g', " + name + ")"; };
+    std::string real = "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0'";
+    for (const char* n : {"15", "16", "17"})
+        real += " WHEN CAST(" + digits(n) + " AS REAL) = " + name + " THEN " + digits(n);
+    real += " ELSE quote(" + name + ") END";
+    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + real + " ELSE " + name +
            " END AS BLOB)";
 }
