@@ -31,27 +31,35 @@ inline char RdbSqliteEncoding(SQLHDBC dbc)
                                                : '?';
 }
 
-// The SQL that writes the SQLite REAL `name` as a text that reads back as
-// it, by SQLite and by strtod alike: the first of 15, 16 and 17 significant
-// digits that SQLite reads back as the same REAL, else quote()'s 20 (its
-// printf gives 1.7976931348623156e+308 for the largest double); -0 as
-// "-0.0", which printf and quote() give as 0.0 (atan2 tells its sign).
+// The SQL that writes the SQLite REAL `name` as a text from which a
+// correctly rounded reader (std::from_chars) takes the very double: its 20
+// significant digits, which SQLite's printf computes with a long double,
+// close enough that they name no neighbour; -0 as "-0.0", which printf gives
+// as 0.0 (atan2 tells its sign). (quote() gives 15 digits where SQLite reads
+// them back as the REAL, which is not always so.) No shorter text is chosen here: SQLite's own
+// reading of a text (CAST ... AS REAL) is not correctly rounded, so a text it
+// reads back as the REAL may name the neighbouring double, and its printf
+// gives the largest double's 17 digits wrong. The C++ reader keeps the double
+// and writes the shortest digits itself (RdbDoubleDecimal).
 // The driver gives a REAL with 15 digits, as text and as a double alike.
 inline std::string RdbSqliteRealText(const std::string& name)
 {
-    const auto digits = [&](const char* n) { return "printf('%!." + std::string(n) + "g', " + name + ")"; };
-    std::string sql = "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0'";
-    for (const char* n : {"15", "16", "17"})
-        sql += " WHEN CAST(" + digits(n) + " AS REAL) = " + name + " THEN " + digits(n);
-    return sql + " ELSE quote(" + name + ") END";
+    return "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0' ELSE printf('%!.19e', " + name + ") END";
 }
 
 // The SQL that reads a SQLite value as its bytes, every one of them (CAST
 // keeps NULL; the driver gives a text or blob up to its first NUL), a REAL
 // as RdbSqliteRealText writes it: how the extract and the row a conflict
 // check reads take a text or binary column's values alike.
+// A REAL among them is the text it would be: the first of 15, 16 and 17
+// significant digits SQLite reads back as it, else quote().
 inline std::string RdbSqliteBytes(const std::string& name)
 {
-    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " ELSE " + name +
+    const auto digits = [&](const char* n) { return "printf('%!." + std::string(n) + "g', " + name + ")"; };
+    std::string real = "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0'";
+    for (const char* n : {"15", "16", "17"})
+        real += " WHEN CAST(" + digits(n) + " AS REAL) = " + name + " THEN " + digits(n);
+    real += " ELSE quote(" + name + ") END";
+    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + real + " ELSE " + name +
            " END AS BLOB)";
 }

@@ -6,6 +6,12 @@
 // text) is what the services say it stores.
 #include "dml/dmlint.h"
 #include "kqtsqltype.h"
+#include "rdbsqlenc.h"
+
+#include <charconv>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -55,6 +61,46 @@ TEST(DmlAffinity, EveryTextIsStoredAsSqliteStoresIt)
                 EXPECT_EQ(said, stored) << cls;
         }
     }
+    sqlite3_close(db);
+}
+
+
+// A REAL as the extract and the conflict check select it (RdbSqliteRealText)
+// is read by std::from_chars as the very double, in every bit: SQLite's own
+// reading of a text is not correctly rounded, so no text it judged reads back
+// may stand in. The reviewer's doubles (a last bit either way, the largest)
+// and a random sample of bit patterns.
+TEST(DmlAffinity, EveryRealIsSelectedAsTextOfItsVeryBits)
+{
+    std::vector<uint64_t> bits = {0x3D4863E80464797EULL, 0x00572E1EB23D1362ULL, 0x69E4842139E9B7EFULL,
+                                  0x7FEFFFFFFFFFFFFFULL, 0x0010000000000000ULL, 0x0000000000000001ULL,
+                                  0x8000000000000000ULL, 0x3FD3333333333334ULL, 0x4340000000000001ULL};
+    std::mt19937_64 rng(136);
+    while (bits.size() < 4000)
+        if (const uint64_t b = rng(); ((b >> 52) & 0x7FF) != 0x7FF)
+            bits.push_back(b);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const std::string sql = "SELECT " + RdbSqliteRealText("?1");
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    size_t wrong = 0;
+    for (const uint64_t b : bits) {
+        double d = 0;
+        std::memcpy(&d, &b, sizeof d);
+        sqlite3_reset(st);
+        sqlite3_bind_double(st, 1, d);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        uint64_t got = 0;
+        std::memcpy(&got, &back, sizeof got);
+        if (got != b && ++wrong <= 5)
+            ADD_FAILURE() << std::hex << b << " selected as " << text << " reads as " << got;
+    }
+    EXPECT_EQ(wrong, 0u);
+    sqlite3_finalize(st);
     sqlite3_close(db);
 }
 
