@@ -28,6 +28,10 @@ TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
     EXPECT_EQ(std::string(rec.ConnectStr), "Fixture=" + out);
     EXPECT_STREQ(rec.StoredProcQual, "KQTCAT");   // the fixture's owner
 
+    // A fixture whose path the directory cannot hold: a file that is there
+    // (a missing one is refused first, as no file).
+    const std::string longPath = home_ + "/" + std::string(130, 'x');
+    std::filesystem::copy_file(out, longPath);
     struct Case {
         std::string args;
         const char* refusal;
@@ -37,7 +41,8 @@ TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
         {"--dbms oracle --release 9.2.0 --fixture '" + src_ + "'", "is not a procedure fixture"},
         {"--dbms oracle --release 9.2.0 --fixture '" + out + "' --proc-qual 'A;B'", "is not 1 to 30 letters"},
         {"--dbms oracle --release 9.3 --fixture '" + out + "'", "release \"9.3\" is not one of O's"},
-        {"--dbms oracle --release 9.2.0 --fixture /" + std::string(130, 'x'), "is longer than 128 bytes"},
+        {"--dbms oracle --release 9.2.0 --fixture '" + longPath + "'", "is longer than 128 bytes"},
+        {"--dbms oracle --release 9.2.0 --fixture /" + std::string(130, 'x'), "there is no such file"},
     };
     for (const Case& k : cases) {
         r = vym_.Run("alias add bad " + k.args);
