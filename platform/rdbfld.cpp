@@ -253,15 +253,12 @@ std::string RdbDoubleText(double d)
     return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
 }
 
-std::string RdbDoubleDecimal(double d)
+std::string RdbScientificFixed(std::string_view t)
 {
-    if (!std::isfinite(d))
-        return "";
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
-    const std::string_view t(text, static_cast<size_t>(r.ptr - text));   // [-]d[.ddd]e[+-]x
-    const bool neg = t[0] == '-';
+    const bool neg = !t.empty() && t[0] == '-';
     const size_t e = t.find('e');
+    if (e == std::string_view::npos)
+        return std::string(t);
     std::string digits;
     for (size_t i = neg ? 1 : 0; i < e; ++i)
         if (t[i] != '.')
@@ -275,6 +272,15 @@ std::string RdbDoubleDecimal(double d)
     else
         fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
     return neg ? "-" + fixed : fixed;
+}
+
+std::string RdbDoubleDecimal(double d)
+{
+    if (!std::isfinite(d))
+        return "";
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    return RdbScientificFixed(std::string_view(text, static_cast<size_t>(r.ptr - text)));
 }
 
 std::string RdbDoubleDecimalIn(double d, size_t room)

@@ -64,6 +64,9 @@ std::string RdbDoubleText(double d);
 // 30 zeros, 2^63 as 9223372036854776000: the same double, as a decimal
 // that went through one comes back); "" for an infinity or NaN.
 std::string RdbDoubleDecimal(double d);
+// A number's scientific text as std::to_chars writes it ("[-]d[.ddd]e[+-]x")
+// written without an exponent: the same digits, the point moved.
+std::string RdbScientificFixed(std::string_view text);
 // RdbDoubleDecimal where it has at most `room` characters, else the
 // double's shortest text with an exponent (RdbDoubleText): how a decimal
 // field takes a double (a SQLite REAL in a decimal column).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dmlvec.h"
+#include "../rdbfld.h"
 #include "xfmfile.h"
 
 #include <charconv>
@@ -65,25 +66,7 @@ inline std::string FewestFixed(double d, bool single)
     const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
                                           std::chars_format::scientific)
                           : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
-    const std::string_view s(text, r.ptr - text);   // [-]d[.ddd]e[+-]x
-    const bool neg = s[0] == '-';
-    const size_t e = s.find('e');
-    std::string digits;
-    for (size_t i = neg ? 1 : 0; i < e; ++i)
-        if (s[i] != '.')
-            digits += s[i];
-    const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());   // of the first digit
-    const int point = exp + 1;   // digits before the point
-    std::string fixed;
-    if (point <= 0)
-        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-    else if (static_cast<size_t>(point) >= digits.size())
-        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
-    else
-        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
-    if (neg)
-        fixed.insert(0, 1, '-');
-    return fixed;
+    return RdbScientificFixed(std::string_view(text, static_cast<size_t>(r.ptr - text)));
 }
 
 }  // namespace xfm
