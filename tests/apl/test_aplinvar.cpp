@@ -760,6 +760,7 @@ protected:
         Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit");
         std::string said;
         bool ended = false;
+        bool unforgotten = true;   // no attempt of this round has committed yet
         for (size_t k = 0; k < kills.size() && !ended; ++k) {
             const Kill& kill = kills[k];
             said += std::string(k ? ", restart" : "run") + " killed " + (kill.Before ? "before" : "after") +
@@ -767,9 +768,10 @@ protected:
             CliRun x = ApplyRows(k ? " --restart" : "", &kill);
             // A run that ended before its kill point, or was killed once it
             // recorded its end, leaves nothing to restart (a restart would
-            // start over). Killed before its first commit, a first run has
-            // not yet forgotten the end of the round before.
-            const bool unforgotten = k == 0 && kill.Before && kill.Commit == 1;
+            // start over). Killed before its first commit, a run (or a
+            // restart that started over) has not yet forgotten the end of
+            // the round before.
+            unforgotten = unforgotten && kill.Before && kill.Commit == 1;
             ended = x.Exit == 0 || (!unforgotten && RunEnded(home_ + "/rows.xf"));
             ASSERT_TRUE(ended || x.Exit != 1) << said << ": " << x.Output;
         }
