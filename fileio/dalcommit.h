@@ -217,9 +217,19 @@ inline mode_t DalFinalMode(const struct stat* old)
 // anything of another user's, a link, a directory or a special file is
 // never destroyed by a name the writer was not given. `named` (the
 // output's own name, which the user gave, with --force): a file or link
-// of another user's there is replaced where the writer may replace it (the
-// folder's sticky bit lets only the file's or the folder's owner, or the
-// superuser, do so), so that the rename never fails half way.
+// of another user's there is replaced where the writer may replace it, so
+// that the rename never fails half way. In a sticky folder (a shared one,
+// as /tmp) only a file of the writer's own, or one of the folder's owner's
+// where the writer is the superuser, is replaced: another user's file there
+// (neither the writer's nor the folder owner's) is refused to root as well,
+// as the system refuses to open it for writing (protected_regular).
+inline bool DalStickyReplaceable(const struct stat& st, const struct stat& folder)
+{
+    if (!(folder.st_mode & S_ISVTX) || st.st_uid == geteuid())
+        return true;
+    return geteuid() == 0 && st.st_uid == folder.st_uid;
+}
+
 inline std::string DalRenameOntoRefused(int dir, const std::string& name, bool named)
 {
     struct stat st, folder;
@@ -227,8 +237,7 @@ inline std::string DalRenameOntoRefused(int dir, const std::string& name, bool n
     if (found == DalFound::None || found == DalFound::Own)
         return "";
     bool replaceable = found == DalFound::OthersFile || found == DalFound::Link;
-    if (named && replaceable && fstat(dir, &folder) == 0 &&
-        (geteuid() == 0 || st.st_uid == geteuid() || !(folder.st_mode & S_ISVTX) || folder.st_uid == geteuid()))
+    if (named && replaceable && fstat(dir, &folder) == 0 && DalStickyReplaceable(st, folder))
         return "";   // the name the user gave: the file or link there is replaced, never written through
     return "is " + DalFoundText(found, st) + ", which this write may not replace";
 }

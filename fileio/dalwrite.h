@@ -55,7 +55,7 @@ inline bool DalSameFile(const std::string& out, const std::string& in)
 inline std::string DalReplaceRefusedAt(int dir, const std::string& name)
 {
     const std::string why = DalRenameOntoRefused(dir, name, true);
-    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
+    return why.empty() ? "" : why + " (in a sticky folder another user's file is never replaced, by root neither)";
 }
 
 inline std::string DalReplaceRefused(const std::string& path)

@@ -188,8 +188,10 @@ int CmdIndex(const Args& a)
     for (const std::string& text : a.indexes) {
         std::string name;
         std::vector<int> cols;
-        if (!ParseIndex(f, text, &name, &cols, &err))
-            return Fail(err);
+        if (!ParseIndex(f, text, &name, &cols, &err)) {
+            Fail(err);
+            return kExitRange;   // the option names what the row file does not hold
+        }
         bool unique = std::find(a.unique.begin(), a.unique.end(), name) != a.unique.end();
         spec.indexes.push_back(ixb::IndexOver(f, name, cols, unique));
     }
@@ -265,11 +267,25 @@ void AddCommands(CLI::App& app, Args& a, int* rc)
                                           "NAME=COLUMN[,COLUMN...] (names or numbers from 1, each NAME once); "
                                           "repeatable")),
                 '=')
-        ->required();
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                const size_t eq = v.find('=');
+                return eq == std::string::npos || eq == 0 || eq + 1 == v.size() ? v + ": NAME=COLUMN[,COLUMN...] is needed"
+                                                                              : std::string();
+            },
+            ""));
     VymMatches(VymName(index->add_option("--unique", a.unique,
                                          "The NAME of an --index whose keys must be unique; repeatable")),
                "--index", '=');
-    VymText(index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to"));
+    VymText(index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to"))
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                ixb::BuildSpec spec;
+                std::string err;
+                return ParseTable(v, &spec, &err) ? std::string() : err.substr(err.find(' ') + 1);
+            },
+            ""));
     index->add_flag("--big-endian", a.bigEndian, "Block numbers and RIDs in big-endian order");
     // The header keeps the times as 32-bit seconds since 1970.
     CLI::Option* buildTime =

@@ -68,20 +68,38 @@ bool RangeOf(const CLI::Validator& v, NumRange* r)
     return *end == '\0';
 }
 
-enum class NumRead { Number, NotNumber, Overflow };
+enum class NumRead { Number, NotNumber, NotDecimal, Overflow };
 
-// `text` as a number of the option's kind: a whole number (as the
-// conversion reads one: decimal, 0x hexadecimal or 0 octal) or a real one.
-// A whole number past every integer type is read, as Overflow.
+// True when `text` is written in another base than ten: a hexadecimal 0x
+// or binary 0b prefix, or a whole number's leading 0 (octal to the
+// conversion, so 010 would be 8).
+bool NotDecimal(const std::string& text, bool whole)
+{
+    const size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (text.size() < at + 2 || text[at] != '0')
+        return false;
+    const char next = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])));
+    return next == 'x' || next == 'b' || next == 'o' || (whole && std::isdigit(static_cast<unsigned char>(next)));
+}
+
+// `text` as a number of the option's kind, written in decimal: a whole
+// number or a real one. A whole number past every integer type is read,
+// as Overflow.
 NumRead ReadNumber(const std::string& text, bool whole, long double* out)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
         return NumRead::NotNumber;
+    if (NotDecimal(text, whole))
+        return NumRead::NotDecimal;
+    // Only digits, a sign and (for a real number) a point and an exponent:
+    // no "inf", "nan" nor hexadecimal reals.
+    if (text.find_first_not_of(whole ? "+-0123456789" : "+-0123456789.eE") != std::string::npos)
+        return NumRead::NotNumber;
     char* end = nullptr;
     errno = 0;
     if (whole)
-        *out = text[0] == '-' ? static_cast<long double>(std::strtoll(text.c_str(), &end, 0))
-                              : static_cast<long double>(std::strtoull(text.c_str(), &end, 0));
+        *out = text[0] == '-' ? static_cast<long double>(std::strtoll(text.c_str(), &end, 10))
+                              : static_cast<long double>(std::strtoull(text.c_str(), &end, 10));
     else
         *out = std::strtold(text.c_str(), &end);
     if (*end != '\0')
@@ -119,6 +137,8 @@ std::string NumFault(const std::string& text, const NumRange& r, bool whole)
         if (text.empty())
             return "an empty value is not a number: " + RangeText(r, whole);
         return text + " is not " + (whole ? "a whole number: " : "a number: ") + RangeText(r, whole);
+    case NumRead::NotDecimal:
+        return text + " is not written in decimal (no leading 0, 0x or 0b): " + RangeText(r, whole);
     case NumRead::Overflow:
         return text + " is out of range: " + RangeText(r, whole);
     case NumRead::Number:
@@ -384,6 +404,9 @@ void RunChecks(const Check& c, bool files)
                     continue;
                 throw CLI::ValidationError(name, std::string("an empty value is refused: ") + KindWanted(kind));
             }
+            if (!files && v.find_first_not_of(" \t\n\r\f\v") == std::string::npos)
+                throw CLI::ValidationError(name, std::string("a value of blanks only is refused as empty: ") +
+                                                     KindWanted(kind));
             const bool table = kind == VymKind::Table || (kind == VymKind::TablesOut && i + 1 < values.size());
             if (!files && table && v.back() == '.')
                 throw CLI::ValidationError(name, v + " names no table: give CREATOR.NAME or NAME (the name after the "

@@ -796,6 +796,41 @@ TEST_F(CommitTest, OnlyTheWritersOwnFileLendsItsModeOrIsReplaced)
     close(dir);
 }
 
+// In a sticky folder a file named with --force is replaced only when it is
+// the writer's own, or the folder owner's where the writer is root: another
+// user's file there is refused to root too (the system's protected_regular),
+// in a folder of root's and in one of another user's alike.
+TEST_F(CommitTest, InAStickyFolderAnotherUsersFileIsRefusedToRootToo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root";
+    const struct {
+        const char* what;
+        uid_t folderOwner, fileOwner;
+        bool sticky, replaced;
+    } cases[] = {
+        {"another user's file in root's sticky folder", 0, 65534, true, false},
+        {"another user's file in a third user's sticky folder", 1, 65534, true, false},
+        {"the folder owner's file in his sticky folder", 65534, 65534, true, true},
+        {"root's own file in another user's sticky folder", 65534, 0, true, true},
+        {"another user's file in a folder without the sticky bit", 0, 65534, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string shared = Path("shared");
+        std::filesystem::remove_all(shared);
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), k.sticky ? 01777 : 0777), 0);
+        ASSERT_EQ(chown(shared.c_str(), k.folderOwner, k.folderOwner), 0);
+        const std::string file = shared + "/out.xf";
+        Put(file, "his");
+        ASSERT_EQ(chown(file.c_str(), k.fileOwner, k.fileOwner), 0);
+        EXPECT_EQ(DalRenameOntoRefusedPath(file, true).empty(), k.replaced);
+        EXPECT_FALSE(DalRenameOntoRefusedPath(file, false).empty() && k.fileOwner != 0);
+        EXPECT_EQ(Get(file), "his");
+    }
+}
+
 }  // namespace
 
 // ---- two targets, stopped at every step, a copy of the record removed or planted ----------

@@ -23,7 +23,8 @@ What each case must give follows the rules every output follows:
   file of the owner's own lends its mode (never a set-id bit) and group;
   every segment of a segmented output takes what its output takes;
 - another user's object is replaced only at the name the user gave, where
-  the folder lets the writer (a sticky folder only root); copies on a CD or
+  the folder lets the writer (in a sticky folder never, by root neither, as
+  the system's protected_regular refuses it); copies on a CD or
   jukebox volume never replace it, root's neither; a segment's name never;
 - a refused write changes nothing and leaves nothing; a finished one
   leaves only its output's names.
@@ -426,7 +427,7 @@ def expected(w, kind, owner, output):
         return None
     if output == "his":
         for f in w["files"]:
-            if f["kind"] and (f["volume"] or (kind != "private" and owner != 0)):
+            if f["kind"] and (f["volume"] or kind != "private"):
                 return None
     new = (owner, HIS if kind == "sgid" else owner, NEW_MODE)
     kept = (owner, G, KEPT_MODE)
