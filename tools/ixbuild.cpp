@@ -5,6 +5,7 @@
 #include "ixbout.h"
 #include "kqtthrd.h"
 #include "vymparse.h"
+#include "vymstores.h"
 
 #include <CLI/CLI.hpp>
 
@@ -69,6 +70,9 @@ int NotWritten(const Output& o, const std::string& why)
 // or special file, an existing file without --force (fileio/dalwrite.h).
 std::string Refusal(const Output& o)
 {
+    // vym's own files under the home ($VYM_HOME, else ./vym-home) never.
+    if (std::string why = VymStoreRefused(o.Path, VymDefaultHome()); !why.empty())
+        return why;
     return DalOutputRefused(o.Path, o.Inputs, o.Force);
 }
 

@@ -38,10 +38,7 @@ static const char* const kVersion = "0.1.0";
 
 static std::string DefaultHome()
 {
-    const char* env = std::getenv("VYM_HOME");
-    if (env && *env)
-        return env;
-    return "./vym-home";
+    return VymDefaultHome();
 }
 
 namespace {

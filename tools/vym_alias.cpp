@@ -365,7 +365,9 @@ std::string SqliteDatabaseMissing(const std::string& s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (driver.find("sqlite") == std::string::npos)
         return "";
-    if (OdbcAttrValue(s, "Database", &database) && database.find_first_not_of(' ') != std::string::npos)
+    // A SQLite URI ("file:PATH?QUERY") names its file by its path.
+    if (OdbcAttrValue(s, "Database", &database) && database.find_first_not_of(' ') != std::string::npos &&
+        OdbcSqliteFileOf(s).find_first_not_of(' ') != std::string::npos)
         return "";
     return "a SQLite alias names its database: give Database=PATH, a SQLite database that exists";
 }

@@ -71,20 +71,14 @@ bool Refuse(const VymOutput& o, const std::string& why)
 
 const std::string* g_home = nullptr;   // the run's --home
 
-// The files of the home that the environment keeps: what they are, and
-// where. A journal of the directory is among them while it is there or not.
+// The files of the home that the environment keeps (vymstores.h: its
+// directory, journals, registry and its aliases' databases) and the trace
+// file: what they are, and where.
 std::vector<std::pair<std::string, std::string>> HomeFiles()
 {
     std::vector<std::pair<std::string, std::string>> files;
-    std::error_code ec;
-    std::string home = g_home ? *g_home : VymHome();
-    if (!home.empty()) {
-        std::string dir = std::filesystem::absolute(home, ec).lexically_normal().string();
-        files.push_back({"the home's directory", dir + "/directory.db"});
-        for (const char* journal : {"-journal", "-wal", "-shm"})
-            files.push_back({"a journal of the home's directory", dir + "/directory.db" + journal});
-        files.push_back({"the home's registry", dir + "/registry.ini"});
-    }
+    for (const VymStore& s : VymHomeStores(g_home ? *g_home : VymHome()))
+        files.push_back({s.What, s.Path});
     if (const char* trace = std::getenv("VYM_TRACE"); trace && *trace)
         files.push_back({"the trace file (VYM_TRACE)", trace});
     return files;
@@ -133,15 +127,6 @@ std::string NeverWritten(const std::string& path)
 void VymOutputSetHome(const std::string* home)
 {
     g_home = home;
-}
-
-std::string VymAliasFile(const std::string& connectStr)
-{
-    // The driver the driver manager loads, and the database it opens.
-    std::string file;
-    if (OdbcAttrValue(connectStr, "fixture", &file))
-        return file;
-    return OdbcSqliteFileOf(connectStr);
 }
 
 std::string VymAliasFileOf(const std::string& alias)

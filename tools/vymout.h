@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "vymstores.h"
+
 struct VymOutput {
     std::string Command;               // as the messages name it: "extract", "file write", ...
     std::string Path;                  // the output as given
@@ -23,9 +25,6 @@ struct VymOutput {
     bool Segmented = false;            // written as a segmented file (the engine replaces an archive whole)
 };
 
-// The database file an alias's connection string names (SQLite's
-// `Database`, a fixture's `Fixture`), "" when it names none.
-std::string VymAliasFile(const std::string& connectStr);
 // The file of the directory's alias `alias` ("" when it names none).
 std::string VymAliasFileOf(const std::string& alias);
 

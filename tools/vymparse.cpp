@@ -3,6 +3,7 @@
 
 #include "../common/kqtinput.h"
 #include "../fileio/dalwrite.h"
+#include "vymstores.h"
 
 #include <CLI/CLI.hpp>
 
@@ -303,7 +304,9 @@ std::string InputProblem(const std::string& path, VymKind kind)
 
 std::string DefaultOutputRule(const VymOutputAsk& a)
 {
-    const std::string why = DalOutputRefused(a.Path, a.Inputs, a.Force);
+    std::string why = VymStoreRefused(a.Path, VymDefaultHome());
+    if (why.empty())
+        why = DalOutputRefused(a.Path, a.Inputs, a.Force);
     return why.empty() ? "" : a.Program + ": " + a.Command + ": " + a.Path + " " + why + ": refused, nothing written";
 }
 

@@ -250,6 +250,18 @@ TEST_F(ApsToolsTest, CommandLineMistakesAreNamedAsVymNamesThem)
         {indexCmd + " --build-time -1", 104, "^ixbuild: --build-time: -1 is out of range: 0 to 2147483647\n"},
         {indexCmd + " --build-time ''", 104, "--build-time: an empty value is not a number: 0 to 2147483647\n"},
         {"show", 106, "^ixbuild: INDEXFILE is required\n"},
+        // The shapes of --index and --table, and a column the row file lacks, are usage faults.
+        {"index '" + rows + "'" + o + " --index IXID", 105, "^ixbuild: --index: IXID: NAME=COLUMN"},
+        {"index '" + rows + "'" + o + " --index =ID", 105, "^ixbuild: --index: =ID: NAME=COLUMN"},
+        {"index '" + rows + "'" + o + " --index IXID=", 105, "^ixbuild: --index: IXID=: NAME=COLUMN"},
+        {indexCmd + " --table VYM.ROWS", 105, "^ixbuild: --table: VYM.ROWS: DBALIAS.CREATOR.TABLE is needed\n"},
+        {"index '" + rows + "'" + o + " --index IXID=WEIGHT", 105, "--index IXID=WEIGHT: no column \"WEIGHT\"\n"},
+        // Numbers only in decimal: 010 is not 8, 0x10 not 16.
+        {indexCmd + " --seq-fill 010", 104, "^ixbuild: --seq-fill: 010 is not written in decimal"},
+        {indexCmd + " --seq-fill 0x10", 104, "^ixbuild: --seq-fill: 0x10 is not written in decimal"},
+        {indexCmd + " --seq-fill inf", 104, "^ixbuild: --seq-fill: inf is not a whole number"},
+        {rowsCmd + " --synthetic '  '" + o, 104, "^ixbuild: --synthetic: +is not a whole number"},
+        {"rows --columns '  ' --synthetic 3" + o, 105, "^ixbuild: --columns: a value of blanks only is refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("ixbuild " + c.Args);
