@@ -7,13 +7,17 @@ the numbers INT, UINT, FLOAT); an entry of a kind this test does not know
 fails it. Each command gets a command line its parser takes (every required
 entry, and every argument before the one tried, given a value of its kind),
 and then, one case a run, the entry tried given:
-- every kind: an empty value: 105 (a number's 104), naming the entry;
+- every kind: an empty value and one of blanks only: 105 (a number's
+  104), naming the entry; a number written in another base than ten (010,
+  0x10): 104;
 - FILE: a missing file, a folder, a FIFO (unless read once: "a pipe will
   do"), /dev/null: exit 1, naming the file;
 - OUT: an existing file without --force, the command's own input, a
-  folder, a FIFO, /dev/null (with --force where the command has it) and, as
-  root, another user's file in a sticky folder (with --force): exit 1,
-  naming the file;
+  folder, a FIFO, /dev/null (with --force where the command has it), the
+  home's directory and an alias's database (the home's stores, with
+  --force; ixbuild's home is $VYM_HOME) and, as root, another user's file
+  in a sticky folder (with --force; root is refused too): exit 1, naming
+  the file;
 - DIR: a file: exit 1; TABLE: "x." (no name after the dot): 105.
 The exit codes are those of the README's table of kinds. Each case must
 write nothing and leave every file there (the input included) as it was:
@@ -30,6 +34,7 @@ Usage: optioncheck.py VYM IXBUILD WORKDIR [README [--write]]
 import os
 import re
 import shutil
+import sqlite3
 import stat
 import subprocess
 import sys
@@ -52,9 +57,9 @@ def fail(what):
     faults.append(what)
 
 
-def run(argv, cwd=None):
+def run(argv, cwd=None, env=None):
     p = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       timeout=120, cwd=cwd)
+                       timeout=120, cwd=cwd, env=env)
     return p.returncode, p.stdout.decode(errors="replace")
 
 
@@ -131,6 +136,10 @@ def sample(e, files):
         return ["C.T"]
     if k == "PATTERN":
         return ["%"]
+    # A value of a shape its help gives first ("NAME=COLUMN[,COLUMN...]").
+    m = re.match(r"([A-Z]+)=([A-Z]+)", e["desc"])
+    if m:
+        return ["X1=X1"]
     return ["X1"]
 
 
@@ -199,19 +208,43 @@ def try_case(n, prog, path, entries, target, what, value, code):
     if what.startswith("his"):   # as another user than the file's: uid 1
         os.chmod(case_dir, 0o777)
         argv = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups"] + argv
-    before = snapshot(case_dir)
-    status, out = run(argv, cwd=case_dir)
+    # The home's stores a case names lie in the home, which the snapshot
+    # leaves out: they are compared too.
+    stores = [v for v in val if v.startswith(os.path.join(case_dir, "home") + os.sep)]
+    before = snapshot(case_dir), [file_state(v) for v in stores]
+    status, out = run(argv, cwd=case_dir, env=dict(os.environ, VYM_HOME=os.path.join(case_dir, "home")))
     label = "%s %s %s given %s (%s)" % (prog, " ".join(path), target["name"], what, " ".join(argv[1:]))
-    named = target["name"] if what == "empty" or what == "noname" else val[-1]
+    named = target["name"] if what in ("empty", "blank", "noname") or what.startswith("decimal") else val[-1]
     if status != code:
         fail("%s: exit %d, not %d:\n%s" % (label, status, code, out))
     elif named not in out:
         fail("%s: the refusal does not name %s:\n%s" % (label, named, out))
-    elif snapshot(case_dir) != before:
-        fail("%s: wrote or changed %s" % (label, sorted(set(snapshot(case_dir).items()) ^ set(before.items()))))
+    elif (snapshot(case_dir), [file_state(v) for v in stores]) != before:
+        fail("%s: wrote or changed %s" % (label, sorted(set(snapshot(case_dir).items()) ^ set(before[0].items()))
+                                          or stores))
     else:
         print("ok: %s: %s" % (label, out.strip().splitlines()[0] if out.strip() else ""))
     shutil.rmtree(case_dir, ignore_errors=True)
+
+
+def file_state(p):
+    st = os.lstat(p)
+    with open(p, "rb") as f:
+        return st.st_ino, st.st_mode, f.read()
+
+
+def home_stores(case_dir):
+    """A home whose directory names one SQLite alias: {directory, database}."""
+    home = os.path.join(case_dir, "home")
+    os.makedirs(home, exist_ok=True)
+    database = os.path.join(case_dir, "alias.db")
+    with sqlite3.connect(database) as db:
+        db.execute("CREATE TABLE t (a)")
+    directory = os.path.join(home, "directory.db")
+    with sqlite3.connect(directory) as db:
+        db.execute("CREATE TABLE dss_alias (name TEXT, connectstr TEXT)")
+        db.execute("INSERT INTO dss_alias VALUES ('S', ?)", ("Driver=SQLite3;Database=" + database,))
+    return {"directory": directory, "database": database}
 
 
 def existing(files, case_dir):
@@ -248,8 +281,11 @@ def cases_of(e, root):
         pass
     elif k in NUMBERS:
         out.append(("empty", one(lambda f, d: ""), 104))
+        out += [("decimal only: " + v, one(lambda f, d, v=v: v), 104) for v in ("010", "0x10")]
     else:
         out.append(("empty", wrap(one(lambda f, d: "")) if not tablesout else one(lambda f, d: ""), 105))
+    if k not in NUMBERS:
+        out.append(("blank", one(lambda f, d: "  "), 105))
     if k == "FILE":
         out += [("missing", one(lambda f, d: os.path.join(d, "no-such-file")), 1),
                 ("folder", one(lambda f, d: f["dir"]), 1),
@@ -260,9 +296,12 @@ def cases_of(e, root):
         out += [("exists", wrap(existing), 1),
                 ("folder", wrap(one(lambda f, d: f["dir"])), 1),
                 ("devnull", wrap(one(lambda f, d: "/dev/null")), 1),
-                ("fifo", wrap(fifo), 1)]
-        if root:
-            out.append(("his file in a sticky folder", wrap(his_in_sticky), 1))
+                ("fifo", wrap(fifo), 1),
+                ("the home's directory", wrap(lambda f, d: [home_stores(d)["directory"]]), 1),
+                ("an alias's database", wrap(lambda f, d: [home_stores(d)["database"]]), 1)]
+        if root:   # as another user, and as root, whom the sticky folder refuses too
+            out += [("his file in a sticky folder", wrap(his_in_sticky), 1),
+                     ("as root, his file in a sticky folder", wrap(his_in_sticky), 1)]
     if k == "DIR":
         out.append(("a file", one(lambda f, d: f["input"]), 1))
     if k in ("TABLE", "TABLE...OUT"):
