@@ -225,21 +225,9 @@ bool SecondTargetIsFirst(const std::string& out, const std::string& out2)
 // `out` that is the file `in`, whatever number of segments the write needs.
 bool SegmentNameIsInput(const struct stat& in, const std::string& inName, const std::string& out)
 {
-    std::filesystem::path last(out);
-    std::string file = last.filename().string();
-    size_t dot = file.rfind('.');
-    std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(last.parent_path(), ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
-            name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
-            continue;
-        std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
-        if (number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos &&
-            OutputIsInput("write", in, inName, entry.path().string(), " (a segment of the output would replace it)"))
+    for (const std::string& seg : VymSegmentNamesThere(out))
+        if (OutputIsInput("write", in, inName, seg, " (a segment of the output would replace it)"))
             return true;
-    }
     return false;
 }
 
@@ -513,21 +501,15 @@ int CmdWrite(const std::string& home)
                     : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
     if (!fits)
         return kExitNumber;   // the range --segmented narrows, said as the parser says any other
-    // Copied from start to end: a pipe will do.
-    KqtInput input = KqtOpenInput(g_args.In, KqtInputUse::Stream);
-    std::FILE* in = input.Fd >= 0 ? fdopen(input.Fd, "rb") : nullptr;
-    if (!in) {
-        std::fprintf(stderr, "vym: write: the input %s cannot be read: %s\n", g_args.In.c_str(),
-                     input.Fd < 0 ? input.Why.c_str() : VymSystemReason(errno).c_str());
-        if (input.Fd >= 0)
-            close(input.Fd);
-        return kExitFault;
-    }
+    // Every output checked before the input is opened: the open of a FIFO
+    // waits for its writer, which may never come. The input is known by
+    // its status (which never waits), and opened as that very file.
     std::string out = Absolute(g_args.Out);
     struct stat inStat;
-    bool known = fstat(fileno(in), &inStat) == 0;
+    bool known = stat(g_args.In.c_str(), &inStat) == 0;
     if (!known)
-        std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vym: write: the input %s cannot be read: %s\n", g_args.In.c_str(),
+                     KqtOpenFailure(g_args.In, errno).c_str());
     const VymOutput target{"file write", out, g_args.Force, {g_args.In}, g_args.Segmented};
     const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
     if (!known || OutputIsInput("write", inStat, g_args.In, out) || SecondTargetIsFirst(out, out2) ||
@@ -535,8 +517,23 @@ int CmdWrite(const std::string& home)
         (!out2.empty() && (!VymOutputNameAllowed({"file write", out2, false, {}, true}) ||
                            OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
                            SegmentNameIsInput(inStat, g_args.In, out2))) ||
-        !VymOutputAllowed(target)) {
+        !VymOutputAllowed(target))
+        return kExitFault;
+    // Copied from start to end: a pipe will do.
+    KqtInput input = KqtOpenInput(g_args.In, KqtInputUse::Stream);
+    std::FILE* in = input.Fd >= 0 ? fdopen(input.Fd, "rb") : nullptr;
+    struct stat opened;
+    if (in && (fstat(fileno(in), &opened) != 0 || opened.st_dev != inStat.st_dev || opened.st_ino != inStat.st_ino)) {
+        std::fprintf(stderr, "vym: write: the input %s was replaced while the outputs were checked: run again\n",
+                     g_args.In.c_str());
         std::fclose(in);
+        return kExitFault;
+    }
+    if (!in) {
+        std::fprintf(stderr, "vym: write: the input %s cannot be read: %s\n", g_args.In.c_str(),
+                     input.Fd < 0 ? input.Why.c_str() : VymSystemReason(errno).c_str());
+        if (input.Fd >= 0)
+            close(input.Fd);
         return kExitFault;
     }
     int exitCode = kExitOk;

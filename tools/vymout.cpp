@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -192,7 +193,44 @@ bool VymOutputNameAllowed(const VymOutput& o)
     return o.Path.find('\n') == std::string::npos || Refuse(o, "holds a newline, which no output name may");
 }
 
+std::vector<std::string> VymSegmentNamesThere(const std::string& out)
+{
+    std::vector<std::string> found;
+    const std::filesystem::path last(out);
+    const std::string file = last.filename().string();
+    const size_t dot = file.rfind('.');
+    const std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot);
+    std::error_code ec;
+    const std::filesystem::path folder = last.parent_path().empty() ? "." : last.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
+            name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        const std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
+        if (number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos)
+            found.push_back((last.parent_path() / name).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 namespace {
+
+// Why a segmented output's earlier segment `seg`, there now, may not be
+// written: the output rule's refusals (an input, a folder or special file,
+// one that exists without --force, a store of the home), and another
+// user's file at a name the user did not give, which a segment never
+// replaces, --force or not.
+std::string SegmentRefused(const VymOutput& o, const std::string& seg)
+{
+    std::string why = NeverWritten(seg);
+    if (why.empty())
+        why = DalOutputRefused(seg, o.Inputs, o.Force);
+    if (why.empty())
+        why = DalRenameOntoRefusedPath(seg, false);
+    return why.empty() ? "" : "would have its segment " + seg + " written, which " + why;
+}
 
 // The output rule; `finish`: a commit record a killed segmented write left
 // is finished first (not at the command line, where nothing is written).
@@ -211,6 +249,11 @@ bool OutputAllowed(const VymOutput& o, bool finish)
     if (segment == SegmentKind::Other || (segment == SegmentKind::Last && !o.Segmented))
         return Refuse(o, "is a segment of a segmented file, which a" + std::string(o.Segmented ? "" : " plain") +
                              " file there would break and leave in part (remove the file's segments first)");
+    // Every name a segmented write may write, not its last one's alone.
+    if (o.Segmented)
+        for (const std::string& seg : VymSegmentNamesThere(o.Path))
+            if (std::string why = SegmentRefused(o, seg); !why.empty())
+                return Refuse(o, why);
     return true;
 }
 

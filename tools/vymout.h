@@ -46,6 +46,10 @@ bool VymOutputAllowed(const VymOutput& o);
 // commit record is left to the command's own check.
 struct VymOutputAsk;
 bool VymOutputAllowedAtParse(const VymOutputAsk& ask);
+// The names of a segmented output's earlier segments that are there now:
+// the output's name with `_N` before its extension ("arc_1.xf", N from 1,
+// no leading 0), whatever number of segments a write of it needs.
+std::vector<std::string> VymSegmentNamesThere(const std::string& out);
 // The part of that check that looks at the name alone (no newline in it).
 bool VymOutputNameAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command

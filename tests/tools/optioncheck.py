@@ -178,7 +178,8 @@ def try_case(n, prog, path, entries, target, what, value, code):
     home = ["--home", os.path.join(case_dir, "home")] if prog == "vym" and target["name"] != "--home" else []
     argv = [PROGRAMS[prog]] + home + list(path)
     outputs = target["kind"] in ("OUT", "TABLE...OUT") or what == "the command's input"
-    force = any(e["name"] == "--force" for e in entries) and outputs and what not in ("exists", "empty")
+    force = any(e["name"] == "--force" for e in entries) and outputs and what not in (
+        "exists", "empty", "segment: an existing file")
     # The options the given ones need (as the help says), given too.
     named = {e["name"]: e for e in entries}
     wanted, todo = set(), list(target["needs"]) + (named["--force"]["needs"] if force else [])
@@ -205,6 +206,8 @@ def try_case(n, prog, path, entries, target, what, value, code):
             argv += [e["name"]] + (sample(e, files) if e["kind"] else [])
     if force:
         argv.append("--force")
+    if what.startswith("segment") and "--segmented" not in argv:
+        argv.append("--segmented")
     if what.startswith("his"):   # as another user than the file's: uid 1
         os.chmod(case_dir, 0o777)
         argv = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups"] + argv
@@ -247,6 +250,25 @@ def home_stores(case_dir):
     return {"directory": directory, "database": database}
 
 
+def at_segment(make):
+    """An output seg.xf whose first segment's name, seg_1.xf, holds what `make(path, files)` puts there."""
+    def value(files, case_dir):
+        make(os.path.join(case_dir, "seg_1.xf"), files)
+        return [os.path.join(case_dir, "seg.xf")]
+    return value
+
+
+def put_file(p, files, data=b"kept"):
+    with open(p, "wb") as f:
+        f.write(data)
+
+
+def his_segment(p, files):
+    os.chmod(os.path.dirname(p), 0o1777)
+    put_file(p, files, b"his")
+    os.chown(p, OTHER, OTHER)
+
+
 def existing(files, case_dir):
     with open(files["out"], "wb") as f:
         f.write(b"kept")
@@ -270,8 +292,9 @@ def his_in_sticky(files, case_dir):
     return [p]
 
 
-def cases_of(e, root):
-    """(what, value, exit code) of every case of entry `e`'s kind."""
+def cases_of(e, root, segmented=False):
+    """(what, value, exit code) of every case of entry `e`'s kind; `segmented`: its command writes
+    segmented files (--segmented), each of whose segments' names is an output too."""
     k = e["kind"]
     one = lambda v: (lambda files, case_dir: [v(files, case_dir)])
     tablesout = k == "TABLE...OUT"
@@ -299,6 +322,13 @@ def cases_of(e, root):
                 ("fifo", wrap(fifo), 1),
                 ("the home's directory", wrap(lambda f, d: [home_stores(d)["directory"]]), 1),
                 ("an alias's database", wrap(lambda f, d: [home_stores(d)["database"]]), 1)]
+        if segmented:   # an earlier segment's name, there now
+            out += [("segment: an existing file", wrap(at_segment(put_file)), 1),
+                    ("segment: a folder", wrap(at_segment(lambda p, f: os.makedirs(p))), 1),
+                    ("segment: a FIFO", wrap(at_segment(lambda p, f: os.mkfifo(p))), 1),
+                    ("segment: the input", wrap(at_segment(lambda p, f: os.link(f["input"], p))), 1)]
+            if root:
+                out.append(("segment: his file in a sticky folder, as root", wrap(at_segment(his_segment)), 1))
         if root:   # as another user, and as root, whom the sticky folder refuses too
             out += [("his file in a sticky folder", wrap(his_in_sticky), 1),
                      ("as root, his file in a sticky folder", wrap(his_in_sticky), 1)]
@@ -358,7 +388,8 @@ def main():
                 fail("%s %s %s: its help shows the kind %s, which this test does not know: add its cases"
                      % (prog, " ".join(path), e["name"], e["kind"]))
                 continue
-            for what, value, code in cases_of(e, root):
+            segmented = any(x["name"] == "--segmented" for x in entries)
+            for what, value, code in cases_of(e, root, segmented):
                 jobs.append((prog, path, entries, e, what, value, code))
         # The command's own input named as its output.
         ins = [e for e in entries if e["kind"] == "FILE"]
