@@ -95,6 +95,22 @@ void SplitSpec(const std::string& spec, std::string* creator, std::string* name)
 
 // The output forgotten: a last argument that names no file but a table of
 // the alias, whose name would become the output's.
+// The edits that put the arguments of a command whose first word is no
+// alias in their places, where its second word is one: given as TABLE
+// ALIAS ... OUT (the first word a table of that alias), the two change
+// places; given as OUT ALIAS TABLE..., OUT goes after the last table.
+std::vector<VymEdit> ArgumentsInPlace(CSS_PubFunc* css, const ExtractOpts& o)
+{
+    std::string creator, name;
+    SplitSpec(o.Alias, &creator, &name);
+    RDB_TblDef h{};
+    const std::string other = Upper(o.Tables.front());
+    if (css->pCSSInitAllDBAlias() == 0 && AliasInCache(css, other) &&
+        css->pCSSGetTblHandle(other.c_str(), creator.c_str(), name.c_str(), &h) == 0)
+        return {VymEdit::Swap(o.Alias, o.Tables.front())};
+    return {VymEdit::MoveAfter(o.Alias, o.Tables.back())};
+}
+
 bool OutputIsATable(CSS_PubFunc* css, const std::string& alias, const std::string& out)
 {
     struct stat st;
@@ -207,9 +223,8 @@ int Extract(const ExtractOpts& o)
     const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}, o.Segmented};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    // Given as OUT ALIAS TABLE...: OUT goes after the last table.
     if (!AliasKnown(css, alias, o.Tables.front(), "vym extract ALIAS TABLE... OUT (the alias first, the output file last)",
-                    {VymEdit::MoveAfter(o.Alias, o.Tables.back())}))
+                    ArgumentsInPlace(css, o)))
         return kExitFault;
     if (OutputIsATable(css, alias, out))
         return kExitMissing;

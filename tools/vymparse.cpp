@@ -411,11 +411,24 @@ void RunChecks(const Check& c, bool files)
                 throw CLI::ValidationError(name, std::string("a value of blanks only is refused as empty: ") +
                                                      KindWanted(kind));
             const bool table = kind == VymKind::Table || (kind == VymKind::TablesOut && i + 1 < values.size());
+            // A file's name taken from an option after it (`--compile --force`).
+            const bool file = IsInput(kind) || kind == VymKind::Output || kind == VymKind::Folder ||
+                              (kind == VymKind::TablesOut && i + 1 == values.size());
+            if (!files && file && v.size() > 1 && v[0] == '-')
+                throw CLI::ValidationError(name, v + " reads as an option, not a file: name the file (./" + v +
+                                                     " for a file so named)");
             if (!files && table && v.back() == '.')
                 throw CLI::ValidationError(name, v + " names no table: give CREATOR.NAME or NAME (the name after the "
                                                      "dot is empty)");
-            if (!files || v.empty() || d.ByCommand)
+            if (!files || v.empty())
                 continue;
+            if (d.ByCommand) {
+                // Checked by its command, but another output naming the
+                // same file is refused as that, before it is said to exist.
+                if (kind == VymKind::Output)
+                    outputs.push_back({name, v});
+                continue;
+            }
             if (IsInput(kind))
                 if (std::string why = InputProblem(v, kind); !why.empty())
                     Refuse(c, d.Noun.empty() ? name : d.Noun, v, "cannot be read: " + why + SwappedHint(c, d.Opt, kind));

@@ -32,9 +32,10 @@ constexpr int kExitExtra = static_cast<int>(CLI::ExitCodes::ExtrasError);
 // type and its range). The kind sets the type its help shows and the rule
 // the parser applies when the command line is read, before the command
 // runs, to every value given:
-//   every kind        an empty value is refused, naming the option (105; a
-//                     number's 104), but a DD name's, where "" asks for a
-//                     generated one;
+//   every kind        an empty value, or one of blanks only, is refused,
+//                     naming the option (105; a number's 104), but a DD
+//                     name's "", which asks for a generated one;
+//   numbers           written in decimal: a leading 0, 0x or 0b refused (104);
 //   FILE              a file read: it must be there and of a kind its use
 //                     reads (the input gate, common/kqtinput.h), else exit 1
 //                     with the reason in words;
@@ -46,6 +47,8 @@ constexpr int kExitExtra = static_cast<int>(CLI::ExitCodes::ExtrasError);
 //                     folder, FIFO, device or socket, another user's in a
 //                     sticky folder are refused by name (exit 1);
 //   DIR               a folder: anything else there is refused (exit 1);
+//   FILE, OUT, DIR    a value that reads as an option ("--force" after
+//                     --compile) is refused (105): ./NAME names such a file;
 //   TABLE             CREATOR.NAME or NAME: neither part empty (105);
 //   NAME, PATTERN, TEXT, CHOICE  refused when empty; a CHOICE outside its
 //                     values (105).

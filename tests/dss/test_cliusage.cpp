@@ -125,6 +125,9 @@ TEST_F(CliUsageTest, ANumberTheCommandNarrowsOrReadsIsRefusedAsAnyOther)
         {"file info " + h + "/a.xf --block-size 32768", "vym: --block-size: 32768 is out of range: 0 to 32767\n"},
         {"catalog namecheck db X.Y --type 16 --count many", "vym: --count: many is not a whole number: 0 to 32767\n"},
         {"catalog namecheck db X.Y --type 16 --count ''", "vym: --count: an empty value is not a number: 0 to 32767\n"},
+        // Only decimal: 010 is no octal 8, 0x10 no 16.
+        {"catalog deps db X.Y --levels 010", "vym: --levels: 010 is not written in decimal (no leading 0, 0x or 0b)"},
+        {"catalog deps db X.Y --levels 0x10", "vym: --levels: 0x10 is not written in decimal"},
         // The range --segmented narrows is known only once the options are read.
         {"file write " + h + "/in " + h + "/o.xf --segmented --block-size 10000000", "expected 1 to 9999999"},
     };
@@ -173,6 +176,9 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"dal alloc A DD1", 1, {"dal alloc: PATH DD1 cannot be read: there is no such file"}},
         {"extract " + h + "/b.xf db parent", 1,
          {"DB is an alias", "the arguments go the other way round", "vym extract ALIAS TABLE... OUT"}},
+        // A table before the alias: the two change places, OUT stays last.
+        {"extract parent db " + h + "/t.xf", 1,
+         {"DB is an alias and PARENT no alias", "as with: ", " extract db parent " + h + "/t.xf\n"}},
         {"apply " + h + "/a.xf tgt --restart", 0,
          {h + "/a.xf has no interrupted run in TGT", "the status journal lost its records",
           "--restart starts over from its first row"}},

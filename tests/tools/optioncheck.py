@@ -218,6 +218,8 @@ def try_case(n, prog, path, entries, target, what, value, code):
     status, out = run(argv, cwd=case_dir, env=dict(os.environ, VYM_HOME=os.path.join(case_dir, "home")))
     label = "%s %s %s given %s (%s)" % (prog, " ".join(path), target["name"], what, " ".join(argv[1:]))
     named = target["name"] if what in ("empty", "blank", "noname") or what.startswith("decimal") else val[-1]
+    if what.startswith("segment"):   # the refusal names the segment's name
+        named = os.path.join(case_dir, "seg_1.xf")
     if status != code:
         fail("%s: exit %d, not %d:\n%s" % (label, status, code, out))
     elif named not in out:
@@ -292,7 +294,7 @@ def his_in_sticky(files, case_dir):
     return [p]
 
 
-def cases_of(e, root, segmented=False):
+def cases_of(e, root, segmented=False, reads=False):
     """(what, value, exit code) of every case of entry `e`'s kind; `segmented`: its command writes
     segmented files (--segmented), each of whose segments' names is an output too."""
     k = e["kind"]
@@ -325,8 +327,9 @@ def cases_of(e, root, segmented=False):
         if segmented:   # an earlier segment's name, there now
             out += [("segment: an existing file", wrap(at_segment(put_file)), 1),
                     ("segment: a folder", wrap(at_segment(lambda p, f: os.makedirs(p))), 1),
-                    ("segment: a FIFO", wrap(at_segment(lambda p, f: os.mkfifo(p))), 1),
-                    ("segment: the input", wrap(at_segment(lambda p, f: os.link(f["input"], p))), 1)]
+                    ("segment: a FIFO", wrap(at_segment(lambda p, f: os.mkfifo(p))), 1)]
+            if reads:
+                out.append(("segment: the input", wrap(at_segment(lambda p, f: os.link(f["input"], p))), 1))
             if root:
                 out.append(("segment: his file in a sticky folder, as root", wrap(at_segment(his_segment)), 1))
         if root:   # as another user, and as root, whom the sticky folder refuses too
@@ -389,7 +392,8 @@ def main():
                      % (prog, " ".join(path), e["name"], e["kind"]))
                 continue
             segmented = any(x["name"] == "--segmented" for x in entries)
-            for what, value, code in cases_of(e, root, segmented):
+            reads = any(x["kind"] == "FILE" for x in entries)
+            for what, value, code in cases_of(e, root, segmented, reads):
                 jobs.append((prog, path, entries, e, what, value, code))
         # The command's own input named as its output.
         ins = [e for e in entries if e["kind"] == "FILE"]
