@@ -163,7 +163,7 @@ TEST_F(AliasCliTest, TooLongOrMalformedInputIsRefused)
         // A SQLite URI that names no file, nor a file that is there.
         {{"alias", "add", "OK", "--odbc", "Driver=SQLite3;Database=file:"}, "a SQLite alias names its database"},
         {{"alias", "add", "OK", "--odbc", "Driver=SQLite3;Database=file:?mode=ro"}, "a SQLite alias names its database"},
-        {{"alias", "add", "OK", "--odbc", "Driver=SQLite3;Database=file:///no/such/file.db"}, "no such file"},
+        {{"alias", "add", "OK", "--odbc", "Driver=SQLite3;Database=file:///no/such/file.db"}, "/no/such/file.db cannot be read"},
         {{"alias", "add", "OK", "--odbc", "DSN=x;PWD=se;cret"}, "write PWD={...} with the whole value between the braces"},
     };
     for (const Case& c : cases) {
