@@ -282,11 +282,7 @@ def main():
                 continue
             h = home + ".other" if kind == "unreadable" else home
             try_case(key, entry, kind, h, files, user)
-    if faults:
-        print("%d faults" % len(faults))
-        return 1
-    print("inputs: every file refused as it should be")
-    return 0
+    return vymhelp.finish(faults, "inputs: every file refused as it should be")
 
 
 if __name__ == "__main__":

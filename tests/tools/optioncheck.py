@@ -40,6 +40,9 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+sys.dont_write_bytecode = True   # no __pycache__ in the source tree
+import vymhelp  # noqa: E402
+
 VYM, IXBUILD, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
 README = sys.argv[4] if len(sys.argv) > 4 else None
 WRITE = sys.argv[5:6] == ["--write"]
@@ -63,37 +66,15 @@ def run(argv, cwd=None, env=None):
     return p.returncode, p.stdout.decode(errors="replace")
 
 
-ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}(\S.*))?$")
-
-
 def help_of(prog, path):
-    """([entry], [subcommand]): entry = dict(name, kind, choices, required, positional, desc)."""
-    status, text = run([PROGRAMS[prog]] + list(path) + ["--help"])
+    """([entry], [subcommand]): entry = dict(name, kind, needs, choices, required, positional, desc)."""
+    status, text = vymhelp.help_text(PROGRAMS[prog], path)
     if status != 0:
         fail("%s %s --help exits %d" % (prog, " ".join(path), status))
         return [], []
-    entries, subs, section = [], [], None
-    for line in text.splitlines():
-        if line.endswith(":") and not line.startswith(" "):
-            section = line[:-1]
-            continue
-        if section == "Subcommands":
-            m = re.match(r"^  (\S+)", line)
-            if m:
-                subs.append(m.group(1))
-            continue
-        if section not in ("Positionals", "Options"):
-            continue
-        if line.startswith("    ") and entries:
-            entries[-1]["desc"] += " " + line.strip()
-            continue
-        m = ENTRY.match(line)
-        if not m:
-            continue
-        words = m.group(1).split()
-        name = words[0].split(",")[-1]
-        kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
-        base = re.split(r"[:=]", kind)[0]
+    entries, subs = vymhelp.parse_help(text)
+    for e in entries:
+        words, kind = e.pop("words"), e["kind"]
         choices = re.findall(r"\{([^}]*)\}", kind)
         needs = []
         if "Needs:" in words:
@@ -101,9 +82,8 @@ def help_of(prog, path):
                 if not w.startswith("-"):
                     break
                 needs.append(w)
-        entries.append(dict(name=name, kind=base, needs=needs, choices=choices[0].split(",") if choices else [],
-                            required="REQUIRED" in words, positional=section == "Positionals",
-                            desc=m.group(2) or ""))
+        e.update(kind=re.split(r"[:=]", kind)[0], needs=needs, choices=choices[0].split(",") if choices else [],
+                 required="REQUIRED" in words)
     return entries, subs
 
 
@@ -404,11 +384,7 @@ def main():
     print("%d commands, %d cases" % (len(cmds), len(jobs)))
     with ThreadPoolExecutor(max_workers=4) as pool:
         list(pool.map(lambda a: try_case(a[0], *a[1]), enumerate(jobs)))
-    if faults:
-        print("%d faults" % len(faults))
-        return 1
-    print("options: every entry refused by its kind, nothing written")
-    return 0
+    return vymhelp.finish(faults, "options: every entry refused by its kind, nothing written")
 
 
 if __name__ == "__main__":

@@ -10,20 +10,14 @@ import subprocess
 ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}(\S.*))?$")
 
 
-def help_entries(program, path):
-    """({name: (type, description)} of a command's arguments and options, [subcommands], error or None)."""
-    try:
-        p = subprocess.run([program] + list(path) + ["--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=60)
-        status, text = p.returncode, p.stdout.decode(errors="replace")
-    except subprocess.TimeoutExpired:
-        status, text = 124, ""
-    if status != 0:
-        return {}, [], "--help exits %d" % status
-    entries, subs, section, last = {}, [], None, None
+def parse_help(text):
+    """([entry], [subcommand]) of a command's help text, in its order: each entry a dict of name, kind
+    (the type word as shown: "CHOICE:{a,b}", "" for a flag), words (the words before the
+    description: "REQUIRED", "Needs: --x" ...), positional and desc."""
+    entries, subs, section = [], [], None
     for line in text.splitlines():
         if line.endswith(":") and not line.startswith(" "):
-            section, last = line[:-1], None
+            section = line[:-1]
             continue
         if section == "Subcommands":
             m = re.match(r"^  (\S+)", line)
@@ -32,18 +26,45 @@ def help_entries(program, path):
             continue
         if section not in ("Positionals", "Options"):
             continue
-        if line.startswith("    ") and last:   # a description on a line of its own
-            entries[last] = (entries[last][0], (entries[last][1] + " " + line.strip()).strip())
+        if line.startswith("    ") and entries:   # a description on a line of its own
+            entries[-1]["desc"] = (entries[-1]["desc"] + " " + line.strip()).strip()
             continue
         m = ENTRY.match(line)
         if not m:
             continue
         words = m.group(1).split()
-        name = words[0].split(",")[-1]
         kind = words[1] if len(words) > 1 and not words[1].startswith(("Excludes", "Needs", "REQUIRED")) else ""
-        entries[name] = (kind, m.group(2) or "")
-        last = name
-    return entries, subs, None
+        entries.append(dict(name=words[0].split(",")[-1], kind=kind, words=words,
+                            positional=section == "Positionals", desc=m.group(2) or ""))
+    return entries, subs
+
+
+def help_text(program, path):
+    """(exit status, text) of `program PATH... --help`."""
+    try:
+        p = subprocess.run([program] + list(path) + ["--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=60)
+        return p.returncode, p.stdout.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        return 124, ""
+
+
+def help_entries(program, path):
+    """({name: (type, description)} of a command's arguments and options, [subcommands], error or None)."""
+    status, text = help_text(program, path)
+    if status != 0:
+        return {}, [], "--help exits %d" % status
+    entries, subs = parse_help(text)
+    return {e["name"]: (e["kind"], e["desc"]) for e in entries}, subs, None
+
+
+def finish(faults, passed):
+    """The exit status of a checker that found `faults`, said; `passed` said when none."""
+    if faults:
+        print("%d faults" % len(faults))
+        return 1
+    print(passed)
+    return 0
 
 
 def walk(programs, prog, path=()):
