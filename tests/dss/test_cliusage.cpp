@@ -176,6 +176,13 @@ TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
         {"dal alloc A DD1", 1, {"dal alloc: PATH DD1 cannot be read: there is no such file"}},
         {"extract " + h + "/b.xf db parent", 1,
          {"DB is an alias", "the arguments go the other way round", "vym extract ALIAS TABLE... OUT"}},
+        // A FIFO as IN: the existing OUT refused first, no open waiting for a writer.
+        {"file write " + h + "/fifo.xf " + h + "/a.xf", 1, {h + "/a.xf exists (--force replaces it)"}},
+        // A second target naming the first output is said as that, not as a file that exists.
+        {"file write " + h + "/a.xf " + h + "/tgt.db --segmented --target2 " + h + "/tgt.db", 1,
+         {"--target2 " + h + "/tgt.db is also the command's output OUT"}},
+        // An option after one that takes a file is no file.
+        {"apply " + h + "/a.xf tgt --compile --force", 105, {"--compile: --force reads as an option, not a file"}},
         // A table before the alias: the two change places, OUT stays last.
         {"extract parent db " + h + "/t.xf", 1,
          {"DB is an alias and PARENT no alias", "as with: ", " extract db parent " + h + "/t.xf\n"}},
