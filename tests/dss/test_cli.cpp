@@ -355,7 +355,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
         const char* Stored;
     } cases[] = {
         {"", "name: an empty value is refused", nullptr},
-        {"   ", "needs a name", nullptr},
+        {"   ", "name: a value of blanks only is refused as empty", nullptr},   // at the command line, as ""
         {"a\tb", "control character", nullptr},
         {"a\nb", "control character", nullptr},
         {"a\x1b[2Jb", "control character", nullptr},
@@ -371,7 +371,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
         CliRun r = Vym({"alias", "add", c.Name, "--odbc", "DSN=x"});
         EXPECT_EQ(r.Output.find('\x1b'), std::string::npos) << "a name is shown escaped";
         if (c.Says) {
-            EXPECT_EQ(r.Exit, c.Name.empty() ? 105 : 1) << r.Output;
+            EXPECT_EQ(r.Exit, c.Name.find_first_not_of(' ') == std::string::npos ? 105 : 1) << r.Output;
             EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
             continue;
         }
