@@ -172,12 +172,12 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     struct Case {
         std::string Out, Options, Says;
     } cases[] = {
-        // Without --force an existing file is refused as such where the
-        // command line is read, before the alias's database is known.
-        {db_, "", "exists (--force replaces it)"},
-        {db_, "--force", "that the command reads"},
-        {home_ + "/./dir/../src.sqlite", "--force", "that the command reads"},
-        {home_ + "/link.sqlite", "--force", "that the command reads"},
+        // The alias's database is a store of the home, refused as that where
+        // the command line is read, --force or not, under any spelling.
+        {db_, "", "is the database of the home's alias SRC, which no output replaces, --force or not"},
+        {db_, "--force", "is the database of the home's alias SRC, which no output replaces, --force or not"},
+        {home_ + "/./dir/../src.sqlite", "--force", "is the database of the home's alias SRC " + db_ + ", which no output replaces, --force or not"},
+        {home_ + "/link.sqlite", "--force", "is the database of the home's alias SRC " + db_ + ", which no output replaces, --force or not"},
         {home_ + "/kept.xf", "", "exists (--force replaces it)"},
         {home_ + "/kept.xf", "--segmented", "exists (--force replaces it)"},
         {home_ + "/dir", "--force", "is a directory"},
