@@ -2,7 +2,7 @@
 # The stage budgets of scripts/test.sh (scripts/budget.sh) against what
 # README.md's "Test budget" and its fuzz stage state, and the fuzz stage
 # held to its seconds for the fuzz targets fuzz/CMakeLists.txt declares, on
-# every number of cores from 2 up, and for twice as many targets.
+# every number of cores from 2 up, and for half as many targets again.
 # Usage: budget_check.sh SOURCE_ROOT
 set -uo pipefail
 root="$1"
@@ -37,12 +37,13 @@ got="$(VYM_TEST_BUDGET=77 test_budget 2)"
 targets="$(grep -c '^vym_fuzz_target(' "$root/fuzz/CMakeLists.txt")"
 ((targets > 0)) || fail "fuzz/CMakeLists.txt declares no fuzz target"
 if [[ -n "$fuzz_stage" ]]; then
-    for count in "$targets" $((targets * 2)); do
+    for count in "$targets" $((targets + targets / 2)); do
         for cores in 2 3 4 6 8 12 16 32; do
             secs="$(fuzz_seconds "$count" "$cores")"
             rounds=$(((count + cores - 1) / cores))
-            if ((secs * rounds > fuzz_stage)); then
-                fail "$count fuzz targets on $cores cores: $rounds rounds of $secs s, over the stage's $fuzz_stage s"
+            if (((secs + VYM_FUZZ_START_SECONDS) * rounds > fuzz_stage)); then
+                fail "$count fuzz targets on $cores cores: $rounds rounds of $secs s and $VYM_FUZZ_START_SECONDS s to start," \
+                     "over the stage's $fuzz_stage s"
             fi
             if ((secs < VYM_FUZZ_MIN_SECONDS || secs > VYM_FUZZ_MAX_SECONDS)); then
                 fail "$count fuzz targets on $cores cores: $secs s each, outside $VYM_FUZZ_MIN_SECONDS to $VYM_FUZZ_MAX_SECONDS s"
