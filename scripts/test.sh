@@ -5,8 +5,9 @@
 # labelled `threads` run (target vym_threads: the tests whose processes start
 # threads) and runs them, then builds the libFuzzer targets in build-asan/
 # (target vym_fuzz, on the compile of the product the tests used) and runs
-# each for a bounded time (VYM_FUZZ_SECONDS, by default 180 s times the cores
-# shared by the targets, kept between 20 and 60 s each). Tests run in
+# each for a bounded time (VYM_FUZZ_SECONDS, by default the stage's 180 s
+# shared out over the rounds the cores run them in, 5 to 60 s each: see
+# scripts/budget.sh). Tests run in
 # parallel, one per core; a test that fails once fails its stage, under load
 # or not.
 # Compilations go through ccache where it is installed, with the source root
@@ -16,6 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ncpu="$(nproc)"
+# The stages' budgets: test_budget, fuzz_seconds.
+. scripts/budget.sh
 
 # Ninja where installed (it schedules a build better than make); ccache
 # with paths taken relative to the source root and no build folder in the
@@ -193,28 +196,9 @@ slowest_tests() {
          /^Test time = / {printf "%10.2f s  %s\n", $4, name}' "$log" | sort -rn | awk 'NR <= 10'
 }
 
-# The AddressSanitizer test stage's budget: VYM_TEST_BUDGET seconds, by
-# default 2,400 s on 2 cores (what today's tests take there, measured cold:
-# the 30-minute run needs 600 s, which the tests do not fit in yet), scaled
-# by 2 / cores for other counts, but never below half of it (with more cores
-# the longest tests, not the cores, set the time) nor above twice it (one
-# core).
-test_budget() {
-    if [[ -n "${VYM_TEST_BUDGET:-}" ]]; then
-        echo "$VYM_TEST_BUDGET"
-        return
-    fi
-    local base=2400 cores="$ncpu"
-    ((cores < 1)) && cores=1
-    local b=$((base * 2 / cores))
-    ((b < base / 2)) && b=$((base / 2))
-    ((b > base * 2)) && b=$((base * 2))
-    echo "$b"
-}
-
 asan_tests() {
     local start=$SECONDS budget rc=0
-    budget="$(test_budget)"
+    budget="$(test_budget "$ncpu")"
     cd build-asan
     # Component libraries with thread-local data are loaded and unloaded at
     # run time. LeakSanitizer's walk of such dynamic thread-local blocks read
@@ -229,7 +213,7 @@ asan_tests() {
     local took=$((SECONDS - start))
     if ((took > budget)); then
         echo "test: the AddressSanitizer tests took $took s, over their budget of $budget s on $ncpu cores" \
-             "(2,400 s on 2 cores; VYM_TEST_BUDGET sets another)" >&2
+             "($VYM_ASAN_TESTS_BUDGET_2CORES s on 2 cores; VYM_TEST_BUDGET sets another)" >&2
         return 1
     fi
     echo "test: the AddressSanitizer tests took $took s of their budget of $budget s on $ncpu cores"
@@ -289,12 +273,9 @@ fuzz_run() {
     # Not local: the stage's subshell removes it on its way out.
     work="$(mktemp -d /tmp/vym-fuzz.XXXXXX)"
     trap 'rm -rf "$work"' EXIT
-    # About three minutes in all unless VYM_FUZZ_SECONDS says otherwise:
-    # more seconds each on more cores, 20 to 60.
-    fuzz_seconds="${VYM_FUZZ_SECONDS:-$((180 * ncpu / ${#progs[@]}))}"
-    if [[ -z "${VYM_FUZZ_SECONDS:-}" ]]; then
-        fuzz_seconds=$((fuzz_seconds < 20 ? 20 : fuzz_seconds > 60 ? 60 : fuzz_seconds))
-    fi
+    # The stage's 180 s shared out over the rounds (scripts/budget.sh)
+    # unless VYM_FUZZ_SECONDS says otherwise.
+    fuzz_seconds="$(fuzz_seconds "${#progs[@]}" "$ncpu")"
     echo "fuzz: ${#progs[@]} targets, $fuzz_seconds s each, $ncpu at a time"
     for prog in "${progs[@]}"; do
         while [[ "$(jobs -rp | wc -l)" -ge "$ncpu" ]]; do

@@ -22,7 +22,9 @@ and then, one case a run, the entry tried given:
 The exit codes are those of the README's table of kinds. Each case must
 write nothing and leave every file there (the input included) as it was:
 inode, bytes and mode. The parser refuses all of it before a command runs,
-so no home or database is made: one process a case.
+so no home or database is made: vym's cases run as the lines of a few
+`vym batch --mark` runs (each line as vym runs it alone), the others (ixbuild,
+another user's) one process a case.
 
 The README's table of every option and argument with its kind (between
 "<!-- option kinds -->" and "<!-- end of option kinds -->") must be the one
@@ -33,6 +35,7 @@ Usage: optioncheck.py VYM IXBUILD WORKDIR [README [--write]]
 """
 import os
 import re
+import shlex
 import shutil
 import sqlite3
 import stat
@@ -150,8 +153,9 @@ def case_files(case_dir):
     return files
 
 
-def try_case(n, prog, path, entries, target, what, value, code):
-    """Runs command `path` with `target` given `value` (a function of the case's files); checks the refusal."""
+def prepare_case(n, prog, path, entries, target, what, value, code):
+    """The case of command `path` with `target` given `value` (a function of the case's files): its
+    files made, its command line and what is there before it runs."""
     case_dir = os.path.join(WORK, "c%04d" % n)
     files = case_files(case_dir)
     val = value(files, case_dir)
@@ -170,8 +174,7 @@ def try_case(n, prog, path, entries, target, what, value, code):
             todo += named[n]["needs"]
     positionals = [e for e in entries if e["positional"]]
     positional_input = any(e["kind"] == "FILE" for e in positionals)
-    upto = positionals.index(target) if target in positionals else -1
-    for i, e in enumerate(positionals):
+    for e in positionals:
         if e is target:
             argv += val
         else:   # every argument given: a command may say which is missing before it looks at the files
@@ -188,28 +191,71 @@ def try_case(n, prog, path, entries, target, what, value, code):
         argv.append("--force")
     if what.startswith("segment") and "--segmented" not in argv:
         argv.append("--segmented")
-    if what.startswith("his"):   # as another user than the file's: uid 1
+    other_user = what.startswith("his")
+    if other_user:   # as another user than the file's: uid 1
         os.chmod(case_dir, 0o777)
         argv = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups"] + argv
     # The home's stores a case names lie in the home, which the snapshot
     # leaves out: they are compared too.
     stores = [v for v in val if v.startswith(os.path.join(case_dir, "home") + os.sep)]
-    before = snapshot(case_dir), [file_state(v) for v in stores]
-    status, out = run(argv, cwd=case_dir, env=dict(os.environ, VYM_HOME=os.path.join(case_dir, "home")))
-    label = "%s %s %s given %s (%s)" % (prog, " ".join(path), target["name"], what, " ".join(argv[1:]))
     named = target["name"] if what in ("empty", "blank", "noname") or what.startswith("decimal") else val[-1]
     if what.startswith("segment"):   # the refusal names the segment's name
         named = os.path.join(case_dir, "seg_1.xf")
-    if status != code:
-        fail("%s: exit %d, not %d:\n%s" % (label, status, code, out))
+    return dict(dir=case_dir, argv=argv, code=code, stores=stores,
+                before=(snapshot(case_dir), [file_state(v) for v in stores]),
+                label="%s %s %s given %s (%s)" % (prog, " ".join(path), target["name"], what, " ".join(argv[1:])),
+                named=named, batch=prog == "vym" and not other_user)
+
+
+def check_case(case, status, out):
+    """The refusal of a case that has run: its code, the entry named, nothing written."""
+    label, named, before = case["label"], case["named"], case["before"]
+    after = snapshot(case["dir"]), [file_state(v) for v in case["stores"]]
+    if status != case["code"]:
+        fail("%s: exit %d, not %d:\n%s" % (label, status, case["code"], out))
     elif named not in out:
         fail("%s: the refusal does not name %s:\n%s" % (label, named, out))
-    elif (snapshot(case_dir), [file_state(v) for v in stores]) != before:
-        fail("%s: wrote or changed %s" % (label, sorted(set(snapshot(case_dir).items()) ^ set(before[0].items()))
-                                          or stores))
+    elif after != before:
+        fail("%s: wrote or changed %s" % (label, sorted(set(after[0].items()) ^ set(before[0].items()))
+                                          or case["stores"]))
     else:
         print("ok: %s: %s" % (label, out.strip().splitlines()[0] if out.strip() else ""))
-    shutil.rmtree(case_dir, ignore_errors=True)
+    shutil.rmtree(case["dir"], ignore_errors=True)
+
+
+def run_alone(case):
+    status, out = run(case["argv"], cwd=case["dir"], env=dict(os.environ, VYM_HOME=os.path.join(case["dir"], "home")))
+    check_case(case, status, out)
+
+
+# A table of vym's cases runs as the lines of one `vym batch --mark` (each
+# line as vym runs it alone; the parser refuses every case before a command
+# runs): one start of the program for many cases.
+MARK = "== optioncheck exit"
+BATCH_LINES = 40
+
+
+def run_batch(number, cases):
+    cwd = os.path.join(WORK, "batch%d" % number)
+    os.makedirs(os.path.join(cwd, "home"))
+    lines = "".join(" ".join(shlex.quote(w) for w in c["argv"][1:]) + "\n" for c in cases)
+    p = subprocess.run([VYM, "--home", os.path.join(cwd, "home"), "batch", "--mark", MARK],
+                       input=lines.encode(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, cwd=cwd)
+    out = p.stdout.decode(errors="replace")
+    pos, done = 0, 0
+    for m in re.finditer(re.escape(MARK) + r" (\d+)\n", out):
+        if done == len(cases):
+            break
+        check_case(cases[done], int(m.group(1)), out[pos:m.start()])
+        pos, done = m.end(), done + 1
+    for c in cases[done:]:
+        fail("%s: not run: the batch ended after %d of its %d commands with exit %d:\n%s"
+             % (c["label"], done, len(cases), p.returncode, out[pos:]))
+    if p.returncode != 0:
+        fail("the batch of %d cases exits %d:\n%s" % (len(cases), p.returncode, out[pos:]))
+    left = [n for n in os.listdir(cwd) if n != "home"]
+    if left:
+        fail("the batch of %d cases wrote %s in its folder" % (len(cases), left))
 
 
 def file_state(p):
@@ -382,8 +428,14 @@ def main():
                 v = (lambda f, d: [f["input"]]) if e["kind"] == "OUT" else (lambda f, d: ["C.T", f["input"]])
                 jobs.append((prog, path, entries, e, "the command's input", v, 1))
     print("%d commands, %d cases" % (len(cmds), len(jobs)))
+    cases = [prepare_case(n, *job) for n, job in enumerate(jobs)]
+    batched = [c for c in cases if c["batch"]]
+    chunks = [batched[i:i + BATCH_LINES] for i in range(0, len(batched), BATCH_LINES)]
     with ThreadPoolExecutor(max_workers=4) as pool:
-        list(pool.map(lambda a: try_case(a[0], *a[1]), enumerate(jobs)))
+        work = [pool.submit(run_batch, i, chunk) for i, chunk in enumerate(chunks)]
+        work += [pool.submit(run_alone, c) for c in cases if not c["batch"]]
+        for w in work:
+            w.result()
     return vymhelp.finish(faults, "options: every entry refused by its kind, nothing written")
 
 
