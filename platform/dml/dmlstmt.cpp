@@ -1036,8 +1036,18 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
         } else {
             bool numeric = !text && k != RFK_FIXED_BIN && k != RFK_VAR_BIN;
             size_t got = numeric ? room : static_cast<size_t>(ind);
-            // Room in bytes; a column of UTF-8 characters counts them too.
-            if (ind == SQL_NO_TOTAL || got > room || (text && !RdbCharsFit(c, buf.data(), got)))
+            // A decimal longer than its field (PostgreSQL's text of a
+            // numeric of no precision past 40 characters, which no extract
+            // carries) reads as '?' and its first characters, as
+            // FetchSqliteNumber reads one: it equals no value of a file, and
+            // the row compares as changed instead of failing the check.
+            const bool decimal = c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC;
+            if (decimal && text && k == RFK_TEXTZ && (ind == SQL_NO_TOTAL || got > room) && room > 1) {
+                const std::string marked = ("?" + std::string(buf.data(), room)).substr(0, room);
+                std::memcpy(p, marked.data(), marked.size());
+                got = 0;
+                ind = 0;
+            } else if (ind == SQL_NO_TOTAL || got > room || (text && !RdbCharsFit(c, buf.data(), got)))
                 return OwnError(s.conn, "DMLSelectFetch",
                                 std::string("a value of column ") + c.pColName + " is longer than the column");
             if (var) {

@@ -1604,6 +1604,147 @@ TEST_F(AplValueMatrix, RealsInTextAndBinaryColumnsArriveWhole)
     }
 }
 
+// A value's exact number as a decimal text, from ExactLite's reading
+// ("integer N", "real BITS (D)") or PostgreSQL's ("f" and float8send's
+// bits of a float, a numeric's or integer's text); "" for a text or blob.
+std::string NumberOf(const std::string& v)
+{
+    const auto bitsOf = [](const std::string& hex) {
+        const uint64_t bits = std::stoull(hex, nullptr, 16);
+        double d = 0;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    };
+    if (v.rfind("integer ", 0) == 0)
+        return v.substr(8);
+    if (v.rfind("real ", 0) == 0)
+        return RdbDoubleDecimal(bitsOf(v.substr(5, 16)));
+    if (v.rfind("f", 0) == 0)
+        return RdbDoubleDecimal(bitsOf(v.substr(1)));
+    return v.rfind("text ", 0) == 0 || v.rfind("blob ", 0) == 0 || v == "null" ? "" : v;
+}
+
+// PostgreSQL's values of `table` by key: a float's bits ("f" and float8send
+// of it as a float8, which a real's value is exactly), any other's text.
+std::map<int64_t, std::string> PgExact(const std::string& table, bool floating)
+{
+    std::map<int64_t, std::string> rows;
+    const std::string v = floating ? "'f' || encode(float8send(v::float8), 'hex')" : "v::text";
+    for (const auto& r : PgSelect("SELECT id, " + v + " FROM " + table))
+        rows[std::stoll(*r[0])] = r[1].value_or("null");
+    return rows;
+}
+
+// Across the products, over PostgreSQL's numeric types (kPgNumberTypes,
+// pg_type's with their type modifiers), each declared alike on both sides
+// (SQLite takes any type name, by its affinity rules): the edge values go
+// SQLite to PostgreSQL and PostgreSQL to SQLite, each arriving as the same
+// number (a float's bits, a decimal's digits, an integer's) or refused
+// naming its row and column; then the conflict check, against a target
+// whose every value is its neighbour, rejects every update.
+// The row errors apply names one by one (it counts the rest).
+constexpr size_t kNamedErrors = 10;
+
+class AplCrossNumbers : public AplValueMatrix, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AplCrossNumbers, EveryNumberCrossesAsTheSameNumberOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    const bool fromLite = GetParam();
+    for (size_t t = 0; t < std::size(kPgNumberTypes); ++t) {
+        const std::string type = kPgNumberTypes[t], table = "x" + std::to_string(t);
+        const bool floating = type.rfind("float", 0) == 0;
+        const std::string pgTable = (fromLite ? tgt_ : src_) + "." + table;
+        Pg("CREATE TABLE " + pgTable + " (id int PRIMARY KEY, v " + type + ")");
+        HomeSql(fromLite ? "lite.db" : "target.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + ")");
+        for (size_t i = 0; i < std::size(kEdgeNumbers); ++i) {
+            const std::string id = std::to_string(i + 1);
+            if (fromLite) {
+                HomeSql("lite.db", "INSERT INTO " + table + " VALUES (" + id + ", " + kEdgeNumbers[i] + ")");
+                continue;
+            }
+            std::string v = kEdgeNumbers[i];
+            if (v == "0.1 + 0.2" || v == "1.0 / 3")
+                v = v == "0.1 + 0.2" ? "0.1::float8 + 0.2::float8" : "1.0::float8 / 3";
+            if (i + 1 < std::size(kEdgeNumbers) && Exec("INSERT INTO " + pgTable + " VALUES (" + id + ", (" + v + ")::" + type + ")") == 0)
+                rdb->RDBCommitConn(td, conn_);
+            else
+                rdb->RDBRollbackConn(td, conn_);
+        }
+        const auto readSource = [&] {
+            return fromLite ? ExactLite(home_ + "/lite.db", table) : PgExact(pgTable, floating);
+        };
+        const auto readTarget = [&] {
+            return fromLite ? PgExact(pgTable, floating) : ExactLite(home_ + "/target.db", table);
+        };
+        // Values the extract refuses leave the source one by one, each named.
+        std::map<int64_t, std::string> left = readSource();
+        CliRun x;
+        for (size_t k = 0; k <= std::size(kEdgeNumbers); ++k) {
+            x = Extract(fromLite ? "db" : "pg", fromLite ? table : pgTable, table + ".xf");
+            if (x.Exit == 0)
+                break;
+            const std::optional<int64_t> key = RefusedKey(x.Output, left);
+            ASSERT_TRUE(key) << type << ": " << x.Output;
+            left.erase(*key);
+            if (fromLite)
+                HomeSql("lite.db", "DELETE FROM " + table + " WHERE id = " + std::to_string(*key));
+            else
+                Pg("DELETE FROM " + pgTable + " WHERE id = " + std::to_string(*key));
+        }
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", fromLite);
+        const std::map<int64_t, std::string> target = readTarget();
+        size_t row = 0, missing = 0;
+        for (const auto& [id, want] : left) {
+            const auto have = target.find(id);
+            // Named by its key, or by its row of the file where its value
+            // does not convert.
+            const std::string byRow = "row " + std::to_string(++row) + ": the value of column v";
+            if (have == target.end()) {
+                missing += 1;
+                if (row <= kNamedErrors)
+                    EXPECT_TRUE(a.Output.find("row with key id=" + std::to_string(id) + ":") != std::string::npos ||
+                            a.Output.find(byRow) != std::string::npos)
+                        << type << " " << kEdgeNumbers[id - 1] << ": " << a.Output;
+                continue;
+            }
+            EXPECT_TRUE(!NumberOf(want).empty() && RdbSameDecimal(NumberOf(want), NumberOf(have->second)))
+                <<  type << " " << kEdgeNumbers[id - 1] << " changed, exit " << a.Exit << ": " << want
+                <<  " became " << have->second;
+        }
+        // Every value not arrived is its row's error.
+        EXPECT_EQ(CountsOf(a.Output, fromLite ? pgTable : table).Errors, static_cast<int>(missing)) << a.Output;
+        if (target.empty())
+            continue;
+        // Each arrived value's neighbour in the target (twice a value
+        // too small for a relative step to change).
+        if (fromLite) {
+            const std::string next = floating ? "CASE WHEN v = 0 THEN 1e-30::" + type + " WHEN abs(v) < 1e-30 THEN v * 2 ELSE v * (1 - 6e-8::" + type + ") END"
+                                     : type.rfind("int", 0) == 0
+                                         ? "CASE WHEN v > 0 THEN v - 1 ELSE v + 1 END"
+                                         : "v + ('1e-' || scale(v))::numeric";   // power() rounds 1e-17 to 0
+            Pg("UPDATE " + pgTable + " SET v = " + next);
+        } else {
+            HomeSql("target.db", "UPDATE " + table + " SET v = CASE WHEN typeof(v) = 'integer' THEN CASE WHEN v > 0 "
+                                 "THEN v - 1 ELSE v + 1 END WHEN v = 0 THEN 1e-300 WHEN abs(v) < 1e-290 THEN v * 2 "
+                                 "ELSE v * (1 - 1e-6) END");
+        }
+        const std::map<int64_t, std::string> neighbours = readTarget();
+        ASSERT_EQ(Extract(fromLite ? "db" : "pg", fromLite ? table : pgTable, table + ".update --action update").Exit, 0);
+        const CliRun c = vym_.Run("apply " + home_ + "/" + table + ".update " +
+                                  (fromLite ? "pg --creator " + tgt_ : std::string("tgt")) + " --mode update --conflicts " +
+                                  home_ + "/" + table + ".update --rule R");
+        EXPECT_EQ(CountsOf(c.Output, fromLite ? pgTable : table).Errors, static_cast<int>(left.size()))
+            << type << ": " << c.Output;
+        EXPECT_EQ(readTarget(), neighbours) << type;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiteToPg, AplCrossNumbers, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(PgToLite, AplCrossNumbers, ::testing::Values(false));
+
 // Shares of kLiteTypeNames: [first, second).
 INSTANTIATE_TEST_SUITE_P(IntegerRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));
 INSTANTIATE_TEST_SUITE_P(IntegerRuleB, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{3, 6}));
