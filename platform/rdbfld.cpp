@@ -278,9 +278,7 @@ std::string RdbDoubleDecimal(double d)
 {
     if (!std::isfinite(d))
         return "";
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
-    return RdbScientificFixed(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+    return RdbFewestFixed(d == 0 ? 0.0 : d);
 }
 
 std::string RdbDoubleDecimalIn(double d, size_t room)

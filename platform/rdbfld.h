@@ -4,6 +4,7 @@
 
 #include "rdbvec.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,13 +61,27 @@ bool RdbSameDecimal(std::string_view a, std::string_view b);
 // ("0.30000000000000004", "1e+308", "5e-324", "-0"); "inf", "-inf", "nan".
 std::string RdbDoubleText(double d);
 // A double as the decimal that reads back as it, without an exponent: its
-// shortest digits (0.1, 0.30000000000000004, 1e-5 as 0.00001, 1e30 as 1 and
-// 30 zeros, 2^63 as 9223372036854776000: the same double, as a decimal
-// that went through one comes back); "" for an infinity or NaN.
+// shortest text (0.1, 0.30000000000000004, 1e-5 as 0.00001, 1e30 as 1 and
+// 30 zeros, the same double, as a decimal that went through one comes
+// back), and an integer whose shortest text has no exponent as its exact
+// digits, as std::to_chars writes it (2^63 as 9223372036854775808, the
+// number SQLite keeps and compares); "" for an infinity or NaN.
 std::string RdbDoubleDecimal(double d);
 // A number's scientific text as std::to_chars writes it ("[-]d[.ddd]e[+-]x")
 // written without an exponent: the same digits, the point moved.
 std::string RdbScientificFixed(std::string_view text);
+// A finite double or float as RdbDoubleDecimal writes it: std::to_chars's
+// shortest text, where it has an exponent its scientific digits with the
+// point moved.
+template <class F> std::string RdbFewestFixed(F d)
+{
+    char text[64];
+    auto r = std::to_chars(text, text + sizeof text, d);
+    if (std::string_view(text, static_cast<size_t>(r.ptr - text)).find('e') == std::string_view::npos)
+        return std::string(text, r.ptr);
+    r = std::to_chars(text, text + sizeof text, d, std::chars_format::scientific);
+    return RdbScientificFixed(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+}
 // RdbDoubleDecimal where it has at most `room` characters, else the
 // double's shortest text with an exponent (RdbDoubleText): how a decimal
 // field takes a double (a SQLite REAL in a decimal column).

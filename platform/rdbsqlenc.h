@@ -3,11 +3,17 @@
 // (CAST(... AS BLOB)) gets them in this encoding.
 #pragma once
 
+#include "rdbfld.h"
+
 #include <sql.h>
 #include <sqlext.h>
 #include <strings.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 // SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
 // 'l' UTF-16le, 'b' UTF-16be, '?' when it cannot be read (the texts' bytes
@@ -48,18 +54,47 @@ inline std::string RdbSqliteRealText(const std::string& name)
 }
 
 // The SQL that reads a SQLite value as its bytes, every one of them (CAST
-// keeps NULL; the driver gives a text or blob up to its first NUL), a REAL
-// as RdbSqliteRealText writes it: how the extract and the row a conflict
-// check reads take a text or binary column's values alike.
-// A REAL among them is the text it would be: the first of 15, 16 and 17
-// significant digits SQLite reads back as it, else quote().
+// keeps NULL; the driver gives a text or blob up to its first NUL): how the
+// extract and the row a conflict check reads take a text or binary column's
+// values alike. A REAL among them is read by the column RdbSqliteRealOf
+// selects besides (CAST would give its 15 digits).
 inline std::string RdbSqliteBytes(const std::string& name)
 {
-    const auto digits = [&](const char* n) { return "printf('%!." + std::string(n) + "g', " + name + ")"; };
-    std::string real = "CASE WHEN " + name + " = 0 AND atan2(" + name + ", -1) < 0 THEN '-0.0'";
-    for (const char* n : {"15", "16", "17"})
-        real += " WHEN CAST(" + digits(n) + " AS REAL) = " + name + " THEN " + digits(n);
-    real += " ELSE quote(" + name + ") END";
-    return "CAST(CASE WHEN typeof(" + name + ") = 'real' THEN " + real + " ELSE " + name +
-           " END AS BLOB)";
+    return "CAST(" + name + " AS BLOB)";
+}
+
+// The SQL of the column a reader of RdbSqliteBytes selects besides, after
+// the table's: a REAL's every digit (RdbSqliteRealText), NULL for any other
+// storage class. Whatever its column's declared type, a REAL is so told
+// from a text of the same characters.
+inline std::string RdbSqliteRealOf(const std::string& name)
+{
+    return "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name) + " END";
+}
+
+// A REAL read by RdbSqliteRealOf as the text a text or binary column gets
+// of it: its shortest digits that read back as the very double (which
+// std::to_chars finds; SQLite's own text has 15), laid out as C's %.17g
+// lays them out (an exponent below 1e-4 and from 1e17), with a point as
+// SQLite writes a REAL's text ("5.0", "1.0e-05", "0.30000000000000004",
+// "1.7976931348623157e+308", "-0.0"): a text SQLite reads as a REAL of the
+// same value where its column's affinity makes one of it. An infinity as
+// SQLite writes it ("Inf", "-Inf").
+inline std::string RdbSqliteRealBytes(std::string_view text)
+{
+    double d = 0;
+    const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec != std::errc() || at != text.data() + text.size() || !std::isfinite(d))
+        return std::string(text);
+    char out[64];
+    const char* end = std::to_chars(out, out + sizeof out, d, std::chars_format::scientific).ptr;
+    std::string t(out, static_cast<size_t>(end - out));
+    const size_t e = t.find('e');
+    const long exp = std::strtol(t.c_str() + e + 1, nullptr, 10);
+    if (exp >= -4 && exp < 17)
+        t = RdbScientificFixed(t);
+    const size_t m = t.find('e');
+    if (t.substr(0, m).find('.') == std::string::npos)
+        t.insert(m == std::string::npos ? t.size() : m, ".0");
+    return t;
 }

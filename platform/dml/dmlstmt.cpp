@@ -62,6 +62,7 @@ struct Stmt {
     bool keyed = false;          // an update or delete of the row of a key
     bool textBytes = false;      // a select reading its texts as their bytes
     bool exactReals = false;     // a select reading SQLite's REAL values whole (see SelectList)
+    std::vector<SQLUSMALLINT> reals;   // per result: the column of its REALs (RdbSqliteRealOf), else 0
     std::vector<char> affinity;  // per value parameter: SQLite's affinity where it makes a text a number, else 0
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
@@ -345,13 +346,19 @@ std::string NumberNotText(const Stmt& s, size_t i, const std::string& v)
 // double alike, and a binary up to a text's first NUL byte: a REAL of a
 // number column is selected as RdbSqliteRealText writes it (every digit
 // that reads back as it, a -0 with its sign), which FetchField reads itself, and a binary column's value
-// as its bytes (a text in it whole), so that a row compares with what the
-// extract file holds in every bit and digit.
+// as its bytes (a text in it whole); a REAL of a text or binary column, in
+// any encoding, in a column of its own after the row's (RdbSqliteRealOf),
+// which FetchField reads first (the driver reads columns in any order), so
+// that a row compares with what the extract file holds in every bit and
+// digit.
 bool SelectList(Stmt& s, std::string* why)
 {
     const bool sqlite = RdbProductOf(s.conn) == RdbProduct::SQLite;
     s.textBytes = sqlite && RdbSqliteEncoding(RdbOdbcHandle(s.conn)) == 0;
     s.exactReals = sqlite;
+    s.reals.assign(s.results.size(), 0);
+    std::string reals;
+    size_t extras = 0;
     for (size_t i = 0; i < s.results.size(); ++i) {
         const RDB_ColDef& c = s.results[i].e.ColDef;
         std::string name;
@@ -360,6 +367,10 @@ bool SelectList(Stmt& s, std::string* why)
             return false;
         }
         s.text += i ? ", " : "";
+        if (sqlite && (IsTextColumn(c) || IsBinaryColumn(c))) {
+            s.reals[i] = static_cast<SQLUSMALLINT>(s.results.size() + ++extras);
+            reals += ", " + RdbSqliteRealOf(name);
+        }
         if ((s.textBytes && IsTextColumn(c)) || (sqlite && IsBinaryColumn(c)))
             s.text += RdbSqliteBytes(name);
         else if (sqlite && IsNumberColumn(c) && RdbFieldKindOf(c) != RFK_INT8 && RdbFieldKindOf(c) != RFK_INT16 &&
@@ -368,6 +379,7 @@ bool SelectList(Stmt& s, std::string* why)
         else
             s.text += name;
     }
+    s.text += reals;
     return true;
 }
 
@@ -880,7 +892,9 @@ int16_t Validate(DML_HSTMT st, Kind kind, const char* func)
 
 // ---- fetch ---------------------------------------------------------------------
 
-int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
+// A LOB's value into its field: `given` (a REAL's text, see SelectList)
+// when not null, else column n read whole.
+int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null, const std::string* given)
 {
     size_t idx = 0;
     while (idx < s.results.size() && &s.results[idx] != &f)
@@ -891,9 +905,11 @@ int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
     }
     std::string& data = s.lobData[idx];
     data.clear();
+    if (given)
+        data = *given;
     bool text = f.e.ColDef.DataType == RDB_DT_CLOB && !s.textBytes;
     char buf[16384];
-    for (;;) {
+    while (!given) {
         SQLLEN ind = 0;
         SQLRETURN r = SQLGetData(s.h, n, text ? SQL_C_CHAR : SQL_C_BINARY, buf, sizeof buf, &ind);
         if (r == SQL_NO_DATA)
@@ -975,8 +991,20 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
     RdbFieldShapeOf(c, &shape);
     std::memset(p, 0, shape.size);
     bool null = false;
+    // A REAL of a SQLite text or binary column: its text, as the extract's.
+    std::string realText;
+    bool real = false;
+    if (n <= s.reals.size() && s.reals[n - 1]) {
+        char t[64] = {};
+        SQLLEN ind = 0;
+        if (!Ok(SQLGetData(s.h, s.reals[n - 1], SQL_C_CHAR, t, sizeof t, &ind)))
+            return DbError(s, "DMLSelectFetch");
+        real = ind != SQL_NULL_DATA;
+        if (real)
+            realText = RdbSqliteRealBytes(std::string_view(t, ind >= 0 ? std::min<size_t>(ind, sizeof t - 1) : 0));
+    }
     if (k == RFK_LOB) {
-        if (int16_t rc = FetchLob(s, f, n, p, &null))
+        if (int16_t rc = FetchLob(s, f, n, p, &null, real ? &realText : nullptr))
             return rc;
     } else if (s.exactReals && IsNumberColumn(c) && k != RFK_INT8 && k != RFK_INT16 && k != RFK_INT32 &&
                k != RFK_INT64) {
@@ -994,7 +1022,13 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
                                                                           : shape.size;
         std::vector<char> buf(room + 2);
         SQLLEN ind = 0;
-        SQLRETURN r = SQLGetData(s.h, n, ct, buf.data(), static_cast<SQLLEN>(text && !bytes ? room + 2 : room + 1), &ind);
+        SQLRETURN r = SQL_SUCCESS;
+        if (real) {
+            ind = static_cast<SQLLEN>(realText.size());
+            std::memcpy(buf.data(), realText.data(), std::min(realText.size(), buf.size()));
+        } else {
+            r = SQLGetData(s.h, n, ct, buf.data(), static_cast<SQLLEN>(text && !bytes ? room + 2 : room + 1), &ind);
+        }
         if (!Ok(r))
             return DbError(s, "DMLSelectFetch");
         if (ind == SQL_NULL_DATA) {
@@ -1002,8 +1036,18 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
         } else {
             bool numeric = !text && k != RFK_FIXED_BIN && k != RFK_VAR_BIN;
             size_t got = numeric ? room : static_cast<size_t>(ind);
-            // Room in bytes; a column of UTF-8 characters counts them too.
-            if (ind == SQL_NO_TOTAL || got > room || (text && !RdbCharsFit(c, buf.data(), got)))
+            // A decimal longer than its field (PostgreSQL's text of a
+            // numeric of no precision past 40 characters, which no extract
+            // carries) reads as '?' and its first characters, as
+            // FetchSqliteNumber reads one: it equals no value of a file, and
+            // the row compares as changed instead of failing the check.
+            const bool decimal = c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC;
+            if (decimal && text && k == RFK_TEXTZ && (ind == SQL_NO_TOTAL || got > room) && room > 1) {
+                const std::string marked = ("?" + std::string(buf.data(), room)).substr(0, room);
+                std::memcpy(p, marked.data(), marked.size());
+                got = 0;
+                ind = 0;
+            } else if (ind == SQL_NO_TOTAL || got > room || (text && !RdbCharsFit(c, buf.data(), got)))
                 return OwnError(s.conn, "DMLSelectFetch",
                                 std::string("a value of column ") + c.pColName + " is longer than the column");
             if (var) {

@@ -218,7 +218,7 @@ bool ShortestFixed(double d, bool single, std::string* out)
 // A floating value as the decimal text of a column of precision `prec` and
 // scale `scale`: the decimal that reads back as the same double (see
 // RdbDoubleDecimal: 0.1 + 0.2 is 0.30000000000000004, 2^63 is
-// 9223372036854776000), never rounded; false when it has more integer
+// 9223372036854775808), never rounded; false when it has more integer
 // digits than the precision allows or more fraction digits than the
 // scale (Inexact names such a value first where the target would round it
 // away). Precision 0: no limit known, the exponent form where the digits
@@ -541,10 +541,11 @@ std::string FloatLoss(Family sf, const Value& v, bool single)
     // Its exact digits (2^63 as 9223372036854775808) or its fewest (as
     // 9223372036854776000, which a decimal column of no precision is given).
     const std::string kept = single ? Shortest(f) : Shortest(d);
-    std::string fewest;
+    char text[64];
+    const auto r = single ? std::to_chars(text, text + sizeof text, f, std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, d, std::chars_format::scientific);
     const DecDigits want = NormalDecimal(TextOf(sf, v));
-    const bool same = NormalDecimal(kept) == want ||
-                      (ShortestFixed(single ? f : d, single, &fewest) && NormalDecimal(fewest) == want);
+    const bool same = NormalDecimal(kept) == want || NormalDecimal(std::string(text, r.ptr)) == want;
     return finite && same ? "" : kept;
 }
 

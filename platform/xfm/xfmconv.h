@@ -53,20 +53,16 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
                 std::vector<s_RDB_LOB_Handle>* handles, int* badCol, std::string* why = nullptr);
 
 // A double (or, `single`, a float) as decimal text without an exponent, of
-// the fewest significant digits that read back as it: 1e30 is 1 and 30
-// zeros, not the 1000000000000000019884624838656 it is exactly;
-// 9.223372036854776e+18 is 9223372036854776000, not the 9223372036854775808
-// it is exactly; a float's 0.1 is 0.1; a zero has no sign; an infinity or
-// NaN is "inf", "-inf" or "nan".
+// the fewest significant digits that read back as it (RdbFewestFixed): 1e30
+// is 1 and 30 zeros, not the 1000000000000000019884624838656 it is exactly;
+// an integer whose shortest text has no exponent its exact digits (2^63 is
+// 9223372036854775808); a float's 0.1 is 0.1; a zero has no sign; an
+// infinity or NaN is "inf", "-inf" or "nan".
 inline std::string FewestFixed(double d, bool single)
 {
     if (!std::isfinite(d))
         return std::isnan(d) ? "nan" : d > 0 ? "inf" : "-inf";
-    char text[64];
-    const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
-                                          std::chars_format::scientific)
-                          : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
-    return RdbScientificFixed(std::string_view(text, static_cast<size_t>(r.ptr - text)));
+    return single ? RdbFewestFixed(d == 0 ? 0.0f : static_cast<float>(d)) : RdbFewestFixed(d == 0 ? 0.0 : d);
 }
 
 }  // namespace xfm

@@ -471,16 +471,49 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
     return why->empty();
 }
 
+// Whether SQLite is asked for a column's values as their bytes (a text or
+// binary column's), its REALs besides (RdbSqliteRealOf).
+bool SqliteBytesColumn(const Column& c)
+{
+    return IsText(c) || c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB;
+}
+
+// The REAL that the column `n` of RdbSqliteRealOf gives, as the text its
+// text or binary column gets (RdbSqliteRealBytes); false in *real for any
+// other storage class.
+bool ReadSqliteReal(SQLHSTMT st, SQLUSMALLINT n, std::string* text, bool* real, std::string* why)
+{
+    char buf[64] = {};
+    SQLLEN ind = 0;
+    if (!Ok(SQLGetData(st, n, SQL_C_CHAR, buf, sizeof buf, &ind))) {
+        *why = Diag(st);
+        return false;
+    }
+    *real = ind != SQL_NULL_DATA;
+    if (*real)
+        *text = RdbSqliteRealBytes(std::string_view(buf, ind >= 0 ? std::min<size_t>(ind, sizeof buf - 1) : 0));
+    return true;
+}
+
+// A REAL's text as a fetched value of the field `b` (see ReadSqliteReal): a
+// text longer than the field is marked so, as Narrow marks one.
+void PutSqliteReal(const std::string& text, FieldBuf* b)
+{
+    const size_t n = std::min(text.size(), b->room);
+    std::memcpy(b->buf.data(), text.data(), n);
+    b->ind = static_cast<SQLLEN>(text.size() > b->room ? b->room + 1 : text.size());
+}
+
 // What SQLite is asked for a column, whose driver gives a REAL with 15
 // significant digits and a text or blob up to its first NUL byte: a REAL of
 // a double or decimal column as the text that reads back as it (see
 // RdbSqliteRealText); NULL, and any other value SQLite keeps in the column,
 // as they are, but a double column's text or blob quoted, so that no text
 // reads as a number; a text or binary column's value as its bytes, every
-// one of them, a REAL among them with every digit (RdbSqliteBytes).
+// one of them, a REAL among them read besides (SqliteBytesColumn).
 std::string SqliteSelected(const Column& c, const std::string& name)
 {
-    if (IsText(c) || c.Type == RDB_DT_BINARY || c.Type == RDB_DT_VARBINARY || c.Type == RDB_DT_BLOB)
+    if (SqliteBytesColumn(c))
         return RdbSqliteBytes(name);
     const std::string real = "CASE WHEN typeof(" + name + ") = 'real' THEN " + RdbSqliteRealText(name);
     if (KindOf(c) == RFK_DOUBLE)
@@ -563,7 +596,13 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
             infinite += ", CASE WHEN pg_typeof(" + name + ") = 'money'::regtype AND " + name + "::numeric <> " + name +
                         "::numeric::float8::numeric THEN 3 ELSE 0 END";
     }
-    *text += infinite + " FROM ";
+    *text += infinite;
+    for (size_t i = 0; sqlite && i < t.Cols.size(); ++i) {
+        std::string name;
+        if (SqliteBytesColumn(t.Cols[i]) && Delim(rdb, conn, t.Cols[i].Name, &name, why))
+            *text += ", " + RdbSqliteRealOf(name);
+    }
+    *text += " FROM ";
     return FromText(rdb, conn, t, text, why);
 }
 
@@ -775,6 +814,13 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             ok = false;
         }
     }
+    // On SQLite each text or binary column's REAL comes in a column of its
+    // own after the table's (SelectText), which the driver reads in any order.
+    std::vector<SQLUSMALLINT> reals(t.Cols.size(), 0);
+    auto extra = static_cast<SQLUSMALLINT>(t.Cols.size());
+    for (size_t i = 0; sqlite && i < t.Cols.size(); ++i)
+        if (SqliteBytesColumn(t.Cols[i]))
+            reals[i] = ++extra;
     std::vector<uint8_t> image(t.RowLen);
     std::vector<std::string> lobs;
     std::vector<std::string_view> views;
@@ -795,6 +841,17 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
             const Column& c = t.Cols[i];
             auto n = static_cast<SQLUSMALLINT>(i + 1);
+            std::string realText;
+            bool real = false;
+            if (reals[i] && !ReadSqliteReal(st, reals[i], &realText, &real, why)) {
+                ok = false;
+                break;
+            }
+            if (real && !IsLob(c.Type)) {
+                PutSqliteReal(realText, &bufs[i]);
+                ok = StoreField(bufs[i], c, image.data(), why);
+                continue;
+            }
             if (i < bound) {
                 ok = Narrow(&bufs[i], c, why) && StoreField(bufs[i], c, image.data(), why);
                 continue;
@@ -805,8 +862,11 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             }
             std::string v;
             bool null = false;
-            ok = ReadLob(st, n, c.Type == RDB_DT_CLOB && !sqlite, &v, &null, why);
-            if (ok && !null && encoding && c.Type == RDB_DT_CLOB) {
+            if (real)
+                v = realText;
+            else
+                ok = ReadLob(st, n, c.Type == RDB_DT_CLOB && !sqlite, &v, &null, why);
+            if (ok && !real && !null && encoding && c.Type == RDB_DT_CLOB) {
                 std::string u8;
                 ok = Utf16ToUtf8(v, encoding, &u8);
                 if (!ok)

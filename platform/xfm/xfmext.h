@@ -44,7 +44,8 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
 // relational services. `sqlite` (SQLite, whose ODBC driver gives a REAL with
 // 15 significant digits, as text and as a double alike, and a text up to its
 // first NUL byte): a double or decimal column's REAL values are selected as
-// texts that read back whole, a text column's values as their bytes. `pg`
+// texts that read back whole, a text or binary column's values as their
+// bytes and, after the columns, its REALs' every digit (RdbSqliteRealOf). `pg`
 // (PostgreSQL, whose driver gives an infinite date or time stamp as a
 // finite one, and one before Christ as the same date after): after the
 // columns, for each date or time stamp, 0 when it is finite (or NULL), 1 for

@@ -11,12 +11,16 @@
 #include "aplpgfix.h"
 #include "clirun.h"
 
+#include "rdbfld.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -1433,6 +1437,313 @@ TEST_P(AplPgEdgeNumbers, EveryPgNumberArrivesInEveryBitOrDigitOrIsRefusedByName)
         }
     }
 }
+
+// The edge values SQLite keeps as INTEGERs, and the REALs of an integer's
+// value (2^53 - 1 as a REAL; 2^63, the REAL SQLite makes of an integer past
+// 64 bits), as SQLite writes them.
+std::vector<std::string> IntegerEdges()
+{
+    std::vector<std::string> v;
+    for (const char* n : kEdgeNumbers) {
+        int64_t i = 0;
+        const std::string t = n;
+        const auto [at, ec] = std::from_chars(t.data() + (t[0] == '-'), t.data() + t.size(), i);
+        if ((ec == std::errc() && at == t.data() + t.size()) || t == "9007199254740991.0")
+            v.push_back(t);
+    }
+    v.push_back("9223372036854775808.0");
+    return v;
+}
+
+// Each value of `table`'s column v by its key, read back by PostgreSQL as
+// its exact digits.
+std::map<int64_t, std::string> PgDigits(const std::string& table)
+{
+    std::map<int64_t, std::string> rows;
+    for (const auto& r : PgSelect("SELECT id, v::text FROM " + table))
+        rows[std::stoll(*r[0])] = r[1].value_or("NULL");
+    return rows;
+}
+
+// A SQLite number column of more digits than a double holds (NUMERIC(20,0),
+// NUMERIC(38,0), as a report of the fault declared them; NUMERIC of none),
+// holding the integer edge values and the REALs of integers: the extract
+// carries every one (an INTEGER as its digits, whatever the declared type);
+// into the same SQLite table each arrives as the same storage class and
+// digits or bits, into PostgreSQL's numeric(38,0) as its exact digits (2^63
+// as 9223372036854775808); and the conflict check, against a target whose
+// every value is its neighbour, rejects every update.
+TEST_F(AplValueMatrix, WideNumericIntegersArriveAsTheirDigits)
+{
+    const std::vector<std::string> values = IntegerEdges();
+    const char* const types[] = {"NUMERIC(20,0)", "NUMERIC(38,0)", "NUMERIC"};
+    for (size_t t = 0; t < std::size(types); ++t) {
+        const std::string table = "wide" + std::to_string(t);
+        std::string rows;
+        for (size_t i = 0; i < values.size(); ++i)
+            rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + values[i] + ")";
+        HomeSql("lite.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + types[t] + "); INSERT INTO " +
+                               table + " VALUES " + rows);
+        HomeSql("target.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + types[t] + ")");
+        const CliRun x = Extract("db", table, table + ".xf");
+        ASSERT_EQ(x.Exit, 0) << types[t] << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", false);
+        EXPECT_EQ(a.Exit, 0) << types[t] << ": " << a.Output;
+        const std::map<int64_t, std::string> source = ExactLite(home_ + "/lite.db", table);
+        EXPECT_EQ(ExactLite(home_ + "/target.db", table), source) << types[t];
+        if (pg_) {
+            Pg("CREATE TABLE " + tgt_ + "." + table + " (id int PRIMARY KEY, v numeric(38,0))");
+            const CliRun p = Apply(table + ".xf", true);
+            EXPECT_EQ(p.Exit, 0) << types[t] << ": " << p.Output;
+            const std::map<int64_t, std::string> digits = PgDigits(tgt_ + "." + table);
+            for (const auto& [id, want] : source) {
+                // An INTEGER's digits; a REAL of an integer's value its exact digits.
+                std::string exact = want.substr(want.find(' ') + 1);
+                if (want.rfind("real ", 0) == 0) {
+                    const double d = std::strtod(want.substr(want.find('(') + 1).c_str(), nullptr);
+                    char text[64];
+                    std::snprintf(text, sizeof text, "%.0f", d);
+                    exact = text;
+                }
+                EXPECT_EQ(digits.count(id) ? digits.at(id) : "missing", exact) << types[t] << " " << values[id - 1];
+            }
+        }
+        // Every value's neighbour in the SQLite target, the same storage class.
+        HomeSql("target.db", "UPDATE " + table + " SET v = CASE WHEN typeof(v) = 'integer' THEN CASE WHEN v > 0 THEN "
+                             "v - 1 ELSE v + 1 END ELSE v * (1 - 1.2e-16) END");
+        const std::map<int64_t, std::string> neighbours = ExactLite(home_ + "/target.db", table);
+        ASSERT_EQ(Extract("db", table, table + ".update --action update").Exit, 0);
+        const CliRun c = vym_.Run("apply " + home_ + "/" + table + ".update tgt --mode update --conflicts " + home_ +
+                                  "/" + table + ".update --rule R");
+        EXPECT_EQ(CountsOf(c.Output, table).Errors, static_cast<int>(values.size())) << types[t] << ": " << c.Output;
+        EXPECT_EQ(ExactLite(home_ + "/target.db", table), neighbours) << types[t];
+    }
+}
+
+// Each value of `table`'s column v made the next double, of its own
+// storage class (a text or blob as the next double's 17 digits).
+void NextDoubles(const std::string& path, const std::string& table)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* up = nullptr;
+    sqlite3_prepare_v2(h, ("SELECT id, v FROM " + table).c_str(), -1, &get, nullptr);
+    sqlite3_prepare_v2(h, ("UPDATE " + table + " SET v = ? WHERE id = ?").c_str(), -1, &up, nullptr);
+    std::vector<std::tuple<int64_t, int, double>> rows;
+    while (sqlite3_step(get) == SQLITE_ROW)
+        rows.emplace_back(sqlite3_column_int64(get, 0), sqlite3_column_type(get, 1), sqlite3_column_double(get, 1));
+    sqlite3_finalize(get);
+    for (const auto& [id, cls, d] : rows) {
+        const double next = std::isinf(d) ? d : std::nextafter(d, d > 0 ? 0.0 : 1.0);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", next);
+        if (cls == SQLITE_FLOAT)
+            sqlite3_bind_double(up, 1, next);
+        else if (cls == SQLITE_BLOB)
+            sqlite3_bind_blob(up, 1, text, static_cast<int>(std::strlen(text)), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(up, 1, text, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(up, 2, id);
+        EXPECT_EQ(sqlite3_step(up), SQLITE_DONE);
+        sqlite3_reset(up);
+    }
+    sqlite3_finalize(up);
+    sqlite3_close(h);
+}
+
+// A REAL of every edge value in a SQLite column its driver describes as a
+// text or binary (SQLite's documented BLOB and no type, names no rule
+// places: JSON, STRING, POINT) arrives into the same SQLite table as the
+// text of its shortest digits that read back as the very double, never
+// refused and never longer than 17 significant digits (SQLite's own text
+// has 15; its 17 name the largest double's neighbour); and the conflict
+// check, against a target whose every REAL is the next double, rejects
+// every update.
+TEST_F(AplValueMatrix, RealsInTextAndBinaryColumnsArriveWhole)
+{
+    std::vector<std::string> reals;
+    for (const char* n : kEdgeNumbers)
+        if (n[0] != '\'' && n[0] != 'C' && std::strpbrk(n, ".e/"))
+            reals.push_back(std::string("(") + n + ") * 1.0");
+    for (const char* type : {"BLOB", "", "JSON", "STRING", "POINT"}) {
+        const std::string table = std::string("r_") + (*type ? type : "none");
+        std::string rows;
+        for (size_t i = 0; i < reals.size(); ++i)
+            rows += std::string(i ? ", " : "") + "(" + std::to_string(i + 1) + ", " + reals[i] + ")";
+        HomeSql("lite.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + "); INSERT INTO " + table +
+                               " VALUES " + rows + "; DELETE FROM " + table + " WHERE typeof(v) <> 'real'");
+        HomeSql("target.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + ")");
+        const std::map<int64_t, std::string> source = ExactLite(home_ + "/lite.db", table);
+        ASSERT_FALSE(source.empty()) << type;
+        const CliRun x = Extract("db", table, table + ".xf");
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", false);
+        EXPECT_EQ(a.Exit, 0) << type << ": " << a.Output;
+        const std::map<int64_t, std::string> target = ExactLite(home_ + "/target.db", table);
+        for (const auto& [id, want] : source) {
+            const auto have = target.find(id);
+            ASSERT_NE(have, target.end()) << type << " " << reals[id - 1] << ": " << a.Output;
+            EXPECT_TRUE(SameValue(want, have->second, true)) << type << " " << reals[id - 1] << ": " << want
+                                                             << " became " << have->second;
+            if (have->second.rfind("real ", 0) == 0)
+                continue;
+            std::string bytes;
+            for (size_t i = 5; i + 1 < have->second.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(have->second.substr(i, 2), nullptr, 16));
+            RdbDecDigits n;
+            EXPECT_TRUE(RdbNormalDecimal(bytes, &n) && n.digits.size() <= 17) << type << " " << bytes;
+        }
+        NextDoubles(home_ + "/target.db", table);
+        const std::map<int64_t, std::string> neighbours = ExactLite(home_ + "/target.db", table);
+        ASSERT_EQ(Extract("db", table, table + ".update --action update").Exit, 0);
+        const CliRun c = vym_.Run("apply " + home_ + "/" + table + ".update tgt --mode update --conflicts " + home_ +
+                                  "/" + table + ".update --rule R");
+        EXPECT_EQ(CountsOf(c.Output, table).Errors, static_cast<int>(target.size())) << type << ": " << c.Output;
+        EXPECT_EQ(ExactLite(home_ + "/target.db", table), neighbours) << type;
+    }
+}
+
+// A value's exact number as a decimal text, from ExactLite's reading
+// ("integer N", "real BITS (D)") or PostgreSQL's ("f" and float8send's
+// bits of a float, a numeric's or integer's text); "" for a text or blob.
+std::string NumberOf(const std::string& v)
+{
+    const auto bitsOf = [](const std::string& hex) {
+        const uint64_t bits = std::stoull(hex, nullptr, 16);
+        double d = 0;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    };
+    if (v.rfind("integer ", 0) == 0)
+        return v.substr(8);
+    if (v.rfind("real ", 0) == 0)
+        return RdbDoubleDecimal(bitsOf(v.substr(5, 16)));
+    if (v.rfind("f", 0) == 0)
+        return RdbDoubleDecimal(bitsOf(v.substr(1)));
+    return v.rfind("text ", 0) == 0 || v.rfind("blob ", 0) == 0 || v == "null" ? "" : v;
+}
+
+// PostgreSQL's values of `table` by key: a float's bits ("f" and float8send
+// of it as a float8, which a real's value is exactly), any other's text.
+std::map<int64_t, std::string> PgExact(const std::string& table, bool floating)
+{
+    std::map<int64_t, std::string> rows;
+    const std::string v = floating ? "'f' || encode(float8send(v::float8), 'hex')" : "v::text";
+    for (const auto& r : PgSelect("SELECT id, " + v + " FROM " + table))
+        rows[std::stoll(*r[0])] = r[1].value_or("null");
+    return rows;
+}
+
+// Across the products, over PostgreSQL's numeric types (kPgNumberTypes,
+// pg_type's with their type modifiers), each declared alike on both sides
+// (SQLite takes any type name, by its affinity rules): the edge values go
+// SQLite to PostgreSQL and PostgreSQL to SQLite, each arriving as the same
+// number (a float's bits, a decimal's digits, an integer's) or refused
+// naming its row and column; then the conflict check, against a target
+// whose every value is its neighbour, rejects every update.
+// The row errors apply names one by one (it counts the rest).
+constexpr size_t kNamedErrors = 10;
+
+class AplCrossNumbers : public AplValueMatrix, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AplCrossNumbers, EveryNumberCrossesAsTheSameNumberOrIsRefusedByName)
+{
+    if (!pg_)
+        GTEST_SKIP() << "VYM_PG is not set";
+    const bool fromLite = GetParam();
+    for (size_t t = 0; t < std::size(kPgNumberTypes); ++t) {
+        const std::string type = kPgNumberTypes[t], table = "x" + std::to_string(t);
+        const bool floating = type.rfind("float", 0) == 0;
+        const std::string pgTable = (fromLite ? tgt_ : src_) + "." + table;
+        Pg("CREATE TABLE " + pgTable + " (id int PRIMARY KEY, v " + type + ")");
+        HomeSql(fromLite ? "lite.db" : "target.db", "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, v " + type + ")");
+        for (size_t i = 0; i < std::size(kEdgeNumbers); ++i) {
+            const std::string id = std::to_string(i + 1);
+            if (fromLite) {
+                HomeSql("lite.db", "INSERT INTO " + table + " VALUES (" + id + ", " + kEdgeNumbers[i] + ")");
+                continue;
+            }
+            std::string v = kEdgeNumbers[i];
+            if (v == "0.1 + 0.2" || v == "1.0 / 3")
+                v = v == "0.1 + 0.2" ? "0.1::float8 + 0.2::float8" : "1.0::float8 / 3";
+            if (i + 1 < std::size(kEdgeNumbers) && Exec("INSERT INTO " + pgTable + " VALUES (" + id + ", (" + v + ")::" + type + ")") == 0)
+                rdb->RDBCommitConn(td, conn_);
+            else
+                rdb->RDBRollbackConn(td, conn_);
+        }
+        const auto readSource = [&] {
+            return fromLite ? ExactLite(home_ + "/lite.db", table) : PgExact(pgTable, floating);
+        };
+        const auto readTarget = [&] {
+            return fromLite ? PgExact(pgTable, floating) : ExactLite(home_ + "/target.db", table);
+        };
+        // Values the extract refuses leave the source one by one, each named.
+        std::map<int64_t, std::string> left = readSource();
+        CliRun x;
+        for (size_t k = 0; k <= std::size(kEdgeNumbers); ++k) {
+            x = Extract(fromLite ? "db" : "pg", fromLite ? table : pgTable, table + ".xf");
+            if (x.Exit == 0)
+                break;
+            const std::optional<int64_t> key = RefusedKey(x.Output, left);
+            ASSERT_TRUE(key) << type << ": " << x.Output;
+            left.erase(*key);
+            if (fromLite)
+                HomeSql("lite.db", "DELETE FROM " + table + " WHERE id = " + std::to_string(*key));
+            else
+                Pg("DELETE FROM " + pgTable + " WHERE id = " + std::to_string(*key));
+        }
+        ASSERT_EQ(x.Exit, 0) << type << ": " << x.Output;
+        const CliRun a = Apply(table + ".xf", fromLite);
+        const std::map<int64_t, std::string> target = readTarget();
+        size_t row = 0, missing = 0;
+        for (const auto& [id, want] : left) {
+            const auto have = target.find(id);
+            // Named by its key, or by its row of the file where its value
+            // does not convert.
+            const std::string byRow = "row " + std::to_string(++row) + ": the value of column v";
+            if (have == target.end()) {
+                missing += 1;
+                if (row <= kNamedErrors)
+                    EXPECT_TRUE(a.Output.find("row with key id=" + std::to_string(id) + ":") != std::string::npos ||
+                            a.Output.find(byRow) != std::string::npos)
+                        << type << " " << kEdgeNumbers[id - 1] << ": " << a.Output;
+                continue;
+            }
+            EXPECT_TRUE(!NumberOf(want).empty() && RdbSameDecimal(NumberOf(want), NumberOf(have->second)))
+                <<  type << " " << kEdgeNumbers[id - 1] << " changed, exit " << a.Exit << ": " << want
+                <<  " became " << have->second;
+        }
+        // Every value not arrived is its row's error.
+        EXPECT_EQ(CountsOf(a.Output, fromLite ? pgTable : table).Errors, static_cast<int>(missing)) << a.Output;
+        if (target.empty())
+            continue;
+        // Each arrived value's neighbour in the target (twice a value
+        // too small for a relative step to change).
+        if (fromLite) {
+            const std::string next = floating ? "CASE WHEN v = 0 THEN 1e-30::" + type + " WHEN abs(v) < 1e-30 THEN v * 2 ELSE v * (1 - 6e-8::" + type + ") END"
+                                     : type.rfind("int", 0) == 0
+                                         ? "CASE WHEN v > 0 THEN v - 1 ELSE v + 1 END"
+                                         : "v + ('1e-' || scale(v))::numeric";   // power() rounds 1e-17 to 0
+            Pg("UPDATE " + pgTable + " SET v = " + next);
+        } else {
+            HomeSql("target.db", "UPDATE " + table + " SET v = CASE WHEN typeof(v) = 'integer' THEN CASE WHEN v > 0 "
+                                 "THEN v - 1 ELSE v + 1 END WHEN v = 0 THEN 1e-300 WHEN abs(v) < 1e-290 THEN v * 2 "
+                                 "ELSE v * (1 - 1e-6) END");
+        }
+        const std::map<int64_t, std::string> neighbours = readTarget();
+        ASSERT_EQ(Extract(fromLite ? "db" : "pg", fromLite ? table : pgTable, table + ".update --action update").Exit, 0);
+        const CliRun c = vym_.Run("apply " + home_ + "/" + table + ".update " +
+                                  (fromLite ? "pg --creator " + tgt_ : std::string("tgt")) + " --mode update --conflicts " +
+                                  home_ + "/" + table + ".update --rule R");
+        EXPECT_EQ(CountsOf(c.Output, fromLite ? pgTable : table).Errors, static_cast<int>(left.size()))
+            << type << ": " << c.Output;
+        EXPECT_EQ(readTarget(), neighbours) << type;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiteToPg, AplCrossNumbers, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(PgToLite, AplCrossNumbers, ::testing::Values(false));
 
 // Shares of kLiteTypeNames: [first, second).
 INSTANTIATE_TEST_SUITE_P(IntegerRuleA, AplEdgeNumbers, ::testing::Values(std::pair<size_t, size_t>{0, 3}));

@@ -18,6 +18,8 @@
 
 #include <sql.h>
 #include <sqlext.h>
+
+#include <cfloat>
 #include <sqlite3.h>
 
 #include <map>
@@ -579,8 +581,9 @@ Want CatalogWant(const Reading& r, const std::string& kept, const std::vector<st
     const bool small = driverType == SQL_SMALLINT || driverType == SQL_TINYINT;
     const bool decimal = DecimalNames(r.Names);
     // A decimal's names decide, not the driver's type of its first word:
-    // NUMERIC(p,s) the double the driver makes of it, DECIMAL(p,s) and
-    // DEC(p,s) the decimal; of no numbers a free decimal.
+    // NUMERIC(p,s) the double the driver makes of it while a double holds
+    // its every number (up to 15 digits), DECIMAL(p,s), DEC(p,s) and a
+    // longer NUMERIC(p,s) the decimal; of no numbers a free decimal.
     if (decimal && (text || floating) && (r.Numbers.empty() || !HasName(r.Names, "NUMERIC")))
         return DecimalWant(r.Numbers);
     if (decimal && (text || floating)) {
@@ -588,6 +591,8 @@ Want CatalogWant(const Reading& r, const std::string& kept, const std::vector<st
         Want w = DecimalNumbers(r.Numbers, &p, &s);
         if (!w.Field.empty())
             return w;
+        if (p > DBL_DIG)
+            return DecimalWant(r.Numbers);
         w.OdbcType = SQL_DOUBLE;
         w.DBMSLen = p;
         w.Len = p;

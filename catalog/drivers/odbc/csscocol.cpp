@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -201,7 +202,10 @@ void DeclaredDecimal(const KqtTypeName& n, long* p, long* s, SizeProblem* proble
 // psqlODBC's NUMERIC of no typmod; SQLite keeps 64-bit integers there, of
 // more digits than a double holds); a DECIMAL(p,s) or DEC(p,s) that
 // decimal; a NUMERIC(p,s) the double SQLite's driver makes of NUMERIC(p,s),
-// of length p, its numbers checked as a decimal's.
+// of length p, its numbers checked as a decimal's, while a double holds
+// every number of its precision (DBL_DIG, 15 digits): a longer one is that
+// decimal too, so that the integers SQLite keeps there (9007199254740993 in
+// a NUMERIC(20,0)) are carried and compared as their digits.
 bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t size)
 {
     const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR || r->DataType == SQL_LONGVARCHAR;
@@ -219,7 +223,7 @@ bool SqliteDecimal(CSS_ODBC_ColRec* r, const KqtTypeName& n, char* why, size_t s
     DeclaredDecimal(n, &p, &s, &problem);
     if (problem.Field)
         return RefuseSize(why, size, *r, problem);
-    if (KqtTypeHasName(n, "NUMERIC")) {
+    if (KqtTypeHasName(n, "NUMERIC") && p <= DBL_DIG) {
         r->DataType = SQL_DOUBLE;
         r->Precision = 53;
         r->Scale = 0;
