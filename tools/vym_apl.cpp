@@ -836,12 +836,20 @@ int RunApply(const ApplyOpts& o)
         }
     }
     std::vector<FileTable> ftables;
-    // A restart of a run (or its trial) learns first how far the earlier runs went.
+    // A run (or its trial) learns first how far the earlier runs went: a
+    // restart goes on from there, and a run without --restart never
+    // applies the rows an interrupted run committed again unless told to
+    // start over.
     const bool restart = o.Restart && o.Compile.empty();
+    const bool point = o.Compile.empty() && !o.StartOver;
     sXFRestartPoint rp{};
     std::vector<RunTable> run;
-    if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr, "the extract file", &run))
+    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run))
         return kExitFault;
+    if (!restart && rp.Found) {
+        SayFirstRunRefused(o, alias, run, rp.RunAt, rp.NumDone);
+        return kExitFault;
+    }
     // A run recorded in another journal of the database (an alias of
     // another search_path): starting over here would split its tables.
     if (restart && !rp.Found && rp.Elsewhere[0]) {
@@ -849,11 +857,21 @@ int RunApply(const ApplyOpts& o)
         return kExitFault;
     }
     // A file put in the place of one whose run was interrupted is another
-    // file: its rows go on top of what that run committed.
-    if (rp.Replaced)
-        std::fprintf(stderr, "vym: %s is not the file whose run was interrupted there (it was replaced since): the "
-                             "restart applies it from its first row, over the rows that run committed\n",
-                     o.File.c_str());
+    // file, even with the same rows: its restart point is not its own, and
+    // its rows would go on top of what that run committed.
+    if (rp.Replaced) {
+        std::fprintf(stderr, "vym: apply of %s into %s refused, nothing applied: it is not the file whose run was "
+                             "interrupted there (it was replaced since, rewritten or extracted again): the rows that "
+                             "run committed stay in the target, and this file's rows would be applied over them; "
+                             "check the target's tables against the file, then apply it from its first row with "
+                             "--start-over\n",
+                     XfmShown(o.File).c_str(), alias.c_str());
+        return kExitFault;
+    }
+    if (rp.CopyOf[0]) {
+        SayRunOfCopy(o, alias, rp.CopyOf);
+        return kExitFault;
+    }
     // A run that ended left no point: the restart is a run of its own. So
     // does a journal emptied or dropped by something else, whose rows the
     // restart then applies again.
@@ -1232,6 +1250,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                                        "go on after the last commit of an earlier run: into the same tables, with the "
                                        "same --mode, --deletes, --delete-all, --conflicts, --rule, --exit and "
                                        "--compiled (refused otherwise)");
+    a->add_flag("--start-over", g_apply.StartOver,
+                "apply the file from its first row though an interrupted run of it (or of the file it replaced) "
+                "committed rows: those are applied again (refused otherwise, proposing the restart)")
+        ->excludes(restart);
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");
@@ -1259,6 +1281,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                          ->excludes(every)
                          ->excludes(limit)
                          ->excludes(restart)
+                         ->excludes("--start-over")
                          ->excludes(da);
     // The object keeps the kinds of row and the conflict rule its --compile
     // gave; the conflict file is the run's.
@@ -1273,7 +1296,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
         ->excludes(rule)
         ->excludes(exitLib);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
-    a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
+    a->callback([&ctx, a] {
+        g_apply.Valued = VymValuedOptions(*a);
+        ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); });
+    });
 
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
     VymName(d->add_option("alias", g_delAll.Alias, "DB alias"))->required();

@@ -99,6 +99,12 @@ CLI::Option* VymCheckedByCommand(CLI::Option* opt);
 // The values of `opt` must differ in their text before `cut`.
 CLI::Option* VymDistinct(CLI::Option* opt, char cut);
 
+// The long names of the options of command `app` and of the commands it
+// is under whose value is the next word (declared with a value, not as a
+// flag), as the command line is read: a word after one of them is its
+// value, never an argument.
+std::vector<std::string> VymValuedOptions(const CLI::App& app);
+
 // How a program checks an output at the command line: true when it may be
 // written, false after saying why. vym sets its own (vymout.h: the home's
 // files, segments, the --force proposal); by default the output writer's

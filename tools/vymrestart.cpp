@@ -25,11 +25,6 @@ const std::map<std::string, bool> kRecorded = {
     {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true}};
 constexpr const char* kEarlierOnly = "--commit-every";
 
-// The options of vym and of `vym apply` whose value is the next word: the
-// alias is the command line's second argument after "apply", counted past them.
-const std::vector<std::string> kValued = {"--home",  "--mode", "--creator", "--commit-every", "--error-limit",
-                                          "--conflicts", "--rule", "--exit", "--compile", "--compiled"};
-
 // A byte no shell gives a meaning to, as VymShellWord leaves it.
 bool Plain(unsigned char c)
 {
@@ -295,15 +290,18 @@ std::string RunCommand(const std::vector<RunTable>& run, const RunOptions& was, 
     }
     // A compiled object's tables are those of its compile, whose creator a
     // --creator must be: the schema the run found them in is none of it
-    // (an object compiled without one refuses any), so none is given.
+    // (an object compiled without one refuses any), so none is added; the
+    // one the command line gives, checked against the object's, is kept.
     const bool chosen = one && !creator.empty() && !was.count("--compiled");
-    edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
+    if (!was.count("--compiled"))
+        edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
     // What the run's options leave no room for: --truncate needs --delete-all,
     // and no trial is made of a compiled object's run.
     if (!was.count("--delete-all"))
         edits.push_back(VymEdit::DropFlag("--truncate"));
     if (was.count("--compiled"))
         edits.push_back(VymEdit::DropFlag("--validate-only"));
+    edits.push_back(VymEdit::DropFlag("--start-over"));
     edits.push_back(VymEdit::Flag("--restart"));
     return VymCommandWith(edits);
 }
@@ -498,9 +496,43 @@ void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::st
     t.Found = true;
     t.Creator = creator;
     const std::string command =
-        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, kValued)});
+        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, o.Valued)});
     std::fprintf(stderr, "%salias %s reaches first (its search_path): restart it through %s with: %s\n", head.c_str(),
                  XfmShown(r.Alias).c_str(), XfmShown(r.Alias).c_str(), command.c_str());
+}
+
+void SayFirstRunRefused(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
+                        const std::string& runAt, int32_t done)
+{
+    // The command that goes on takes the run's options where its record
+    // reads; else the restart itself says what is wrong with the record.
+    const RunTable* first = Recorded(run);
+    RunOptions was;
+    std::string why;
+    const std::string command = first && RunOptionsOf(run, true, &was, &why) ? RunCommand(run, was, OptionsOf(o))
+                                                                             : GoOnCommand();
+    std::fprintf(stderr,
+                 "vym: apply of %s into %s without --restart refused, nothing applied: a run of the file interrupted "
+                 "at %s committed %d of its rows, which applying it from its first row would apply again (--start-over "
+                 "does so, once the target's tables are checked against the file); go on from that run with: %s\n",
+                 XfmShown(o.File).c_str(), alias.c_str(), runAt.c_str(), static_cast<int>(done), command.c_str());
+}
+
+void SayRunOfCopy(const ApplyOpts& o, const std::string& alias, const std::string& path)
+{
+    std::error_code ec;
+    const bool there = std::filesystem::is_regular_file(path, ec);
+    const std::string next =
+        there ? "go on from that run under its path with: " +
+                    VymCommandWith({VymEdit::Argument(1, path, o.Valued), VymEdit::DropFlag("--start-over"),
+                                    VymEdit::Flag("--restart")})
+              : "put the file back as " + XfmShown(path) + " and restart it there, or check the target's tables "
+                "against the file, then apply it from its first row with --start-over";
+    std::fprintf(stderr,
+                 "vym: apply of %s into %s refused, nothing applied: a run of the same file (its very bytes) as %s "
+                 "was interrupted there after it committed rows, which applying this one from its first row would "
+                 "apply again: %s\n",
+                 XfmShown(o.File).c_str(), alias.c_str(), XfmShown(path).c_str(), next.c_str());
 }
 
 bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
@@ -517,7 +549,8 @@ bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
 
 std::string GoOnCommand(bool pastErrors)
 {
-    std::vector<VymEdit> edits = {VymEdit::DropFlag("--validate-only"), VymEdit::Flag("--restart")};
+    std::vector<VymEdit> edits = {VymEdit::DropFlag("--validate-only"), VymEdit::DropFlag("--start-over"),
+                                  VymEdit::Flag("--restart")};
     if (pastErrors)
         edits.push_back(VymEdit::Drop("--error-limit"));
     return VymCommandWith(edits);

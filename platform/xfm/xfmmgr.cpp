@@ -490,6 +490,24 @@ int16_t ReplacedOn(s_RDBConnCB* conn, const File& f, bool* replaced)
     return 0;
 }
 
+std::string TextColumn(SQLHSTMT st, SQLUSMALLINT col);
+
+// The path of a run not ended of the same file (by its hash) under another
+// path (asked when the journal holds none of this file's): the file was
+// moved or copied since that run was interrupted, "" when none.
+int16_t CopyOn(s_RDBConnCB* conn, const File& f, std::string* path)
+{
+    OdbcStmt st;
+    const std::string sql = std::string("SELECT a.file_name FROM ") + kJournal +
+                            " a WHERE a.file_hash = ? AND a.file_name <> ? AND a.tbl >= 0 AND NOT EXISTS (SELECT 1 FROM " +
+                            kJournal + " b WHERE b.file_hash = a.file_hash AND b.file_name = a.file_name AND b.tbl = ?)"
+                            " ORDER BY a.file_name";
+    if (Run(conn, st, sql, {&f.fileHash, &f.fileName}, {kEndedTbl}))
+        return XFM_PROCESS_TABLE_FAILED;
+    *path = Ok(SQLFetch(st.h)) ? TextColumn(st.h, 1) : "";
+    return 0;
+}
+
 // A table's restart point: its rows' statuses as the journal's runs leave
 // them, the next commit number and the time of the last run recorded.
 struct Point {
@@ -1567,6 +1585,10 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     if (!out->Found && !ended && has && ReplacedOn(conn, *f, &replaced))
         return XFM_PROCESS_TABLE_FAILED;
     out->Replaced = replaced;
+    std::string copyOf;
+    if (!out->Found && !ended && has && !replaced && CopyOn(conn, *f, &copyOf))
+        return XFM_PROCESS_TABLE_FAILED;
+    std::snprintf(out->CopyOf, sizeof out->CopyOf, "%s", copyOf.c_str());
     std::snprintf(out->RunAt, sizeof out->RunAt, "%s", runAt.c_str());
     if (!out->Found && !ended && RdbProductOf(conn) == RdbProduct::PostgreSQL)
         if (int16_t rc = RunElsewhere(conn, *f, out))

@@ -39,6 +39,18 @@ inline Restarted RestartedOf(const std::string& output)
     return r;
 }
 
+// The words after "vym" of the first command the output proposes ("...
+// with: vym ..."), to the end of its line; "" when it proposes none.
+inline std::string ProposedArgs(const std::string& output)
+{
+    const std::string with = "with: vym ";
+    const size_t at = output.find(with);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + with.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
+
 // The words after "vym" of the command a refused restart says goes on
 // ("restart it with: vym ..."), to the end of its line; "" when it says none.
 inline std::string GoOnArgs(const std::string& output)

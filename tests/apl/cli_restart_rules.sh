@@ -34,6 +34,14 @@
 #                through another alias and without --compiled: the command
 #                proposed names no --creator of the schema, and goes on
 #   exit_name    an --exit name longer than the request holds is refused
+#   first_run    a keyless target: a run without --restart over the killed
+#                run, and a restart of a copy of its file, each refused by
+#                name with nothing applied, the restart proposed; the
+#                copy's proposal (the run's own path) goes on as printed, and
+#                the table holds each row once
+#   compiled_creator  an object compiled with --creator, its run killed: a
+#                restart refused for an option keeps that --creator in the
+#                command it proposes, which goes on as printed
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
 set -uo pipefail
@@ -204,6 +212,43 @@ compiled_alias)
     out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) || fail "the object compiled again: $out"
     [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 600 ]] || fail "OTHER is not whole: $out"
+    ;;
+first_run)
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    killed apply "$home/big.xf" TGT --commit-every 100
+    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+    cp "$home/big.xf" "$home/copy.xf" || fail "no copy"
+    for how in "$home/big.xf TGT --commit-every 100" "$home/copy.xf TGT --commit-every 100 --restart"; do
+        out=$(v apply $how 2>&1) && fail "went on: apply $how: $out"
+        grep -q "refused, nothing applied: .*which applying .* from its first row would apply again" <<<"$out" ||
+            fail "not refused by name: apply $how: $out"
+        no_first_run "$out"
+        [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+        cmd=$(proposal <<<"$out")
+        [[ "$cmd" == *" apply $home/big.xf TGT "*"--restart"* ]] || fail "the run's restart not proposed: $out"
+    done
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*), count(DISTINCT id) FROM big") == "600|600" ]] ||
+        fail "the target does not hold each row once: $out"
+    ;;
+compiled_creator)
+    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
+    s1=rcc1_$$ s2=rcc2_$$
+    pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
+    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
+    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
+        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+    v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGA"
+    v apply "$home/big.xf" PGA --creator $s2 --mode insert --compile "$home/cobj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" PGA --compiled "$home/cobj.apo" --creator $s2 --commit-every 100
+    out=$(v apply "$home/big.xf" PGA --compiled "$home/cobj.apo" --creator $s2 --commit-every 100 --restart \
+        --delete-all 2>&1) && fail "went on: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--creator $s2"* && "$cmd" != *--delete-all* ]] || fail "the proposal lost --creator $s2: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
+        fail "the file is not whole in $s2.big alone: $out"
     ;;
 exit_name)
     out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&
