@@ -19,8 +19,10 @@
 #                creator in a SQLite database, a --mode its rows text
 #                contradicts): each refused by name as
 #                damaged, nothing applied, no first run nor restart proposed
-#   last_commit  the journal's newest commit record deleted by hand: the
-#                restart is refused by name, nothing applied (a keyless
+#   last_commit  the journal's newest commit records deleted by hand (with
+#                the commit's number kept beside the journal too), or the
+#                run's record of its target: the restart, and a run without
+#                --restart, refused by name, nothing applied (a keyless
 #                table would get the committed rows again)
 #   compiled_alias  a compiled object runs through a second alias of the
 #                database it was compiled for (a run, and a restart after a
@@ -171,12 +173,22 @@ last_commit)
     v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
     killed apply "$home/big.xf" TGT --commit-every 100
     before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
-    sqlite3 "$home/tgt.db" "DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)" ||
-        fail "no journal"
-    out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on: $out"
-    grep -q "the status journal lost records of this file's runs" <<<"$out" || fail "not refused by name: $out"
-    no_first_run "$out"
-    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied again: $out"
+    cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
+    newest="DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)"
+    while IFS='#' read -r change why; do
+        cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
+        for how in --restart ""; do
+            out=$(v apply "$home/big.xf" TGT --commit-every 100 $how 2>&1) && fail "went on after $change: $out"
+            grep -q "$why" <<<"$out" || fail "not refused by name after $change: $out"
+            no_first_run "$out"
+            [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] ||
+                fail "rows applied again after $change: $out"
+        done
+    done <<CHANGES
+$newest#the status journal lost records of this file's runs
+$newest; DELETE FROM vym_xfm_commits#the status journal lost records of this file's runs
+DELETE FROM vym_xfm_target#the status journal lost the record of where the run applied the table
+CHANGES
     ;;
 compiled_alias)
     sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
