@@ -115,7 +115,8 @@ struct sXFFile {
     int32_t BlockSize;
     int32_t NumTables;
     char CreateStamp[27];
-    char Resv[1188 - 8 - 4 - 4 - 27];
+    char Hash[9];               // the file's hash, 8 hex digits (its identity in the status journal)
+    char Resv[1188 - 8 - 4 - 4 - 27 - 9];
 };
 static_assert(sizeof(sXFFile) == 1188);
 

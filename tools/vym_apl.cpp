@@ -213,7 +213,7 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
 // file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
                     sXFRestartPoint* rp = nullptr, const char* role = "the extract file",
-                    std::vector<RunTable>* run = nullptr)
+                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -232,6 +232,8 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
                      problem.empty() ? XfmReason(rc).c_str() : problem.c_str());
         return false;
     }
+    if (hash)
+        *hash = std::string(file.Hash, strnlen(file.Hash, sizeof file.Hash));
     for (const sXFTable* t = tables; t; t = t->pNext) {
         FileTable& f = out->emplace_back();
         f.Alias = t->pSDBAliasName ? t->pSDBAliasName : "";
@@ -737,10 +739,11 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
 // that is none is said as the conflict file. Apply pairs its tables with
 // the apply file's by name, whatever alias or database they were extracted
 // through.
-bool ConflictFileReadable(const ApplyOpts& o)
+// Whether the conflict file can be read; its identity (hash) in *hash.
+bool ConflictFileReadable(const ApplyOpts& o, std::string* hash)
 {
     std::vector<FileTable> crtables;
-    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
+    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file", nullptr, hash);
 }
 
 // Whether the database of `alias` keeps creators (SQLite keeps none); a
@@ -797,7 +800,7 @@ void SayDeleteAll(const std::vector<FileTable>& tables, bool trial, bool resumed
         std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
 }
 
-int RunApply(const ApplyOpts& o)
+int RunApply(ApplyOpts o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
     auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
@@ -835,6 +838,9 @@ int RunApply(const ApplyOpts& o)
             return kExitFault;
         }
     }
+    // The conflict file read first: its identity is part of the run's record.
+    if (!o.Conflicts.empty() && !ConflictFileReadable(o, &o.ConflictsHash))
+        return kExitFault;
     std::vector<FileTable> ftables;
     // A run (or its trial) learns first how far the earlier runs went: a
     // restart goes on from there, and a run without --restart never
@@ -890,8 +896,6 @@ int RunApply(const ApplyOpts& o)
             VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
-        return kExitFault;
-    if (!o.Conflicts.empty() && !ConflictFileReadable(o))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};

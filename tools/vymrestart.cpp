@@ -22,8 +22,12 @@ typedef std::map<std::string, std::string> RunOptions;
 // often a run commits changes no row).
 const std::map<std::string, bool> kRecorded = {
     {"--compiled", true}, {"--mode", true},     {"--deletes", false},     {"--conflicts", true},
-    {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true}};
+    {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true},
+    {"conflicts-hash", true}};
 constexpr const char* kEarlierOnly = "--commit-every";
+// The identity of the conflict file the run checked its rows against (its
+// hash): no option, never proposed, compared apart.
+constexpr const char* kConflictsHash = "conflicts-hash";
 
 // A byte no shell gives a meaning to, as VymShellWord leaves it.
 bool Plain(unsigned char c)
@@ -157,6 +161,11 @@ bool OptionsMakeSense(const RunOptions& o, bool earlier, std::string* why)
         *why = "--exit without --rule X";
     else if (has("--exit") && KqtExitLibFile(o.at("--exit")) != o.at("--exit"))
         *why = "--exit " + o.at("--exit") + ", not the library's file name";
+    else if (has(kConflictsHash) && (!has("--conflicts") || earlier))
+        *why = std::string(kConflictsHash) + " without --conflicts";
+    else if (has(kConflictsHash) &&
+             (o.at(kConflictsHash).size() != 8 || o.at(kConflictsHash).find_first_not_of("0123456789abcdef") != std::string::npos))
+        *why = std::string(kConflictsHash) + " " + o.at(kConflictsHash) + ", which is no file's hash";
     else if (has(kEarlierOnly) && !earlier)
         *why = std::string(kEarlierOnly) + ", which this release does not record";
     else if (has(kEarlierOnly) &&
@@ -239,7 +248,8 @@ bool RowsAgree(const RunOptions& o, const std::string& rows)
 // records are none vym writes: one unreadable, the tables' unlike, a
 // creator where the database keeps none, a table of the file recorded as
 // applied into a table of another name.
-bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOptions* out, std::string* why)
+bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOptions* out, std::string* why,
+                  std::string* conflictsHash = nullptr)
 {
     const RunTable* first = Recorded(run);
     RunRecord r;
@@ -261,6 +271,9 @@ bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOption
             return false;
     }
     r.Options.erase(kEarlierOnly);
+    if (conflictsHash)
+        *conflictsHash = r.Options.count(kConflictsHash) ? r.Options.at(kConflictsHash) : "";
+    r.Options.erase(kConflictsHash);
     *out = r.Options;
     return true;
 }
@@ -392,7 +405,10 @@ bool ReadRunRecord(const std::string& text, RunRecord* out, std::string* why)
 
 std::string ApplyRunWords(const ApplyOpts& o, const std::string& alias)
 {
-    return RunRecordText({alias, OptionsOf(o)});
+    RunRecord r{alias, OptionsOf(o)};
+    if (!o.Conflicts.empty() && !o.ConflictsHash.empty())
+        r.Options[kConflictsHash] = o.ConflictsHash;
+    return RunRecordText(r);
 }
 
 bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
@@ -402,13 +418,26 @@ bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std
     if (!first)
         return true;   // nothing recorded to hold it to (a journal of an earlier release)
     RunOptions was;
-    std::string why;
+    std::string why, conflictsHash;
     // A record vym did not write is named, never read as another run's.
-    if (!RunOptionsOf(run, creatorsKept, &was, &why)) {
+    if (!RunOptionsOf(run, creatorsKept, &was, &why, &conflictsHash)) {
         SayDamaged(o, alias, *first, why);
         return false;
     }
     const RunOptions now = OptionsOf(o);
+    // The same conflict file's path holding another file: the rows would be
+    // checked against other before images than the run's.
+    if (was == now && !conflictsHash.empty() && conflictsHash != o.ConflictsHash) {
+        std::fprintf(stderr,
+                     "vym: --restart of %s into %s refused, nothing applied: the conflict file %s is not the one the "
+                     "run of %s, which it would go on from, checked its rows against (replaced since: that file's hash "
+                     "was %s, this one's is %s), which would treat them otherwise: put that conflict file back, then "
+                     "restart it with: %s\n",
+                     XfmShown(o.File).c_str(), alias.c_str(), XfmShown(was.at("--conflicts")).c_str(),
+                     first->RunAt.c_str(), conflictsHash.c_str(), o.ConflictsHash.c_str(),
+                     RunCommand(run, was, now).c_str());
+        return false;
+    }
     if (was == now)
         return true;
     std::fprintf(stderr,
@@ -492,6 +521,7 @@ void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::st
         return;
     }
     r.Options.erase(kEarlierOnly);
+    r.Options.erase(kConflictsHash);
     RunTable t;
     t.Found = true;
     t.Creator = creator;

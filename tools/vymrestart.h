@@ -21,6 +21,9 @@ struct ApplyOpts {
     // their declarations say (VymValuedOptions): a proposal that puts
     // another file or alias in an argument's place counts past them.
     std::vector<std::string> Valued;
+    // The conflict file's identity (its hash): a restart checks the rows
+    // against the very file the run did.
+    std::string ConflictsHash;
 };
 
 // One table of the file as the run a restart goes on from recorded it.

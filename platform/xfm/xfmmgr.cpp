@@ -1351,6 +1351,7 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         file->BlockSize = static_cast<int32_t>(f->rd->BlockSize());
         file->NumTables = static_cast<int32_t>(f->tables.size());
         std::snprintf(file->CreateStamp, sizeof file->CreateStamp, "%s", f->rd->Stamp().c_str());
+        std::snprintf(file->Hash, sizeof file->Hash, "%s", f->fileHash.c_str());
     }
     *tables = f->tables.empty() ? nullptr : &f->tables[0]->rec;
     std::lock_guard<std::mutex> lk(g_mu);

@@ -41,6 +41,10 @@
 #                name with nothing applied, the restart proposed; the
 #                copy's proposal (the run's own path) goes on as printed, and
 #                the table holds each row once
+#   conflicts_replaced  the conflict file replaced between the run and its
+#                restart (extracted again at its path): the restart is
+#                refused naming it, nothing applied; with the run's file
+#                put back, the command proposed goes on as printed
 #   compiled_creator  an object compiled with --creator, its run killed: a
 #                restart refused for an option keeps that --creator in the
 #                command it proposes, which goes on as printed
@@ -243,6 +247,25 @@ first_run)
     out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     [[ $(sqlite3 "$home/tgt.db" "SELECT count(*), count(DISTINCT id) FROM big") == "600|600" ]] ||
         fail "the target does not hold each row once: $out"
+    ;;
+conflicts_replaced)
+    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    cp "$home/big.xf" "$home/cr.xf" && cp "$home/big.xf" "$home/cr.kept" || fail "no conflict file"
+    killed apply "$home/big.xf" TGT --commit-every 100 --conflicts "$home/cr.xf" --rule A
+    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+    v extract SRC big "$home/cr.xf" --force >/dev/null || fail "extract again"
+    cmp -s "$home/cr.xf" "$home/cr.kept" && fail "the conflict file was not written again"
+    out=$(v apply "$home/big.xf" TGT --commit-every 100 --conflicts "$home/cr.xf" --rule A --restart 2>&1) &&
+        fail "went on: $out"
+    grep -q "refused, nothing applied: the conflict file $home/cr.xf is not the one the run of .* checked its rows against (replaced since" <<<"$out" ||
+        fail "not refused naming the conflict file: $out"
+    no_first_run "$out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+    cmd=$(proposal <<<"$out")
+    cp "$home/cr.kept" "$home/cr.xf" || fail "cannot put it back"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
     ;;
 compiled_creator)
     [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }

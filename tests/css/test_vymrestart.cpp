@@ -128,6 +128,9 @@ TEST(VymRestartRecord, RecordsVymNeverWritesAreRefusedByName)
         {"via PG --mode both --deletes", "not spelled as vym writes them"},
         {"via", "no alias after via"},
         {"--mode both; rm -rf /", "a byte it never holds outside quotes"},
+        {"via PG --mode both conflicts-hash 0a1b2c3d", "conflicts-hash without --conflicts"},
+        {"via PG --conflicts /c.xf --mode both --rule R conflicts-hash 0A1B2C3D", "which is no file's hash"},
+        {"--conflicts /c.xf --mode both --rule R conflicts-hash 0a1b2c3d", "conflicts-hash without --conflicts"},
     };
     for (const auto& c : cases) {
         RunRecord r;
