@@ -184,12 +184,19 @@ int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBCon
 // its run applied the tables, read in a unit of work of its own that is
 // rolled back; false after the reason.
 bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const std::string& path,
-                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run)
+                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run, bool soft)
 {
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     s_RDBConnCB* conn = nullptr;
     int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn);
+    // A run without --restart that cannot connect is left to fail as the
+    // run, in its words: it applies nothing either.
+    if (rc && soft) {
+        if (td)
+            td->Edata = ERR_ExtErr{};
+        return true;
+    }
     if (!rc) {
         rc = xfm->XFMRestartPoint(h, conn, rp);
         if (!rc && rp->Found && run)
@@ -213,7 +220,7 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
 // file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
                     sXFRestartPoint* rp = nullptr, const char* role = "the extract file",
-                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr)
+                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr, bool soft = false)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -243,7 +250,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
-    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run);
+    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run, soft);
     xfm->XFMClose(h);
     return ok;
 }
@@ -850,7 +857,7 @@ int RunApply(ApplyOpts o)
     const bool point = o.Compile.empty() && !o.StartOver;
     sXFRestartPoint rp{};
     std::vector<RunTable> run;
-    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run))
+    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run, nullptr, !restart))
         return kExitFault;
     if (!restart && rp.Found) {
         SayFirstRunRefused(o, alias, run, rp.RunAt, rp.NumDone);
