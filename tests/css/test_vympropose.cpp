@@ -2,6 +2,7 @@
 // the proposal's edits, quoted so that a shell gives the program back
 // exactly those words.
 #include "vympropose.h"
+#include "bashwords.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,6 @@ struct ProposeCase {
     std::vector<VymEdit> edits;
     std::vector<std::string> want;   // the words after "vym"
 };
-
-// The words bash gives a program for `command` (which starts with "vym").
-std::vector<std::string> WordsOf(const std::string& command)
-{
-    const std::string script = "f() { for w; do printf '%s\\0' \"$w\"; done; }; f" + command.substr(3);
-    std::string quoted = "'";
-    for (char c : script)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    FILE* p = popen(("bash -c " + quoted + "'").c_str(), "r");
-    std::string out;
-    char buf[256];
-    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    if (p)
-        pclose(p);
-    std::vector<std::string> words;
-    for (size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1)
-        words.push_back(out.substr(at, end - at));
-    return words;
-}
 
 TEST(VymPropose, EditsKeepEveryOtherWordAndQuoteForTheShell)
 {
@@ -69,7 +50,7 @@ TEST(VymPropose, EditsKeepEveryOtherWordAndQuoteForTheShell)
         SCOPED_TRACE(command);
         EXPECT_EQ(command.find('\n'), std::string::npos) << "a proposal is one line";
         ASSERT_EQ(command.rfind("vym ", 0), 0u);
-        EXPECT_EQ(WordsOf(command), c.want);
+        EXPECT_EQ(BashWords(command), c.want);
     }
 }
 
