@@ -184,15 +184,17 @@ int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBCon
 // its run applied the tables, read in a unit of work of its own that is
 // rolled back; false after the reason.
 bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const std::string& path,
-                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run, bool soft)
+                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run, bool soft,
+                      bool lenient)
 {
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     s_RDBConnCB* conn = nullptr;
     int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn);
     // A run without --restart that cannot connect is left to fail as the
-    // run, in its words: it applies nothing either.
-    if (rc && soft) {
+    // run, in its words: it applies nothing either. One told to start over
+    // goes on whatever the journal holds.
+    if (rc && (soft || lenient)) {
         if (td)
             td->Edata = ERR_ExtErr{};
         return true;
@@ -205,6 +207,12 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
     }
     // A connection that failed in the user's words; else the database's
     // text on one line.
+    if (rc && lenient) {
+        if (td)
+            td->Edata = ERR_ExtErr{};
+        *rp = sXFRestartPoint{};
+        return true;
+    }
     if (rc) {
         std::string why = ConnectFailureReason(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
         if (why.empty())
@@ -220,7 +228,8 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
 // file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
                     sXFRestartPoint* rp = nullptr, const char* role = "the extract file",
-                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr, bool soft = false)
+                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr, bool soft = false,
+                    bool lenient = false)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -250,7 +259,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
-    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run, soft);
+    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run, soft, lenient);
     xfm->XFMClose(h);
     return ok;
 }
@@ -854,12 +863,17 @@ int RunApply(ApplyOpts o)
     // applies the rows an interrupted run committed again unless told to
     // start over.
     const bool restart = o.Restart && o.Compile.empty();
-    const bool point = o.Compile.empty() && !o.StartOver;
+    const bool point = o.Compile.empty();
     sXFRestartPoint rp{};
     std::vector<RunTable> run;
-    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run, nullptr, !restart))
+    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run, nullptr, !restart,
+                        o.StartOver))
         return kExitFault;
-    if (!restart && rp.Found) {
+    if (o.StartOver && (rp.Found || rp.Replaced || rp.CopyOf[0]))
+        std::fprintf(stderr, "vym: --start-over: %s is applied from its first row over the rows an interrupted run "
+                             "committed (those are applied again)\n",
+                     XfmShown(o.File).c_str());
+    else if (!restart && rp.Found) {
         SayFirstRunRefused(o, alias, run, rp.RunAt, rp.NumDone);
         return kExitFault;
     }
@@ -872,7 +886,7 @@ int RunApply(ApplyOpts o)
     // A file put in the place of one whose run was interrupted is another
     // file, even with the same rows: its restart point is not its own, and
     // its rows would go on top of what that run committed.
-    if (rp.Replaced) {
+    if (rp.Replaced && !o.StartOver) {
         std::fprintf(stderr, "vym: apply of %s into %s refused, nothing applied: it is not the file whose run was "
                              "interrupted there (it was replaced since, rewritten or extracted again): the rows that "
                              "run committed stay in the target, and this file's rows would be applied over them; "
@@ -881,7 +895,7 @@ int RunApply(ApplyOpts o)
                      XfmShown(o.File).c_str(), alias.c_str());
         return kExitFault;
     }
-    if (rp.CopyOf[0]) {
+    if (rp.CopyOf[0] && !o.StartOver) {
         SayRunOfCopy(o, alias, rp.CopyOf);
         return kExitFault;
     }

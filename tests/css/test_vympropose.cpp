@@ -3,9 +3,11 @@
 // exactly those words.
 #include "vympropose.h"
 #include "bashwords.h"
+#include "vymparse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,6 +53,42 @@ TEST(VymPropose, EditsKeepEveryOtherWordAndQuoteForTheShell)
         EXPECT_EQ(command.find('\n'), std::string::npos) << "a proposal is one line";
         ASSERT_EQ(command.rfind("vym ", 0), 0u);
         EXPECT_EQ(BashWords(command), c.want);
+    }
+}
+
+// The options whose value is the next word are read from the declarations
+// (a command's and those of the commands above it, whatever their kind; a
+// flag or an argument is none), so that a proposal putting another file in
+// the first argument's place counts past every one of them, one declared
+// later too.
+TEST(VymPropose, TheValuedOptionsAreThoseDeclaredWithAValue)
+{
+    CLI::App app("vym");
+    std::string home, file, alias, mode, creator, conflicts, later;
+    int every = 0;
+    bool restart = false, deletes = false;
+    app.add_option("--home", home);
+    CLI::App* a = app.add_subcommand("apply");
+    a->add_option("file", file);
+    a->add_option("alias", alias);
+    a->add_option("--mode", mode)->check(CLI::IsMember({"insert", "both"}));
+    a->add_option("--creator", creator);
+    a->add_option("--commit-every", every);
+    a->add_flag("--restart", restart);
+    a->add_flag("--deletes", deletes);
+    a->add_option("--conflicts", conflicts);
+    a->add_option("--later", later);   // an option added after the others
+    std::vector<std::string> valued = VymValuedOptions(*a);
+    std::sort(valued.begin(), valued.end());
+    const std::vector<std::string> want = {"--commit-every", "--conflicts", "--creator", "--home", "--later", "--mode"};
+    EXPECT_EQ(valued, want);
+    // Each valued option before the file argument: the file, never a value, replaced.
+    for (const std::string& option : want) {
+        const std::vector<std::string> was = VymProposeFrom({"apply", option, "copy.xf", "copy.xf", "T", "--deletes"});
+        const std::string command = VymCommandWith({VymEdit::Argument(1, "run.xf", valued), VymEdit::Flag("--restart")});
+        VymProposeFrom(was);
+        const std::vector<std::string> words = {"apply", option, "copy.xf", "run.xf", "T", "--deletes", "--restart"};
+        EXPECT_EQ(BashWords(command), words) << command;
     }
 }
 
