@@ -18,6 +18,10 @@ with one option varied, on SQLite and, with VYM_PG, PostgreSQL:
   limit counts the restart's own error rows: the killed run's would reach
   the changed limit); a limit the restart's own errors pass stops it, and
   the command it proposes goes on;
+- --restart dropped: a run without it over the killed run's committed rows
+  is refused by name, proposing the restart, which goes on; --start-over in
+  its place applies the file from its first row (one uninterrupted run's
+  target), and beside --restart is a usage error;
 - --validate-only: a trial, nothing changed, exiting as the restart would
   (a real restart then goes on), or refused by name as it would be;
 - --compile and --force: a usage error naming the options;
