@@ -108,7 +108,7 @@ inline std::vector<std::string> VymValuedOptions(const CLI::App& app)
     std::vector<std::string> out;
     for (const CLI::App* a = &app; a; a = a->get_parent())
         for (const CLI::Option* opt : a->get_options())
-            if (opt->get_type_size_max() > 0)
+            if (opt->get_expected_max() > 0)
                 for (const std::string& name : opt->get_lnames())
                     out.push_back("--" + name);
     return out;
