@@ -115,7 +115,8 @@ struct sXFFile {
     int32_t BlockSize;
     int32_t NumTables;
     char CreateStamp[27];
-    char Resv[1188 - 8 - 4 - 4 - 27];
+    char Hash[9];               // the file's hash, 8 hex digits (its identity in the status journal)
+    char Resv[1188 - 8 - 4 - 4 - 27 - 9];
 };
 static_assert(sizeof(sXFFile) == 1188);
 
@@ -186,6 +187,8 @@ struct sXFRestartPoint {
                                 // journal of this schema of the database (PostgreSQL: another search_path)
     char ElsewhereWords[4096];  // that run's words and creator as it recorded them for its first table
     char ElsewhereCreator[256]; // (sXFRecordedTarget), "" when it recorded none
+    char CopyOf[1024];          // no point of this file, but a run not ended of the same file (by its hash) is
+                                // recorded under this other path: the file was moved or copied since
 };
 
 // Where a run applies a table, and how: the table as the target database

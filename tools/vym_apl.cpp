@@ -184,12 +184,21 @@ int16_t ReadRunTables(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, s_RDBCon
 // its run applied the tables, read in a unit of work of its own that is
 // rolled back; false after the reason.
 bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const std::string& path,
-                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run)
+                      const std::string& alias, sXFRestartPoint* rp, std::vector<RunTable>* run, bool soft,
+                      bool lenient)
 {
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     s_RDBConnCB* conn = nullptr;
     int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn);
+    // A run without --restart that cannot connect is left to fail as the
+    // run, in its words: it applies nothing either. One told to start over
+    // goes on whatever the journal holds.
+    if (rc && (soft || lenient)) {
+        if (td)
+            td->Edata = ERR_ExtErr{};
+        return true;
+    }
     if (!rc) {
         rc = xfm->XFMRestartPoint(h, conn, rp);
         if (!rc && rp->Found && run)
@@ -198,6 +207,12 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
     }
     // A connection that failed in the user's words; else the database's
     // text on one line.
+    if (rc && lenient) {
+        if (td)
+            td->Edata = ERR_ExtErr{};
+        *rp = sXFRestartPoint{};
+        return true;
+    }
     if (rc) {
         std::string why = ConnectFailureReason(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
         if (why.empty())
@@ -213,7 +228,8 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, sXFTable* tables, const st
 // file in a failure ("the conflict file").
 bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
                     sXFRestartPoint* rp = nullptr, const char* role = "the extract file",
-                    std::vector<RunTable>* run = nullptr)
+                    std::vector<RunTable>* run = nullptr, std::string* hash = nullptr, bool soft = false,
+                    bool lenient = false)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -232,6 +248,8 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
                      problem.empty() ? XfmReason(rc).c_str() : problem.c_str());
         return false;
     }
+    if (hash)
+        *hash = std::string(file.Hash, strnlen(file.Hash, sizeof file.Hash));
     for (const sXFTable* t = tables; t; t = t->pNext) {
         FileTable& f = out->emplace_back();
         f.Alias = t->pSDBAliasName ? t->pSDBAliasName : "";
@@ -241,7 +259,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
-    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run);
+    const bool ok = !rp || ReadRestartPoint(xfm, h, tables, path, alias, rp, run, soft, lenient);
     xfm->XFMClose(h);
     return ok;
 }
@@ -737,10 +755,11 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
 // that is none is said as the conflict file. Apply pairs its tables with
 // the apply file's by name, whatever alias or database they were extracted
 // through.
-bool ConflictFileReadable(const ApplyOpts& o)
+// Whether the conflict file can be read; its identity (hash) in *hash.
+bool ConflictFileReadable(const ApplyOpts& o, std::string* hash)
 {
     std::vector<FileTable> crtables;
-    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file");
+    return ReadFileTables(o.Conflicts, &crtables, "", nullptr, "the conflict file", nullptr, hash);
 }
 
 // Whether the database of `alias` keeps creators (SQLite keeps none); a
@@ -797,7 +816,7 @@ void SayDeleteAll(const std::vector<FileTable>& tables, bool trial, bool resumed
         std::printf("apply: a run would empty %s before applying the rows (--delete-all)\n", names.c_str());
 }
 
-int RunApply(const ApplyOpts& o)
+int RunApply(ApplyOpts o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
     auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
@@ -835,13 +854,29 @@ int RunApply(const ApplyOpts& o)
             return kExitFault;
         }
     }
+    // The conflict file read first: its identity is part of the run's record.
+    if (!o.Conflicts.empty() && !ConflictFileReadable(o, &o.ConflictsHash))
+        return kExitFault;
     std::vector<FileTable> ftables;
-    // A restart of a run (or its trial) learns first how far the earlier runs went.
+    // A run (or its trial) learns first how far the earlier runs went: a
+    // restart goes on from there, and a run without --restart never
+    // applies the rows an interrupted run committed again unless told to
+    // start over.
     const bool restart = o.Restart && o.Compile.empty();
+    const bool point = o.Compile.empty();
     sXFRestartPoint rp{};
     std::vector<RunTable> run;
-    if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr, "the extract file", &run))
+    if (!ReadFileTables(o.File, &ftables, alias, point ? &rp : nullptr, "the extract file", &run, nullptr, !restart,
+                        o.StartOver))
         return kExitFault;
+    if (o.StartOver && (rp.Found || rp.Replaced || rp.CopyOf[0]))
+        std::fprintf(stderr, "vym: --start-over: %s is applied from its first row over the rows an interrupted run "
+                             "committed (those are applied again)\n",
+                     XfmShown(o.File).c_str());
+    else if (!restart && rp.Found) {
+        SayFirstRunRefused(o, alias, run, rp.RunAt, rp.NumDone);
+        return kExitFault;
+    }
     // A run recorded in another journal of the database (an alias of
     // another search_path): starting over here would split its tables.
     if (restart && !rp.Found && rp.Elsewhere[0]) {
@@ -849,11 +884,21 @@ int RunApply(const ApplyOpts& o)
         return kExitFault;
     }
     // A file put in the place of one whose run was interrupted is another
-    // file: its rows go on top of what that run committed.
-    if (rp.Replaced)
-        std::fprintf(stderr, "vym: %s is not the file whose run was interrupted there (it was replaced since): the "
-                             "restart applies it from its first row, over the rows that run committed\n",
-                     o.File.c_str());
+    // file, even with the same rows: its restart point is not its own, and
+    // its rows would go on top of what that run committed.
+    if (rp.Replaced && !o.StartOver) {
+        std::fprintf(stderr, "vym: apply of %s into %s refused, nothing applied: it is not the file whose run was "
+                             "interrupted there (it was replaced since, rewritten or extracted again): the rows that "
+                             "run committed stay in the target, and this file's rows would be applied over them; "
+                             "check the target's tables against the file, then apply it from its first row with "
+                             "--start-over\n",
+                     XfmShown(o.File).c_str(), alias.c_str());
+        return kExitFault;
+    }
+    if (rp.CopyOf[0] && !o.StartOver) {
+        SayRunOfCopy(o, alias, rp.CopyOf);
+        return kExitFault;
+    }
     // A run that ended left no point: the restart is a run of its own. So
     // does a journal emptied or dropped by something else, whose rows the
     // restart then applies again.
@@ -872,8 +917,6 @@ int RunApply(const ApplyOpts& o)
             VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
     }
     if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
-        return kExitFault;
-    if (!o.Conflicts.empty() && !ConflictFileReadable(o))
         return kExitFault;
     APLParms p{};
     s_APLCA ca{};
@@ -1232,6 +1275,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                                        "go on after the last commit of an earlier run: into the same tables, with the "
                                        "same --mode, --deletes, --delete-all, --conflicts, --rule, --exit and "
                                        "--compiled (refused otherwise)");
+    a->add_flag("--start-over", g_apply.StartOver,
+                "apply the file from its first row though an interrupted run of it (or of the file it replaced) "
+                "committed rows: those are applied again (refused otherwise, proposing the restart)")
+        ->excludes(restart);
     CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
                                   "empty the tables the file flags (vym extract --delete-all) before its rows are "
                                   "applied; refused when the run could apply none of such a table's rows");
@@ -1259,6 +1306,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
                          ->excludes(every)
                          ->excludes(limit)
                          ->excludes(restart)
+                         ->excludes("--start-over")
                          ->excludes(da);
     // The object keeps the kinds of row and the conflict rule its --compile
     // gave; the conflict file is the run's.
@@ -1273,7 +1321,10 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
         ->excludes(rule)
         ->excludes(exitLib);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
-    a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
+    a->callback([&ctx, a] {
+        g_apply.Valued = VymValuedOptions(*a);
+        ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); });
+    });
 
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
     VymName(d->add_option("alias", g_delAll.Alias, "DB alias"))->required();

@@ -102,6 +102,21 @@ CLI::Option* VymCheckedByCommand(CLI::Option* opt);
 // The values of `opt` must differ in their text before `cut`.
 CLI::Option* VymDistinct(CLI::Option* opt, char cut);
 
+// The long names of the options of command `app` and of the commands it
+// is under whose value is the next word (declared with a value, not as a
+// flag), as the command line is read: a word after one of them is its
+// value, never an argument.
+inline std::vector<std::string> VymValuedOptions(const CLI::App& app)
+{
+    std::vector<std::string> out;
+    for (const CLI::App* a = &app; a; a = a->get_parent())
+        for (const CLI::Option* opt : a->get_options())
+            if (opt->get_expected_max() > 0)
+                for (const std::string& name : opt->get_lnames())
+                    out.push_back("--" + name);
+    return out;
+}
+
 // How a program checks an output at the command line: true when it may be
 // written, false after saying why. vym sets its own (vymout.h: the home's
 // files, segments, the --force proposal); by default the output writer's

@@ -22,13 +22,12 @@ typedef std::map<std::string, std::string> RunOptions;
 // often a run commits changes no row).
 const std::map<std::string, bool> kRecorded = {
     {"--compiled", true}, {"--mode", true},     {"--deletes", false},     {"--conflicts", true},
-    {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true}};
+    {"--rule", true},     {"--exit", true},     {"--delete-all", false},  {"--commit-every", true},
+    {"conflicts-hash", true}};
 constexpr const char* kEarlierOnly = "--commit-every";
-
-// The options of vym and of `vym apply` whose value is the next word: the
-// alias is the command line's second argument after "apply", counted past them.
-const std::vector<std::string> kValued = {"--home",  "--mode", "--creator", "--commit-every", "--error-limit",
-                                          "--conflicts", "--rule", "--exit", "--compile", "--compiled"};
+// The identity of the conflict file the run checked its rows against (its
+// hash): no option, never proposed, compared apart.
+constexpr const char* kConflictsHash = "conflicts-hash";
 
 // A byte no shell gives a meaning to, as VymShellWord leaves it.
 bool Plain(unsigned char c)
@@ -162,6 +161,11 @@ bool OptionsMakeSense(const RunOptions& o, bool earlier, std::string* why)
         *why = "--exit without --rule X";
     else if (has("--exit") && KqtExitLibFile(o.at("--exit")) != o.at("--exit"))
         *why = "--exit " + o.at("--exit") + ", not the library's file name";
+    else if (has(kConflictsHash) && (!has("--conflicts") || earlier))
+        *why = std::string(kConflictsHash) + " without --conflicts";
+    else if (has(kConflictsHash) &&
+             (o.at(kConflictsHash).size() != 8 || o.at(kConflictsHash).find_first_not_of("0123456789abcdef") != std::string::npos))
+        *why = std::string(kConflictsHash) + " " + o.at(kConflictsHash) + ", which is no file's hash";
     else if (has(kEarlierOnly) && !earlier)
         *why = std::string(kEarlierOnly) + ", which this release does not record";
     else if (has(kEarlierOnly) &&
@@ -244,7 +248,8 @@ bool RowsAgree(const RunOptions& o, const std::string& rows)
 // records are none vym writes: one unreadable, the tables' unlike, a
 // creator where the database keeps none, a table of the file recorded as
 // applied into a table of another name.
-bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOptions* out, std::string* why)
+bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOptions* out, std::string* why,
+                  std::string* conflictsHash = nullptr)
 {
     const RunTable* first = Recorded(run);
     RunRecord r;
@@ -266,6 +271,9 @@ bool RunOptionsOf(const std::vector<RunTable>& run, bool creatorsKept, RunOption
             return false;
     }
     r.Options.erase(kEarlierOnly);
+    if (conflictsHash)
+        *conflictsHash = r.Options.count(kConflictsHash) ? r.Options.at(kConflictsHash) : "";
+    r.Options.erase(kConflictsHash);
     *out = r.Options;
     return true;
 }
@@ -295,15 +303,18 @@ std::string RunCommand(const std::vector<RunTable>& run, const RunOptions& was, 
     }
     // A compiled object's tables are those of its compile, whose creator a
     // --creator must be: the schema the run found them in is none of it
-    // (an object compiled without one refuses any), so none is given.
+    // (an object compiled without one refuses any), so none is added; the
+    // one the command line gives, checked against the object's, is kept.
     const bool chosen = one && !creator.empty() && !was.count("--compiled");
-    edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
+    if (!was.count("--compiled"))
+        edits.push_back(chosen ? VymEdit::Set("--creator", creator) : VymEdit::Drop("--creator"));
     // What the run's options leave no room for: --truncate needs --delete-all,
     // and no trial is made of a compiled object's run.
     if (!was.count("--delete-all"))
         edits.push_back(VymEdit::DropFlag("--truncate"));
     if (was.count("--compiled"))
         edits.push_back(VymEdit::DropFlag("--validate-only"));
+    edits.push_back(VymEdit::DropFlag("--start-over"));
     edits.push_back(VymEdit::Flag("--restart"));
     return VymCommandWith(edits);
 }
@@ -394,7 +405,10 @@ bool ReadRunRecord(const std::string& text, RunRecord* out, std::string* why)
 
 std::string ApplyRunWords(const ApplyOpts& o, const std::string& alias)
 {
-    return RunRecordText({alias, OptionsOf(o)});
+    RunRecord r{alias, OptionsOf(o)};
+    if (!o.Conflicts.empty() && !o.ConflictsHash.empty())
+        r.Options[kConflictsHash] = o.ConflictsHash;
+    return RunRecordText(r);
 }
 
 bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
@@ -404,13 +418,26 @@ bool RestartOptionsMatch(const ApplyOpts& o, const std::string& alias, const std
     if (!first)
         return true;   // nothing recorded to hold it to (a journal of an earlier release)
     RunOptions was;
-    std::string why;
+    std::string why, conflictsHash;
     // A record vym did not write is named, never read as another run's.
-    if (!RunOptionsOf(run, creatorsKept, &was, &why)) {
+    if (!RunOptionsOf(run, creatorsKept, &was, &why, &conflictsHash)) {
         SayDamaged(o, alias, *first, why);
         return false;
     }
     const RunOptions now = OptionsOf(o);
+    // The same conflict file's path holding another file: the rows would be
+    // checked against other before images than the run's.
+    if (was == now && !conflictsHash.empty() && conflictsHash != o.ConflictsHash) {
+        std::fprintf(stderr,
+                     "vym: --restart of %s into %s refused, nothing applied: the conflict file %s is not the one the "
+                     "run of %s, which it would go on from, checked its rows against (replaced since: that file's hash "
+                     "was %s, this one's is %s), which would treat them otherwise: put that conflict file back, then "
+                     "restart it with: %s\n",
+                     XfmShown(o.File).c_str(), alias.c_str(), XfmShown(was.at("--conflicts")).c_str(),
+                     first->RunAt.c_str(), conflictsHash.c_str(), o.ConflictsHash.c_str(),
+                     RunCommand(run, was, now).c_str());
+        return false;
+    }
     if (was == now)
         return true;
     std::fprintf(stderr,
@@ -494,13 +521,48 @@ void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::st
         return;
     }
     r.Options.erase(kEarlierOnly);
+    r.Options.erase(kConflictsHash);
     RunTable t;
     t.Found = true;
     t.Creator = creator;
     const std::string command =
-        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, kValued)});
+        RunCommand({t}, r.Options, OptionsOf(o), {VymEdit::Argument(2, r.Alias, o.Valued)});
     std::fprintf(stderr, "%salias %s reaches first (its search_path): restart it through %s with: %s\n", head.c_str(),
                  XfmShown(r.Alias).c_str(), XfmShown(r.Alias).c_str(), command.c_str());
+}
+
+void SayFirstRunRefused(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
+                        const std::string& runAt, int32_t done)
+{
+    // The command that goes on takes the run's options where its record
+    // reads; else the restart itself says what is wrong with the record.
+    const RunTable* first = Recorded(run);
+    RunOptions was;
+    std::string why;
+    const std::string command = first && RunOptionsOf(run, true, &was, &why) ? RunCommand(run, was, OptionsOf(o))
+                                                                             : GoOnCommand();
+    std::fprintf(stderr,
+                 "vym: apply of %s into %s without --restart refused, nothing applied: a run of the file interrupted "
+                 "at %s committed %d of its rows, which applying it from its first row would apply again (--start-over "
+                 "does so, once the target's tables are checked against the file); go on from that run with: %s\n",
+                 XfmShown(o.File).c_str(), alias.c_str(), runAt.c_str(), static_cast<int>(done), command.c_str());
+}
+
+void SayRunOfCopy(const ApplyOpts& o, const std::string& alias, const std::string& path)
+{
+    std::error_code ec;
+    const bool there = std::filesystem::is_regular_file(path, ec);
+    const std::string next =
+        there ? "go on from that run under its path with: " +
+                    VymCommandWith({VymEdit::Argument(1, path, o.Valued), VymEdit::DropFlag("--start-over"),
+                                    VymEdit::Flag("--restart")})
+              : "put the file back as " + XfmShown(path) + " and restart it there, or check the target's tables "
+                "against the file, then apply it from its first row with --start-over";
+    std::fprintf(stderr,
+                 "vym: apply of %s into %s refused, nothing applied: a run of the same file (its very bytes) as %s "
+                 "was interrupted there after it committed rows, which applying this one from its first row would "
+                 "apply again: %s\n",
+                 XfmShown(o.File).c_str(), alias.c_str(), XfmShown(path).c_str(), next.c_str());
 }
 
 bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
@@ -517,7 +579,8 @@ bool RunUsedObject(const std::vector<RunTable>& run, const std::string& path)
 
 std::string GoOnCommand(bool pastErrors)
 {
-    std::vector<VymEdit> edits = {VymEdit::DropFlag("--validate-only"), VymEdit::Flag("--restart")};
+    std::vector<VymEdit> edits = {VymEdit::DropFlag("--validate-only"), VymEdit::DropFlag("--start-over"),
+                                  VymEdit::Flag("--restart")};
     if (pastErrors)
         edits.push_back(VymEdit::Drop("--error-limit"));
     return VymCommandWith(edits);

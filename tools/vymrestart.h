@@ -15,7 +15,15 @@ struct ApplyOpts {
     std::string File, Alias, Mode = "both", Creator, Conflicts, Rule, ExitLib, Compile, Compiled;
     bool Force = false;   // --compile may replace an existing file
     bool Deletes = false, Restart = false, DeleteAll = false, Truncate = false, ValidateOnly = false;
+    bool StartOver = false;   // apply the file from its first row over an interrupted run's committed rows
     int32_t CommitEvery = 0, ErrorLimit = 0;
+    // The options of the command line whose value is the next word, as
+    // their declarations say (VymValuedOptions): a proposal that puts
+    // another file or alias in an argument's place counts past them.
+    std::vector<std::string> Valued;
+    // The conflict file's identity (its hash): a restart checks the rows
+    // against the very file the run did.
+    std::string ConflictsHash;
 };
 
 // One table of the file as the run a restart goes on from recorded it.
@@ -71,6 +79,18 @@ void SayRunTables(const ApplyOpts& o, const std::string& alias, const std::vecto
 // first: `words` and `creator` that run's record, naming its alias.
 void SayRunElsewhere(const ApplyOpts& o, const std::string& alias, const std::string& schema,
                      const std::string& words, const std::string& creator);
+
+// The refusal of a run without --restart (or --start-over) over an
+// interrupted run of the file that committed `done` rows: applying the
+// file from its first row would apply them again. Says the command that
+// goes on from that run instead.
+void SayFirstRunRefused(const ApplyOpts& o, const std::string& alias, const std::vector<RunTable>& run,
+                        const std::string& runAt, int32_t done);
+
+// The refusal of a run or restart of a file whose journal holds no run of
+// its own there, but an interrupted run of the same file (its very bytes)
+// under another path, `path`: the file was moved or copied since.
+void SayRunOfCopy(const ApplyOpts& o, const std::string& alias, const std::string& path);
 
 // Whether the run a restart goes on from (its journal's record) ran the
 // compiled object at `path`: the rows it committed are that object's.

@@ -68,6 +68,18 @@ constexpr const char* kLostPoint =
 // the journal no longer reaches (kLostPoint). A journal of an earlier
 // release has none, and is read as before.
 constexpr const char* kCommits = "vym_xfm_commits";
+// The run's record of each table (kTargets) keeps the number of the
+// table's last commit too (column kTargetCommits, NULL before the first),
+// written with it: the newest records deleted together with their number
+// beside the journal still leave the run's record saying how far the run
+// went, and the run's record deleted leaves a number beside the journal of
+// a run that recorded none. A table made by an earlier release gets the
+// column when a run makes the journal.
+constexpr const char* kTargetCommits = "commits";
+constexpr const char* kLostTarget =
+    "the status journal lost the record of where the run applied the table and how (deleted since it was "
+    "written): its restart cannot tell what the rows it committed were applied with, and a first run would apply "
+    "them again; check the target's tables against the file before applying it";
 
 bool Ok(SQLRETURN r)
 {
@@ -374,7 +386,7 @@ bool StateIs(SQLHSTMT h, std::initializer_list<const char*> states)
 // (23505), or finds the table (42P07). Either means the table is there. The
 // DDL runs under a savepoint so that its failure does not doom the caller's
 // transaction.
-int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl)
+int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl, std::initializer_list<const char*> there = {"23505", "42P07"})
 {
     OdbcStmt st;
     if (RdbProductOf(conn) != RdbProduct::PostgreSQL)
@@ -384,7 +396,7 @@ int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl)
     SQLFreeStmt(st.h, SQL_CLOSE);
     SQLRETURN r = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(ddl.c_str())), SQL_NTS);
     int16_t rc = 0;
-    if (!Ok(r) && r != SQL_NO_DATA && !StateIs(st.h, {"23505", "42P07"}))
+    if (!Ok(r) && r != SQL_NO_DATA && !StateIs(st.h, there))
         rc = RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", ddl.c_str(), ddl.size());
     OdbcStmt end;
     if (!Ok(r) && r != SQL_NO_DATA) {
@@ -393,6 +405,31 @@ int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl)
     }
     int16_t released = Run(conn, end, "RELEASE SAVEPOINT vym_xfm_journal", {}, {});
     return rc ? rc : released;
+}
+
+// Whether the run's records of the targets have their commit numbers'
+// column (kTargetCommits), asked of the catalog so that no statement fails.
+int16_t HasTargetCommits(s_RDBConnCB* conn, bool* has)
+{
+    std::string sql;
+    switch (RdbProductOf(conn)) {
+    case RdbProduct::PostgreSQL:
+        sql = "SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass(?) AND attname = ? AND "
+              "NOT attisdropped";
+        break;
+    case RdbProduct::SQLite:
+        sql = "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?";
+        break;
+    default:
+        *has = false;
+        return 0;
+    }
+    const std::string table = kTargets, column = kTargetCommits;
+    int64_t n = 0;
+    if (int16_t rc = CountOf(conn, sql, {&table, &column}, {}, &n))
+        return rc;
+    *has = n > 0;
+    return 0;
 }
 
 // The journal's tables: the statuses, and the targets of the runs.
@@ -412,8 +449,15 @@ int16_t MakeJournal(s_RDBConnCB* conn)
                                          std::to_string(kMaxTargetWords) +
                                          ") NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))"))
         return rc;
-    return MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kCommits + " (" + name +
-                               "last_seq INTEGER NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))");
+    if (int16_t rc = MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kCommits + " (" + name +
+                                         "last_seq INTEGER NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))"))
+        return rc;
+    bool has = false;
+    if (int16_t rc = HasTargetCommits(conn, &has); rc || has)
+        return rc;
+    // Two runs may add it at the same moment: the later finds it (42701).
+    return MakeTable(conn, std::string("ALTER TABLE ") + kTargets + " ADD COLUMN " + kTargetCommits + " INTEGER",
+                     {"42701"});
 }
 
 // Whether the journal of earlier releases holds records of table `tbl`
@@ -490,6 +534,24 @@ int16_t ReplacedOn(s_RDBConnCB* conn, const File& f, bool* replaced)
     return 0;
 }
 
+std::string TextColumn(SQLHSTMT st, SQLUSMALLINT col);
+
+// The path of a run not ended of the same file (by its hash) under another
+// path (asked when the journal holds none of this file's): the file was
+// moved or copied since that run was interrupted, "" when none.
+int16_t CopyOn(s_RDBConnCB* conn, const File& f, std::string* path)
+{
+    OdbcStmt st;
+    const std::string sql = std::string("SELECT a.file_name FROM ") + kJournal +
+                            " a WHERE a.file_hash = ? AND a.file_name <> ? AND a.tbl >= 0 AND NOT EXISTS (SELECT 1 FROM " +
+                            kJournal + " b WHERE b.file_hash = a.file_hash AND b.file_name = a.file_name AND b.tbl = ?)"
+                            " ORDER BY a.file_name";
+    if (Run(conn, st, sql, {&f.fileHash, &f.fileName}, {kEndedTbl}))
+        return XFM_PROCESS_TABLE_FAILED;
+    *path = Ok(SQLFetch(st.h)) ? TextColumn(st.h, 1) : "";
+    return 0;
+}
+
 // A table's restart point: its rows' statuses as the journal's runs leave
 // them, the next commit number and the time of the last run recorded.
 struct Point {
@@ -535,6 +597,39 @@ int16_t KeepLastCommit(s_RDBConnCB* conn, const File& f, const TableState& ts)
             std::string("INSERT INTO ") + kCommits + " (file_hash, file_name, tbl, last_seq) VALUES (?, ?, ?, ?)",
             {&f.fileHash, &f.fileName}, {ts.index, ts.seq}))
         return XFM_PROCESS_TABLE_FAILED;
+    OdbcStmt upd;
+    // The texts are bound first: the two numbers, ours, are written out.
+    if (Run(conn, upd,
+            std::string("UPDATE ") + kTargets + " SET " + kTargetCommits + " = " + std::to_string(ts.seq) +
+                " WHERE file_hash = ? AND file_name = ? AND tbl = " + std::to_string(ts.index),
+            {&f.fileHash, &f.fileName}, {}))
+        return XFM_PROCESS_TABLE_FAILED;
+    return 0;
+}
+
+// The number of table `tbl`'s last commit as the run's record of the table
+// keeps it; *counted false when it keeps none (no commit yet, a table of
+// an earlier release, or no record).
+int16_t TargetCommits(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, bool* counted)
+{
+    *counted = false;
+    bool has = false;
+    if (HasTable(conn, kTargets, true, &has) || (has && HasTargetCommits(conn, &has)))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (!has)
+        return 0;
+    OdbcStmt st;
+    if (Run(conn, st,
+            std::string("SELECT ") + kTargetCommits + " FROM " + kTargets +
+                " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+            {&f.fileHash, &f.fileName}, {tbl}))
+        return XFM_PROCESS_TABLE_FAILED;
+    SQLBIGINT v = 0;
+    SQLLEN ind = SQL_NULL_DATA;
+    if (Ok(SQLFetch(st.h)) && Ok(SQLGetData(st.h, 1, SQL_C_SBIGINT, &v, 0, &ind)) && ind != SQL_NULL_DATA) {
+        *last = v;
+        *counted = true;
+    }
     return 0;
 }
 
@@ -583,6 +678,14 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
     if (int16_t rc = LastCommit(conn, f, ts.index, &last, &kept))
         return rc;
     if (kept && (!p->found || last != p->nextSeq - 1))
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
+    // ... and the number the run's record of the table keeps, which the
+    // newest records deleted with the number beside them leave as it was.
+    int64_t recorded = -1;
+    bool counted = false;
+    if (int16_t rc = TargetCommits(conn, f, ts.index, &recorded, &counted))
+        return rc;
+    if (counted && (!kept || !p->found || recorded != p->nextSeq - 1))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
     return 0;
 }
@@ -703,10 +806,15 @@ int16_t ReadTarget(s_RDBConnCB* conn, const File& f, const TableState& ts, sXFRe
         return XFM_PROCESS_TABLE_FAILED;
     if (ended || !held)
         return 0;
-    if (HasTable(conn, kTargets, true, &has))
+    // This release keeps the number of the table's last commit beside the
+    // journal and records the run's target before its first commit: a
+    // number kept without the record is a record deleted.
+    int64_t last = -1;
+    bool kept = false;
+    if (HasTable(conn, kTargets, true, &has) || LastCommit(conn, f, ts.index, &last, &kept))
         return XFM_PROCESS_TABLE_FAILED;
     if (!has)
-        return 0;
+        return kept ? Report(XFM_PROCESS_TABLE_FAILED, 0, kLostTarget) : 0;
     OdbcStmt st;
     if (Run(conn, st,
             std::string("SELECT run_at, db, creator, tbl_name, rows_text, words FROM ") + kTargets +
@@ -714,7 +822,7 @@ int16_t ReadTarget(s_RDBConnCB* conn, const File& f, const TableState& ts, sXFRe
             {&f.fileHash, &f.fileName}, {ts.index}))
         return XFM_PROCESS_TABLE_FAILED;
     if (!Ok(SQLFetch(st.h)))
-        return 0;
+        return kept ? Report(XFM_PROCESS_TABLE_FAILED, 0, kLostTarget) : 0;
     auto put = [&](char* dst, size_t size, SQLUSMALLINT col) {
         std::snprintf(dst, size, "%s", TextColumn(st.h, col).c_str());
     };
@@ -1243,6 +1351,7 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         file->BlockSize = static_cast<int32_t>(f->rd->BlockSize());
         file->NumTables = static_cast<int32_t>(f->tables.size());
         std::snprintf(file->CreateStamp, sizeof file->CreateStamp, "%s", f->rd->Stamp().c_str());
+        std::snprintf(file->Hash, sizeof file->Hash, "%s", f->fileHash.c_str());
     }
     *tables = f->tables.empty() ? nullptr : &f->tables[0]->rec;
     std::lock_guard<std::mutex> lk(g_mu);
@@ -1567,6 +1676,10 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     if (!out->Found && !ended && has && ReplacedOn(conn, *f, &replaced))
         return XFM_PROCESS_TABLE_FAILED;
     out->Replaced = replaced;
+    std::string copyOf;
+    if (!out->Found && !ended && has && !replaced && CopyOn(conn, *f, &copyOf))
+        return XFM_PROCESS_TABLE_FAILED;
+    std::snprintf(out->CopyOf, sizeof out->CopyOf, "%s", copyOf.c_str());
     std::snprintf(out->RunAt, sizeof out->RunAt, "%s", runAt.c_str());
     if (!out->Found && !ended && RdbProductOf(conn) == RdbProduct::PostgreSQL)
         if (int16_t rc = RunElsewhere(conn, *f, out))

@@ -39,14 +39,27 @@ inline Restarted RestartedOf(const std::string& output)
     return r;
 }
 
-// The words after "vym" of the command a refused restart says goes on
-// ("restart it with: vym ..."), to the end of its line; "" when it says none.
-inline std::string GoOnArgs(const std::string& output)
+// The words after `with` in the output, to the end of its line; "" when
+// it says none.
+inline std::string WordsAfter(const std::string& output, const std::string& with)
 {
-    const std::string with = "restart it with: vym ";
     const size_t at = output.find(with);
     if (at == std::string::npos)
         return "";
     const size_t from = at + with.size();
     return output.substr(from, output.find('\n', from) - from);
+}
+
+// The words after "vym" of the first command the output proposes ("...
+// with: vym ..."); "" when it proposes none.
+inline std::string ProposedArgs(const std::string& output)
+{
+    return WordsAfter(output, "with: vym ");
+}
+
+// The words after "vym" of the command a refused restart says goes on
+// ("restart it with: vym ..."), to the end of its line; "" when it says none.
+inline std::string GoOnArgs(const std::string& output)
+{
+    return WordsAfter(output, "restart it with: vym ");
 }

@@ -19,8 +19,10 @@
 #                creator in a SQLite database, a --mode its rows text
 #                contradicts): each refused by name as
 #                damaged, nothing applied, no first run nor restart proposed
-#   last_commit  the journal's newest commit record deleted by hand: the
-#                restart is refused by name, nothing applied (a keyless
+#   last_commit  the journal's newest commit records deleted by hand (with
+#                the commit's number kept beside the journal too), or the
+#                run's record of its target: the restart, and a run without
+#                --restart, refused by name, nothing applied (a keyless
 #                table would get the committed rows again)
 #   compiled_alias  a compiled object runs through a second alias of the
 #                database it was compiled for (a run, and a restart after a
@@ -34,6 +36,18 @@
 #                through another alias and without --compiled: the command
 #                proposed names no --creator of the schema, and goes on
 #   exit_name    an --exit name longer than the request holds is refused
+#   first_run    a keyless target: a run without --restart over the killed
+#                run, and a restart of a copy of its file, each refused by
+#                name with nothing applied, the restart proposed; the
+#                copy's proposal (the run's own path) goes on as printed, and
+#                the table holds each row once
+#   conflicts_replaced  the conflict file replaced between the run and its
+#                restart (extracted again at its path): the restart is
+#                refused naming it, nothing applied; with the run's file
+#                put back, the command proposed goes on as printed
+#   compiled_creator  an object compiled with --creator, its run killed: a
+#                restart refused for an option keeps that --creator in the
+#                command it proposes, which goes on as printed
 # usage: cli_restart_rules.sh VYM KILLAT WORK_DIR CASE; exits 77 (skipped)
 # where the case cannot run here.
 set -uo pipefail
@@ -48,6 +62,29 @@ killed() { ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0" LD_PRELOAD=$kil
 proposal() { sed -n 's/.*with: \(vym .*\)$/\1/p' | tail -1; }
 # A proposal run as printed (bash: a word with a control byte is $'...').
 as_printed() { PATH=$(dirname "$vym"):$PATH bash -c "$1" 2>&1; }
+# A SQLite target TGT of a table big, with a key or none (key, nokey), the
+# run of big.xf into it with --commit-every 100 and OPTIONS killed after its
+# third commit; $before the rows it then holds.
+killed_into_tgt() {
+    local cols="id INTEGER PRIMARY KEY, v TEXT"
+    [[ $1 == nokey ]] && cols="id INTEGER, v TEXT"
+    shift
+    sqlite3 "$home/tgt.db" "CREATE TABLE big ($cols);" || fail "no target"
+    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
+    killed apply "$home/big.xf" TGT --commit-every 100 "$@"
+    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+}
+# PostgreSQL cases: psql on the VYM_PG database (pg SQL), and schemas $s1 and
+# $s2 (PREFIX1_PID, PREFIX2_PID) each holding a table big, dropped at the
+# end; skipped (77) without VYM_PG.
+pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
+pg_schemas() {
+    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
+    s1=${1}1_$$ s2=${1}2_$$
+    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
+    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
+        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+}
 # No advice tells to apply the file as a first run over a run's committed rows.
 no_first_run() { ! grep -q "as a first run" <<<"$1" || fail "a first run advised: $1"; }
 
@@ -59,12 +96,7 @@ v extract SRC big "$home/big.xf" >/dev/null || fail "extract"
 
 case $case in
 search_path)
-    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
-    s1=rsp1_$$ s2=rsp2_$$
-    pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
-    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
-    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
-        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+    pg_schemas rsp
     v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
     v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
     # The file named as the alias is typed: the alias alone changes.
@@ -84,12 +116,7 @@ search_path)
 compiled_pg)
     # A compiled object's run under a search_path: the schema the run found
     # its tables in is no --creator of the object's (compiled without one).
-    [[ -n "${VYM_PG:-}" ]] || { echo "restart $case: skipped (no VYM_PG)"; exit 77; }
-    s1=rcp1_$$ s2=rcp2_$$
-    pg() { psql -qtA "$(sed 's/Servername=\([^;]*\);Port=\([^;]*\);Database=\([^;]*\);UID=\([^;]*\).*/host=\1 port=\2 dbname=\3 user=\4/' <<<"${VYM_PG#*;}")" -c "$1"; }
-    trap 'pg "DROP SCHEMA IF EXISTS $s1 CASCADE; DROP SCHEMA IF EXISTS $s2 CASCADE" >/dev/null 2>&1' EXIT
-    pg "CREATE SCHEMA $s1; CREATE SCHEMA $s2; CREATE TABLE $s1.big (id INTEGER PRIMARY KEY, v TEXT);
-        CREATE TABLE $s2.big (id INTEGER PRIMARY KEY, v TEXT);" >/dev/null || fail "schemas"
+    pg_schemas rcp
     v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s2" >/dev/null || fail "alias PGA"
     v alias add PGB --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGB"
     v apply "$home/big.xf" PGA --mode insert --compile "$home/pobj.apo" >/dev/null || fail "compile"
@@ -134,10 +161,7 @@ compiled_again)
 damaged_record)
     # A record of the run's options changed by hand is named, not read as a
     # run's: the restart is refused and nothing applied.
-    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
-    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
-    killed apply "$home/big.xf" TGT --commit-every 100
-    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
+    killed_into_tgt key
     cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
     while IFS='#' read -r change why; do
         cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
@@ -159,16 +183,23 @@ CHANGES
     ;;
 last_commit)
     # A keyless target: rows applied twice would be there twice.
-    sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER, v TEXT);" || fail "no target"
-    v alias add TGT --odbc "Driver=SQLite3;Database=$home/tgt.db" >/dev/null || fail "alias TGT"
-    killed apply "$home/big.xf" TGT --commit-every 100
-    before=$(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big")
-    sqlite3 "$home/tgt.db" "DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)" ||
-        fail "no journal"
-    out=$(v apply "$home/big.xf" TGT --commit-every 100 --restart 2>&1) && fail "went on: $out"
-    grep -q "the status journal lost records of this file's runs" <<<"$out" || fail "not refused by name: $out"
-    no_first_run "$out"
-    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied again: $out"
+    killed_into_tgt nokey
+    cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
+    newest="DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)"
+    while IFS='#' read -r change why; do
+        cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
+        for how in --restart ""; do
+            out=$(v apply "$home/big.xf" TGT --commit-every 100 $how 2>&1) && fail "went on after $change: $out"
+            grep -q "$why" <<<"$out" || fail "not refused by name after $change: $out"
+            no_first_run "$out"
+            [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] ||
+                fail "rows applied again after $change: $out"
+        done
+    done <<CHANGES
+$newest#the status journal lost records of this file's runs
+$newest; DELETE FROM vym_xfm_commits#the status journal lost records of this file's runs
+DELETE FROM vym_xfm_target#the status journal lost the record of where the run applied the table
+CHANGES
     ;;
 compiled_alias)
     sqlite3 "$home/tgt.db" "CREATE TABLE big (id INTEGER PRIMARY KEY, v TEXT);" || fail "no target"
@@ -204,6 +235,51 @@ compiled_alias)
     out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
     out=$(v apply "$home/big.xf" OTHER --compiled "$home/obj.apo" 2>&1) || fail "the object compiled again: $out"
     [[ $(sqlite3 "$home/other.db" "SELECT count(*) FROM big") == 600 ]] || fail "OTHER is not whole: $out"
+    ;;
+first_run)
+    killed_into_tgt nokey
+    cp "$home/big.xf" "$home/copy.xf" || fail "no copy"
+    for how in "$home/big.xf TGT --commit-every 100" "$home/copy.xf TGT --commit-every 100 --restart"; do
+        out=$(v apply $how 2>&1) && fail "went on: apply $how: $out"
+        grep -q "refused, nothing applied: .*which applying .* from its first row would apply again" <<<"$out" ||
+            fail "not refused by name: apply $how: $out"
+        no_first_run "$out"
+        [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+        cmd=$(proposal <<<"$out")
+        [[ "$cmd" == *" apply $home/big.xf TGT "*"--restart"* ]] || fail "the run's restart not proposed: $out"
+    done
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*), count(DISTINCT id) FROM big") == "600|600" ]] ||
+        fail "the target does not hold each row once: $out"
+    ;;
+conflicts_replaced)
+    cp "$home/big.xf" "$home/cr.xf" && cp "$home/big.xf" "$home/cr.kept" || fail "no conflict file"
+    killed_into_tgt key --conflicts "$home/cr.xf" --rule A
+    v extract SRC big "$home/cr.xf" --force >/dev/null || fail "extract again"
+    cmp -s "$home/cr.xf" "$home/cr.kept" && fail "the conflict file was not written again"
+    out=$(v apply "$home/big.xf" TGT --commit-every 100 --conflicts "$home/cr.xf" --rule A --restart 2>&1) &&
+        fail "went on: $out"
+    grep -q "refused, nothing applied: the conflict file $home/cr.xf is not the one the run of .* checked its rows against (replaced since" <<<"$out" ||
+        fail "not refused naming the conflict file: $out"
+    no_first_run "$out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == "$before" ]] || fail "rows applied: $out"
+    cmd=$(proposal <<<"$out")
+    cp "$home/cr.kept" "$home/cr.xf" || fail "cannot put it back"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(sqlite3 "$home/tgt.db" "SELECT count(*) FROM big") == 600 ]] || fail "the target is not whole: $out"
+    ;;
+compiled_creator)
+    pg_schemas rcc
+    v alias add PGA --odbc "$VYM_PG;A6=set search_path=$s1" >/dev/null || fail "alias PGA"
+    v apply "$home/big.xf" PGA --creator $s2 --mode insert --compile "$home/cobj.apo" >/dev/null || fail "compile"
+    killed apply "$home/big.xf" PGA --compiled "$home/cobj.apo" --creator $s2 --commit-every 100
+    out=$(v apply "$home/big.xf" PGA --compiled "$home/cobj.apo" --creator $s2 --commit-every 100 --restart \
+        --delete-all 2>&1) && fail "went on: $out"
+    cmd=$(proposal <<<"$out")
+    [[ "$cmd" == *"--creator $s2"* && "$cmd" != *--delete-all* ]] || fail "the proposal lost --creator $s2: $out"
+    out=$(as_printed "$cmd") || fail "the proposal failed: $cmd: $out"
+    [[ $(pg "SELECT count(*) FROM $s2.big")/$(pg "SELECT count(*) FROM $s1.big") == 600/0 ]] ||
+        fail "the file is not whole in $s2.big alone: $out"
     ;;
 exit_name)
     out=$(v apply "$home/big.xf" SRC --conflicts "$home/big.xf" --rule X --exit abcdefghijklZZZ 2>&1) &&

@@ -319,7 +319,8 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
     EXPECT_NE(inc.Output.find(" in the table)"), std::string::npos) << inc.Output;
     EXPECT_EQ(lines("\n" + inc.Output, "vym:   1"), 0) << "a bare code line: " << inc.Output;
 
-    CliRun obj = vym_.Run("apply " + out + " tgt --compiled " + out);
+    // (over the rows the stopped run committed: started over, as told)
+    CliRun obj = vym_.Run("apply " + out + " tgt --start-over --compiled " + out);
     EXPECT_EQ(obj.Exit, 1) << obj.Output;
     EXPECT_NE(obj.Output.find(out + " is refused as a compiled apply object: Invalid Compiled Extract Object Hdr"),
               std::string::npos)
@@ -1178,7 +1179,13 @@ TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
         << refused.Output;
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 0"));
 
-    CliRun first = Apply("old.xf");
+    // A run without --restart is refused the same way; one told to start
+    // over forgets those records.
+    CliRun plain = Apply("old.xf");
+    EXPECT_EQ(plain.Exit, 1) << plain.Output;
+    EXPECT_NE(plain.Output.find("the restart point was written by an earlier release"), std::string::npos)
+        << plain.Output;
+    CliRun first = Apply("old.xf", " --start-over");
     EXPECT_EQ(first.Exit, 0) << first.Output;
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT COUNT(*) FROM vym_xfm_runs WHERE file_id = '" +
                       oldId + "') = 0"));

@@ -172,6 +172,24 @@ protected:
         Sql(Tgt, "DELETE FROM T.child; DELETE FROM T.parent; DELETE FROM T.audit;"
                  "INSERT INTO T.parent VALUES (1, 'p1'), (2, 'central'), (3, 'p3'), (5, 'p5');"
                  "INSERT INTO T.child VALUES (1, 1, 'c1'), (2, 2, 'central'), (5, 5, 'c5')");
+        ForgetRuns();
+    }
+    // The target's status journal without the runs of this test's files: a
+    // target put back as it was holds none of their committed rows, and a
+    // run without --restart goes on as a first run.
+    void ForgetRuns()
+    {
+        const std::string ours = " WHERE file_name LIKE '" + std::filesystem::canonical(home_).string() + "/%'";
+        for (const char* table : {"vym_xfm_journal", "vym_xfm_target", "vym_xfm_commits"}) {
+            if (!pg_) {
+                if (!HomeRows("target.db", std::string("SELECT name FROM sqlite_master WHERE name = '") + table + "'")
+                         .empty())
+                    HomeSql("target.db", std::string("DELETE FROM ") + table + ours);
+                continue;
+            }
+            Exec(std::string("DELETE FROM ") + table + ours);
+            rdb->RDBCommitConn(td, conn_);
+        }
     }
     // The source's rows then changed by the remote site, as files of
     // inserts, updates and deletes flagged for delete-all; before.xf holds
@@ -292,6 +310,7 @@ TEST_P(AplInvar, ATrialChangesNoTable)
     // delete-all again (it comes before a run's first row): its trial says
     // so, never that the tables would be emptied.
     const std::string run = Apply("insert.xf") + " --mode insert --delete-all --commit-every 1";
+    ForgetRuns();   // a new run, not over the stopped one's rows
     CliRun killed =
         RunCommand(Killat("APLKILL_AFTER=4") + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) + " " + run);
     ASSERT_EQ(killed.Exit, 137) << killed.Output;
@@ -550,6 +569,12 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
              return a.Errors == 1 && b.Errors == 1 && b.Unprocessed == a.Unprocessed - 1;
          }},
         // The exit (scripted in APLCR_SCRIPT) answers 1: apply the conflict.
+        // After the same stopped run: applied from its first row again, stopped at the same row.
+        {" --start-over", "insert.xf", " --mode insert --error-limit 1", "the file applied from its first row again",
+         [](const CliRun&, const CliRun& b, const Counts& a, const Counts& p) {
+             return a.Errors == 1 && p.Errors == 1 && p.Unprocessed == a.Unprocessed &&
+                    b.Output.find("vym: --start-over: ") != std::string::npos;
+         }},
         {" --rule X --exit crx", "update.xf", " --conflicts BEFORE", "the exit decides: row 2 applied",
          [](auto&, auto&, const Counts& a, const Counts& b) { return a.Errors == 1 && b.Errors == 0 && b.Upd == 3; }},
         {" --force", "insert.xf", " --compile KEPT", "an existing object replaced",
@@ -571,7 +596,7 @@ TEST_P(AplInvar, EveryAcceptedOptionHasItsEffect)
         CentralTarget();
         CliRun without = vym_.Run(Apply(e.File) + named(e.Base));
         CentralTarget();
-        if (std::string(e.Option) == " --restart")   // after the same stopped run
+        if (std::string(e.Option) == " --restart" || std::string(e.Option) == " --start-over")   // after the same stopped run
             vym_.Run(Apply(e.File) + named(e.Base));
         // A vym of its own: the exit's script reaches only a process started after it is set.
         setenv("APLCR_SCRIPT", "1,1,1,1", 1);
@@ -659,6 +684,7 @@ TEST_P(AplInvar, EveryOptionBesideACompiledObjectIsKeptOrRefused)
         {" --commit-every 1", 108, 0, nullptr},   // its effect: EveryAcceptedOptionHasItsEffect's commits
         {" --error-limit 1", 108, 0, [](const Counts& a, const Counts& b) { return a.Unprocessed == 0 && b.Unprocessed > 0; }},
         {" --restart", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Errors == 2; }},
+        {" --start-over", 108, 0, nullptr},
         {" --delete-all", 108, 0, [](const Counts& a, const Counts& b) { return a.Errors == 3 && b.Ins == 4 && b.Errors == 0; }},
         {" --truncate", 107, 107, nullptr},   // needs --delete-all
         {" --conflicts BEFORE", 0, 1, nullptr},

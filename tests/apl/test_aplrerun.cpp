@@ -2,8 +2,11 @@
 // point of its work, the run following an earlier one of the same file that
 // ended, the target emptied between: a restart resumes the run that was
 // killed, never the one that ended. And after the file was moved, copied or
-// extracted again in its place: a restart of another file starts from its
-// first row. Each kill is made at a chosen commit of the run's connections
+// extracted again in its place: its restart is refused, nothing applied
+// (the killed run's committed rows would be applied again), going on from
+// the run under its own path where that file is there; --start-over applies
+// it from its first row. A run without --restart over the killed run's
+// committed rows is refused too, proposing the restart. Each kill is made at a chosen commit of the run's connections
 // by a library preloaded into `vym` (aplkillat), the same point every time.
 #include "aplcounts.h"
 #include "apldbfix.h"
@@ -147,7 +150,29 @@ TEST_P(AplRerunCase, RestartResumesOnlyTheRunKilled)
         CliRun again = Apply(restartFile, " --restart", c.Restart);
         EXPECT_NE(again.Exit, 0) << "restart not killed: " << again.Output;
     }
-    CliRun r = Apply(restartFile, " --restart");
+    std::string how = " --restart";
+    if (c.File != Change::None) {
+        // Another file than the run's: refused, nothing applied; a copy's
+        // proposal goes on from the run under the original's path.
+        const std::string before = HomeDump("target.db", "parent") + HomeDump("target.db", "child");
+        CliRun refused = Apply(restartFile, " --restart");
+        EXPECT_EQ(refused.Exit, 1) << refused.Output;
+        EXPECT_NE(refused.Output.find(c.File == Change::Extracted ? "it was replaced since" : "its very bytes"),
+                  std::string::npos)
+            << refused.Output;
+        EXPECT_EQ(HomeDump("target.db", "parent") + HomeDump("target.db", "child"), before) << refused.Output;
+        const std::string proposed = ProposedArgs(refused.Output);
+        EXPECT_EQ(proposed.empty(), c.File != Change::Copied) << refused.Output;
+        if (!proposed.empty()) {
+            CliRun on = RunCommand(ShellWord(VYM_CLI_PATH) + " " + proposed);
+            EXPECT_EQ(on.Exit, 0) << proposed << "\n" << on.Output;
+            EXPECT_EQ(RestartedOf(on.Output).Applied, 300) << on.Output;
+            EXPECT_TRUE(TargetIsSource()) << on.Output;
+            return;
+        }
+        how = " --start-over";
+    }
+    CliRun r = Apply(restartFile, how);
     EXPECT_EQ(r.Exit, 0) << r.Output;
     const Restarted s = RestartedOf(r.Output);
     EXPECT_EQ(s.Applied, c.Applied) << r.Output;
@@ -163,8 +188,42 @@ TEST_P(AplRerunCase, RestartResumesOnlyTheRunKilled)
     } else {
         EXPECT_EQ(p.Ins, -1) << "the killed run's counts as the restart's own: " << r.Output;
     }
-    const bool replaced = r.Output.find("it was replaced since") != std::string::npos;
-    EXPECT_EQ(replaced, c.File == Change::Extracted) << r.Output;
+}
+
+// A run without --restart over a killed run's committed rows is refused,
+// nothing applied, proposing the restart, which goes on as printed; with
+// --start-over it applies the file from its first row.
+TEST_F(AplRerun, APlainRunOverAnInterruptedRunIsRefused)
+{
+    const std::string xf = home_ + "/run.xf";
+    NewTarget();
+    ASSERT_EQ(Extract(xf).Exit, 0);
+    EXPECT_NE(Apply(xf, "", {"AFTER", 3}).Exit, 0) << "not killed";
+    const std::string before = HomeDump("target.db", "parent") + HomeDump("target.db", "child");
+    for (const char* more : {"", " --validate-only"}) {
+        CliRun plain = Apply(xf, more);
+        EXPECT_EQ(plain.Exit, 1) << plain.Output;
+        EXPECT_NE(plain.Output.find("without --restart refused, nothing applied: a run of the file interrupted at "),
+                  std::string::npos)
+            << plain.Output;
+        EXPECT_NE(plain.Output.find("committed 200 of its rows"), std::string::npos) << plain.Output;
+        EXPECT_EQ(HomeDump("target.db", "parent") + HomeDump("target.db", "child"), before) << plain.Output;
+        EXPECT_NE(ProposedArgs(plain.Output).find(" --restart"), std::string::npos) << plain.Output;
+    }
+    CliRun on = RunCommand(ShellWord(VYM_CLI_PATH) + " " + ProposedArgs(Apply(xf, "").Output));
+    EXPECT_EQ(on.Exit, 0) << on.Output;
+    EXPECT_EQ(RestartedOf(on.Output).Applied, 300) << on.Output;
+    EXPECT_EQ(RestartedOf(on.Output).Before, 200) << on.Output;
+    EXPECT_TRUE(TargetIsSource()) << on.Output;
+    // Killed again, and started over as said: every row applied by this run.
+    EmptyTarget();
+    EXPECT_NE(Apply(xf, "", {"AFTER", 3}).Exit, 0) << "not killed";
+    HomeSql("target.db", "DELETE FROM child; DELETE FROM parent;");
+    CliRun over = Apply(xf, " --start-over");
+    EXPECT_EQ(over.Exit, 0) << over.Output;
+    EXPECT_EQ(RestartedOf(over.Output).Applied, -1) << over.Output;
+    EXPECT_TRUE(TargetIsSource()) << over.Output;
+    EXPECT_NE(Apply(xf, " --start-over --restart").Exit, 0);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& i)
@@ -181,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Restarts, AplRerunCase, ::testing::ValuesIn(kRestartKil
 
 // A file written over in place while apply reads it (another extract of the
 // same size, its texts changed): the run fails by name, having applied rows
-// of the file it opened only; the restart says the file was replaced and
-// applies the new one from its first row: the target holds its rows.
+// of the file it opened only; the restart is refused, saying the file was
+// replaced, nothing applied; --start-over applies the new one from its
+// first row: the target holds its rows.
 TEST_F(AplRerun, FileChangedUnderTheRunFails)
 {
     NewTarget();
@@ -201,10 +261,13 @@ TEST_F(AplRerun, FileChangedUnderTheRunFails)
     EXPECT_EQ(HomeDump("target.db", "child").find("|d"), std::string::npos) << "a row of the file written over";
 
     CliRun again = Apply(xf, " --restart");
-    EXPECT_EQ(again.Exit, 0) << again.Output;
+    EXPECT_EQ(again.Exit, 1) << again.Output;
     EXPECT_NE(again.Output.find("it was replaced since"), std::string::npos) << again.Output;
-    EXPECT_EQ(RestartedOf(again.Output).Applied, -1) << again.Output;
-    EXPECT_TRUE(TargetIsSource()) << again.Output;
+    EXPECT_EQ(HomeDump("target.db", "parent"), parents) << "applied over the rows committed: " << again.Output;
+    CliRun over = Apply(xf, " --start-over");
+    EXPECT_EQ(over.Exit, 0) << over.Output;
+    EXPECT_EQ(RestartedOf(over.Output).Applied, -1) << over.Output;
+    EXPECT_TRUE(TargetIsSource()) << over.Output;
 }
 
 // A restart whose first commit fails (rolled back): its counts are its own,

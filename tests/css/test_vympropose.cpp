@@ -2,9 +2,12 @@
 // the proposal's edits, quoted so that a shell gives the program back
 // exactly those words.
 #include "vympropose.h"
+#include "bashwords.h"
+#include "vymparse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,26 +19,6 @@ struct ProposeCase {
     std::vector<VymEdit> edits;
     std::vector<std::string> want;   // the words after "vym"
 };
-
-// The words bash gives a program for `command` (which starts with "vym").
-std::vector<std::string> WordsOf(const std::string& command)
-{
-    const std::string script = "f() { for w; do printf '%s\\0' \"$w\"; done; }; f" + command.substr(3);
-    std::string quoted = "'";
-    for (char c : script)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    FILE* p = popen(("bash -c " + quoted + "'").c_str(), "r");
-    std::string out;
-    char buf[256];
-    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    if (p)
-        pclose(p);
-    std::vector<std::string> words;
-    for (size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1)
-        words.push_back(out.substr(at, end - at));
-    return words;
-}
 
 TEST(VymPropose, EditsKeepEveryOtherWordAndQuoteForTheShell)
 {
@@ -69,7 +52,43 @@ TEST(VymPropose, EditsKeepEveryOtherWordAndQuoteForTheShell)
         SCOPED_TRACE(command);
         EXPECT_EQ(command.find('\n'), std::string::npos) << "a proposal is one line";
         ASSERT_EQ(command.rfind("vym ", 0), 0u);
-        EXPECT_EQ(WordsOf(command), c.want);
+        EXPECT_EQ(BashWords(command), c.want);
+    }
+}
+
+// The options whose value is the next word are read from the declarations
+// (a command's and those of the commands above it, whatever their kind; a
+// flag or an argument is none), so that a proposal putting another file in
+// the first argument's place counts past every one of them, one declared
+// later too.
+TEST(VymPropose, TheValuedOptionsAreThoseDeclaredWithAValue)
+{
+    CLI::App app("vym");
+    std::string home, file, alias, mode, creator, conflicts, later;
+    int every = 0;
+    bool restart = false, deletes = false;
+    app.add_option("--home", home);
+    CLI::App* a = app.add_subcommand("apply");
+    a->add_option("file", file);
+    a->add_option("alias", alias);
+    a->add_option("--mode", mode)->check(CLI::IsMember({"insert", "both"}));
+    a->add_option("--creator", creator);
+    a->add_option("--commit-every", every);
+    a->add_flag("--restart", restart);
+    a->add_flag("--deletes", deletes);
+    a->add_option("--conflicts", conflicts);
+    a->add_option("--later", later);   // an option added after the others
+    std::vector<std::string> valued = VymValuedOptions(*a);
+    std::sort(valued.begin(), valued.end());
+    const std::vector<std::string> want = {"--commit-every", "--conflicts", "--creator", "--home", "--later", "--mode"};
+    EXPECT_EQ(valued, want);
+    // Each valued option before the file argument: the file, never a value, replaced.
+    for (const std::string& option : want) {
+        const std::vector<std::string> was = VymProposeFrom({"apply", option, "copy.xf", "copy.xf", "T", "--deletes"});
+        const std::string command = VymCommandWith({VymEdit::Argument(1, "run.xf", valued), VymEdit::Flag("--restart")});
+        VymProposeFrom(was);
+        const std::vector<std::string> words = {"apply", option, "copy.xf", "run.xf", "T", "--deletes", "--restart"};
+        EXPECT_EQ(BashWords(command), words) << command;
     }
 }
 

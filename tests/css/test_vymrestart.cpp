@@ -4,6 +4,7 @@
 // outside list, written and read back as it was; a record vym never writes
 // (one changed by hand) is refused with what is wrong with it.
 #include "vympropose.h"
+#include "bashwords.h"
 #include "vymrestart.h"
 #include "vympaths.h"
 
@@ -128,6 +129,9 @@ TEST(VymRestartRecord, RecordsVymNeverWritesAreRefusedByName)
         {"via PG --mode both --deletes", "not spelled as vym writes them"},
         {"via", "no alias after via"},
         {"--mode both; rm -rf /", "a byte it never holds outside quotes"},
+        {"via PG --mode both conflicts-hash 0a1b2c3d", "conflicts-hash without --conflicts"},
+        {"via PG --conflicts /c.xf --mode both --rule R conflicts-hash 0A1B2C3D", "which is no file's hash"},
+        {"--conflicts /c.xf --mode both --rule R conflicts-hash 0a1b2c3d", "conflicts-hash without --conflicts"},
     };
     for (const auto& c : cases) {
         RunRecord r;
@@ -135,26 +139,6 @@ TEST(VymRestartRecord, RecordsVymNeverWritesAreRefusedByName)
         EXPECT_FALSE(ReadRunRecord(c.text, &r, &why)) << c.text;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
     }
-}
-
-// The words bash gives a program for `command` (which starts with "vym").
-std::vector<std::string> BashWords(const std::string& command)
-{
-    const std::string script = "f() { for w; do printf '%s\\0' \"$w\"; done; }; f" + command.substr(3);
-    std::string quoted = "'";
-    for (char c : script)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    FILE* p = popen(("bash -c " + quoted + "'").c_str(), "r");
-    std::string out;
-    char buf[256];
-    for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    if (p)
-        pclose(p);
-    std::vector<std::string> words;
-    for (size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1)
-        words.push_back(out.substr(at, end - at));
-    return words;
 }
 
 // A proposal that sets an awkward value, typed into a shell as printed,

@@ -18,6 +18,10 @@ with one option varied, on SQLite and, with VYM_PG, PostgreSQL:
   limit counts the restart's own error rows: the killed run's would reach
   the changed limit); a limit the restart's own errors pass stops it, and
   the command it proposes goes on;
+- --restart dropped: a run without it over the killed run's committed rows
+  is refused by name, proposing the restart, which goes on; --start-over in
+  its place applies the file from its first row (one uninterrupted run's
+  target), and beside --restart is a usage error;
 - --validate-only: a trial, nothing changed, exiting as the restart would
   (a real restart then goes on), or refused by name as it would be;
 - --compile and --force: a usage error naming the options;
@@ -93,14 +97,15 @@ INS = ["--mode", "insert"] + M
 
 
 def rnd(what, base, restart, expect="go", names=(), file="run.xf", alias=0, creator=None, backends=None,
-        stop="kill"):
+        stop="kill", plain=False):
     """A round: the killed run's options, the restart's (both without file, alias, --creator and --restart).
 
     `stop`: how the run is stopped: kill (-9 after a commit), SIGINT or
     SIGTERM (once a commit is made), fail (a commit fails). A restart of
-    None is the command the stopped run proposes."""
+    None is the command the stopped run proposes. `plain`: the restart is
+    given without --restart (as is a "fresh" one)."""
     return dict(what=what, base=base, restart=restart, expect=expect, names=list(names), file=file, alias=alias,
-                creator=creator, backends=backends, stop=stop)
+                creator=creator, backends=backends, stop=stop, plain=plain or expect == "fresh")
 
 
 def refused(what, base, restart, *names, **more):
@@ -115,10 +120,14 @@ def refused(what, base, restart, *names, **more):
 # (not a restart: the final target and status of one uninterrupted run),
 # stops (a restart that stops at its error limit: what it proposes goes on).
 ROUNDS = {
-    "--restart": [rnd("same", M, M), rnd("dropped", M, M, "fresh"),
+    # a run without --restart over the killed run's committed rows is refused, proposing the restart
+    "--restart": [rnd("same", M, M), refused("dropped", M, M, "--restart", plain=True),
                   rnd("proposed after SIGINT", M, None, stop="SIGINT"),
                   rnd("proposed after SIGTERM", M, None, stop="SIGTERM"),
                   rnd("after a commit that failed", M, M, stop="fail")],
+    # starting over, said explicitly: one uninterrupted run's target (the committed rows applied again)
+    "--start-over": [rnd("instead of --restart", M, M + ["--start-over"], "fresh"),
+                     rnd("with --restart", M, M + ["--start-over"], "usage", ["--start-over", "--restart"])],
     "--mode": [rnd("same", INS, INS), refused("changed", INS, ["--mode", "update"] + M, "--mode"),
                refused("dropped", INS, M, "--mode"), refused("added", M, INS, "--mode"),
                rnd("added as its default", M, ["--mode", "both"] + M)],
@@ -754,7 +763,7 @@ class Round:
                 return
             restart = s["base"]   # nothing proposed (a fault already): the restart a user would write
         creator = b.creator() if s["creator"] is None else [b.names(a) for a in s["creator"]]
-        again = restart + ([] if s["expect"] == "fresh" else ["--restart"])
+        again = restart + ([] if s["plain"] else ["--restart"])
         before = b.full()
         args = ["apply", file, b.aliases[s["alias"]]] + again + creator
         at = len(self.cmds)
