@@ -345,7 +345,11 @@ TEST_F(AplCmd, CompileReplacesNothingTheUserHasUnlessForced)
     for (const std::string& refused : {out, home_ + "/target.db", home_ + "/./" + "out.xf"}) {
         CliRun c = vym_.Run("apply " + out + " tgt --compile " + refused + " --force");
         EXPECT_EQ(c.Exit, 1) << refused << ": " << c.Output;
-        EXPECT_NE(c.Output.find("that the command reads: refused, nothing written"), std::string::npos) << c.Output;
+        // The target's database is refused first as the alias's database.
+        EXPECT_TRUE(c.Output.find("that the command reads: refused, nothing written") != std::string::npos ||
+                    c.Output.find("which no output replaces, --force or not: refused, nothing written") !=
+                        std::string::npos)
+            << c.Output;
     }
     EXPECT_EQ(Slurp(out), file);
     EXPECT_EQ(Slurp(home_ + "/target.db"), target);

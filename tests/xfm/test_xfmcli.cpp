@@ -257,7 +257,10 @@ TEST_F(XfmCliTest, TheDatabaseTheDriverOpensIsTheOneProtected)
     const std::string database = ReadFile(db_);
     CliRun r = vym_.Run("extract DUP empty_one '" + db_ + "' --force");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_NE(r.Output.find("that the command reads: refused, nothing written"), std::string::npos) << r.Output;
+    // Refused as what the command reads, or first as an alias's database.
+    EXPECT_TRUE(r.Output.find("that the command reads: refused, nothing written") != std::string::npos ||
+                r.Output.find("which no output replaces, --force or not: refused, nothing written") != std::string::npos)
+        << r.Output;
     EXPECT_TRUE(ReadFile(db_) == database) << "the database the alias reads was replaced";
     r = vym_.Run("catalog tables DUP --tsv");
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
