@@ -259,6 +259,32 @@ uint32_t SegmentNextToOpened(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* 
     return 0;
 }
 
+// A jukebox entry names its segment without the volume, which it keeps
+// apart: the segment lies on that volume (the segments of one file may lie
+// on several), so that is its name wherever no copy lies at the one the
+// entry gives.
+uint32_t SegmentOnItsVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    char name[OSIO_PATH_MAX];
+    int32_t exists = 0, isDir = 0;
+    if (pFAB->ME.DeviceType != 'B' || !pFAB->ME.pFileName || !pFAB->ME.pVolumeName || !pFAB->ME.pVolumeName[0])
+        return 0;
+    OSIO_FileExists(pObj, pThd, pFAB->ME.pFileName, &exists, &isDir, nullptr);
+    if (exists || OSIO_EntryFinalName(pObj, pThd, &pFAB->ME, name, sizeof name) != 0)
+        return 0;
+    OSIO_FileExists(pObj, pThd, name, &exists, &isDir, nullptr);
+    if (!exists || isDir)
+        return 0;
+    void* copy = nullptr;
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(std::strlen(name) + 1), &copy,
+                                "OSIO_ImportManifest");
+    if (r != 0)
+        return r;
+    std::memcpy(copy, name, std::strlen(name) + 1);
+    pFAB->ME.pFileName = static_cast<char*>(copy);
+    return 0;
+}
+
 }  // namespace
 
 uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_Manifest* pManifest, OSIO_FAB* pFAB)
@@ -306,7 +332,8 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
         if ((r = OSIO_CopyManifestEntry(pObj, pThd, e, &f->ME)) != 0)
             return OSIO_Leave(c, r, __LINE__);
         f->pManifestFileName = f->ME.pFileName;
-        if (pFAB && i + 1 < count && (r = SegmentNextToOpened(pObj, pThd, name, f)) != 0)
+        if (pFAB && i + 1 < count &&
+            ((r = SegmentNextToOpened(pObj, pThd, name, f)) != 0 || (r = SegmentOnItsVolume(pObj, pThd, f)) != 0))
             return OSIO_Leave(c, r, __LINE__);
         f->FirstBlock = first;
         f->PrimaryBlocks = f->TotalBlocks = e->NumberOfBlocks;

@@ -23,6 +23,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +368,9 @@ struct JukeboxState {
     char Previous[33];
     int64_t Free = 0;
     int64_t Size = 0;
+    // The volumes given up for want of room, with the room each had: the
+    // service handing one back means no volume it knows takes the segment.
+    std::vector<std::pair<std::string, int64_t>> Full;
 };
 
 // One look at the named volume: 0 settled, 1 a new volume is needed, 2 the
@@ -388,6 +392,7 @@ uint32_t CheckJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
     if (rc != 0)
         return RsmResult(rc);
     auto giveUp = [&] {
+        s.Full.emplace_back(s.Volume, s.Free);
         Copy(s.Previous, s.Volume, sizeof s.Previous);
         s.Volume[0] = '\0';
         t->bFixedVolume = 0;
@@ -434,6 +439,9 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                              s.Volume, s.Previous, mode, pObj->pArg, t->bSecondary, chosen);
         if (rc != 0)
             return RsmResult(rc);
+        for (const auto& [full, room] : s.Full)
+            if (strcasecmp(full.c_str(), chosen) == 0)
+                return RecordNoSpace(pObj, pThd, t, chosen, std::max<int64_t>(32768, pMcb->FileSize), room, func);
         Copy(s.Volume, chosen, sizeof s.Volume);
         Copy(t->VolumeName, chosen, sizeof t->VolumeName);
         VolumeToTarget(t);

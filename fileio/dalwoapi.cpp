@@ -1990,6 +1990,21 @@ int OSIO_OpenNotedTemporary(const char* pName, int flags)
     return fd;
 }
 
+// A temporary of this write goes only while its name holds the file this
+// process made there (device and inode, never through a link): whatever
+// anyone else put at the name is left, also for root, who may remove
+// another user's file even in a sticky folder. A name that holds no file of
+// ours has nothing of ours to delete.
+uint32_t OSIO_DeleteNotedTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName)
+{
+    FileId id{};
+    struct stat st {};
+    if (!pName || !NotedTemporary(pName, &id) || lstat(pName, &st) != 0 || st.st_dev != id.Dev ||
+        st.st_ino != id.Ino)
+        return 0;
+    return OSIO_DeleteFile(pObj, pThd, pName);
+}
+
 // A file that is not there is deleted already.
 uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName)
 {
