@@ -416,6 +416,27 @@ uint32_t CheckJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
     return giveUp();
 }
 
+// The leftovers of killed writes of the output `last` (a path on one
+// volume) on every volume of its jukebox: each a real folder of the user's
+// own (never through a link, never another user's), the same rule as for
+// any output's folder.
+void RemoveLeftoversOnVolumes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* last)
+{
+    char device[OSIO_PATH_MAX], dir[OSIO_PATH_MAX], file[OSIO_PATH_MAX];
+    if (OSIO_SplitJukeboxPath(pObj, pThd, last, device, nullptr, dir, file) != 0 || !device[0])
+        return;
+    DIR* d = opendir(device);
+    while (const dirent* e = d ? readdir(d) : nullptr) {
+        struct stat st {};
+        if (e->d_name[0] == '.' || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        DalRemoveLeftoverTemps(std::string(device) + e->d_name + "/" + dir + file, pObj->TempTag);
+    }
+    if (d)
+        closedir(d);
+}
+
 uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
     const char* func = "OSIO_RuleDetermineJukeboxVolume";
@@ -464,8 +485,12 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     uint32_t r = PathWithVolume(pObj, pThd, t->PathName, s.Volume, last, sizeof last);
     if (r == 0)
         r = RefuseVolumeNames(pObj, pThd, last, func);
-    // What killed writes of this output left on the volume under their
-    // temporary names goes, as on a disk target at the open.
+    // What killed writes of this output left under their temporary names
+    // goes, as on a disk target at the open: on every volume of the
+    // jukebox, since a killed write's segments may lie on volumes this one
+    // never chooses.
+    if (r == 0 && pMcb->SegmentNumber == 0)
+        RemoveLeftoversOnVolumes(pObj, pThd, last);
     if (r == 0)
         DalRemoveLeftoverTemps(last, pObj->TempTag);
     Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);

@@ -1964,13 +1964,18 @@ void OSIO_NoteTemporary(const char* pName, int fd)
     if (fstat(fd, &st) != 0)
         return;
     std::lock_guard<std::mutex> hold(g_tempsMutex);
+    // An interrupt finds it too, wherever it lies (a jukebox volume, a CD).
+    if (g_temps.count(pName))
+        DalForgetMadeTemp(pName);
+    DalNoteMadeTemp(pName, st.st_dev, st.st_ino);
     g_temps[pName] = FileId{st.st_dev, st.st_ino};
 }
 
 void OSIO_ForgetTemporary(const char* pName)
 {
     std::lock_guard<std::mutex> hold(g_tempsMutex);
-    g_temps.erase(pName);
+    if (g_temps.erase(pName))
+        DalForgetMadeTemp(pName);
 }
 
 int OSIO_OpenNotedTemporary(const char* pName, int flags)
