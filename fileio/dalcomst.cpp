@@ -20,6 +20,7 @@
 #include "dalwrite.h"
 #include "dalint.h"
 #include "dalsteps.h"
+#include "daltaprec.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -1054,8 +1055,16 @@ uint32_t RuleArchiveToTape(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s started", t->SegFileName);
     auto started = std::chrono::steady_clock::now();
-    RSM_ArchiveReq req{pMcb->SegmentNumber, t->SegFileName, pObj->GUIDText, t->AltTapeId, source};
+    char copy[OSIO_PATH_MAX] = "";
+    RSM_ArchiveReq req{pMcb->SegmentNumber, t->SegFileName, pObj->GUIDText, t->AltTapeId, source, copy,
+                       static_cast<int32_t>(sizeof copy)};
     int16_t rc = archive(&t->TapeParms, &req, pObj->pArg, t->bSecondary);
+    // Noted at once: a write killed before its end leaves the copy named
+    // for the next write of the output to remove.
+    copy[sizeof copy - 1] = '\0';
+    if (rc == 0 && copy[0] && !DalNoteTapeCopy(pObj->ONPB.Target[0].PathName, copy))
+        KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "Archive copy %s not noted in the record of %s", copy,
+               pObj->ONPB.Target[0].PathName);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s ended with %s - elapsed time = %.2f seconds",
@@ -1289,6 +1298,11 @@ uint32_t MasterProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb)
     uint32_t r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
     if (rsm && rsm->RSM_MASTERING_POINT)
         rsm->RSM_MASTERING_POINT(pMcb->SegmentNumber, 2, pObj->pArg);
+    // Every copy made and named where the file is: the record of its
+    // archive copies has done its work (a failure drops it once the
+    // copies are deleted).
+    if (r == 0 && pMcb->bLast)
+        DalDropTapeRecord(pObj->ONPB.Target[0].PathName);
     if (status && pMcb->bLast)
         Status(pObj, 0, 8, 2, r == 0, pMcb->SegmentNumber, "Status : Ending mastering process");
     return OSIO_Leave(c, r, __LINE__);

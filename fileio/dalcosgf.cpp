@@ -4,6 +4,7 @@
 // segment, deleting the output after a failure, and the reads, writes and
 // updates of blocks of the whole file.
 #include "dalint.h"
+#include "daltaprec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -307,6 +308,7 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
         if (m && (m->Target[0].TapeBackupProduct || m->Target[1].TapeBackupProduct)) {
             OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListP, &m->Target[0]);
             OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListS, &m->Target[1]);
+            DalRemoveRecordedTapeCopies(pObj->ONPB.Target[0].PathName);   // a copy made but not yet in the list
             break;
         }
     // Once the commit record is written the new output stands (what the
