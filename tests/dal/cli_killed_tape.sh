@@ -5,7 +5,10 @@
 #   until then, the old version's own copies kept;
 # - so does delete-archive of the output's registered archive;
 # - a recorded copy whose name holds another file since (not the one the
-#   write made) is left as it is, and a record that is a link is no record.
+#   write made) is left as it is, and a record that is a link is no record;
+# - as root: a record another user put beside an output in a sticky
+#   folder, naming an owner's copy by its true device and inode, removes
+#   nothing, for a root and a non-root owner, and stays his.
 # Usage: cli_killed_tape.sh VYM WORKDIR
 vym=$1 dir=$2
 . "$(dirname "$0")/cli_versions.sh"
@@ -63,4 +66,35 @@ before=$(copies)
 "$vym" --home plain file write old.data a/arc.xf $seg $tape --force >w3.out 2>&1 || { cat w3.out; fail "write past a linked record"; }
 [ "$(copies)" -eq $((before + old)) ] || fail "a linked record removed copies: $(copies), not $((before + old))"
 [ -L a/arc.xf.tapecopies ] && [ -f linked.tapecopies ] || fail "the link or its target was touched"
+# 4. Another user's record in a sticky folder.
+run_as() {
+    u=$1
+    shift
+    if [ "$u" -eq 0 ]; then "$@"; else setpriv --reuid="$u" --regid="$u" --clear-groups "$@"; fi
+}
+his=65534
+if [ "$(id -u)" -eq 0 ] && run_as $his test -x "$dir" && run_as 1 test -x "$dir"; then
+    chmod 755 "$dir" && chmod 644 old.data
+    for owner in 0 1; do
+        home=$dir/own$owner
+        rm -rf "$home" && mkdir -p "$home/s" "$home/home" "$home/tape" && chmod 1777 "$home/s" &&
+            chmod 700 "$home/tape" && chown -R $owner "$home/home" "$home/tape" &&
+            printf '[RSM]\nTapeArchive = %s/tape\n' "$home" >"$home/home/registry.ini" || fail "setup of owner $owner"
+        run_as $owner "$vym" --home "$home/home" file write old.data "$home/s/arc.xf" $seg $tape >"$home/w.out" 2>&1 ||
+            fail "owner $owner: first write: $(cat "$home/w.out")"
+        chmod 755 "$home/tape"
+        victim=$(ls "$home"/tape/* | head -1)
+        printf 'vym tape copies 1\n%s %s %s\n' "$(stat -c %d "$victim")" "$(stat -c %i "$victim")" "$victim" |
+            run_as $his sh -c "umask 077; cat >'$home/s/arc.xf.tapecopies'" || fail "planting the record"
+        n=$(ls "$home/tape" | wc -l)
+        run_as $owner "$vym" --home "$home/home" file write old.data "$home/s/arc.xf" $seg $tape --force \
+            >"$home/w2.out" 2>&1 || fail "owner $owner: write past his record: $(cat "$home/w2.out")"
+        [ -f "$victim" ] || fail "owner $owner: another user's record removed the copy $victim"
+        [ "$(ls "$home/tape" | wc -l)" -eq $((n + n)) ] || fail "owner $owner: copies $(ls "$home/tape" | wc -l), not $((n + n))"
+        [ "$(stat -c %u "$home/s/arc.xf.tapecopies")" = $his ] || fail "owner $owner: his record was touched"
+    done
+    echo "another user's record: nothing removed, for a root and a non-root owner"
+else
+    echo "another user's record: not tried (needs root and users 1 and $his)"
+fi
 echo "killed tape: killed writes' archive copies removed by the next write and delete-archive, nothing else"
