@@ -55,6 +55,8 @@ struct RSM_ArchiveReq {
     const char* pGUIDText;
     char* pAltTapeId;
     const char* pSourcePath;    // the file that holds the segment now (a temporary name until the last one)
+    char* pCopyPath;            // may receive where the copy lies, when the archive keeps it as a file
+    int32_t CopyPathSize;
 };
 
 // One segment of RSM_RETRIEVE_TAPE_ARCHIVE, RSM_DELETE_TAPE_ARCHIVE and

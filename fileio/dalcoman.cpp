@@ -233,6 +233,19 @@ uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
 
 namespace {
 
+// The segment of the entry is read at `name`, a copy on the open's heap.
+uint32_t SegmentAt(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* name)
+{
+    void* copy = nullptr;
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(std::strlen(name) + 1), &copy,
+                                "OSIO_ImportManifest");
+    if (r != 0)
+        return r;
+    std::memcpy(copy, name, std::strlen(name) + 1);
+    pFAB->ME.pFileName = static_cast<char*>(copy);
+    return 0;
+}
+
 // A copied or moved archive is read from its own folder: a segment the
 // manifest names is looked for by its file name next to the file opened
 // first, and at the manifest's path only when it is not there (archives
@@ -249,14 +262,26 @@ uint32_t SegmentNextToOpened(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* 
     OSIO_FileExists(pObj, pThd, name, &exists, &isDir, nullptr);
     if (!exists || isDir)
         return 0;
-    void* copy = nullptr;
-    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(std::strlen(name) + 1), &copy,
-                                "OSIO_ImportManifest");
-    if (r != 0)
-        return r;
-    std::memcpy(copy, name, std::strlen(name) + 1);
-    pFAB->ME.pFileName = static_cast<char*>(copy);
-    return 0;
+    return SegmentAt(pObj, pThd, pFAB, name);
+}
+
+// A jukebox entry names its segment without the volume, which it keeps
+// apart: the segment lies on that volume (the segments of one file may lie
+// on several), so that is its name wherever no copy lies at the one the
+// entry gives.
+uint32_t SegmentOnItsVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    char name[OSIO_PATH_MAX];
+    int32_t exists = 0, isDir = 0;
+    if (pFAB->ME.DeviceType != 'B' || !pFAB->ME.pFileName || !pFAB->ME.pVolumeName || !pFAB->ME.pVolumeName[0])
+        return 0;
+    OSIO_FileExists(pObj, pThd, pFAB->ME.pFileName, &exists, &isDir, nullptr);
+    if (exists || OSIO_EntryFinalName(pObj, pThd, &pFAB->ME, name, sizeof name) != 0)
+        return 0;
+    OSIO_FileExists(pObj, pThd, name, &exists, &isDir, nullptr);
+    if (!exists || isDir)
+        return 0;
+    return SegmentAt(pObj, pThd, pFAB, name);
 }
 
 }  // namespace
@@ -306,7 +331,8 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
         if ((r = OSIO_CopyManifestEntry(pObj, pThd, e, &f->ME)) != 0)
             return OSIO_Leave(c, r, __LINE__);
         f->pManifestFileName = f->ME.pFileName;
-        if (pFAB && i + 1 < count && (r = SegmentNextToOpened(pObj, pThd, name, f)) != 0)
+        if (pFAB && i + 1 < count &&
+            ((r = SegmentNextToOpened(pObj, pThd, name, f)) != 0 || (r = SegmentOnItsVolume(pObj, pThd, f)) != 0))
             return OSIO_Leave(c, r, __LINE__);
         f->FirstBlock = first;
         f->PrimaryBlocks = f->TotalBlocks = e->NumberOfBlocks;

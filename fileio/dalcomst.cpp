@@ -20,9 +20,11 @@
 #include "dalwrite.h"
 #include "dalint.h"
 #include "dalsteps.h"
+#include "daltaprec.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,6 +369,9 @@ struct JukeboxState {
     char Previous[33];
     int64_t Free = 0;
     int64_t Size = 0;
+    // The volumes given up for want of room, with the room each had: the
+    // service handing one back means no volume it knows takes the segment.
+    std::vector<std::pair<std::string, int64_t>> Full;
 };
 
 // One look at the named volume: 0 settled, 1 a new volume is needed, 2 the
@@ -388,6 +393,7 @@ uint32_t CheckJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
     if (rc != 0)
         return RsmResult(rc);
     auto giveUp = [&] {
+        s.Full.emplace_back(s.Volume, s.Free);
         Copy(s.Previous, s.Volume, sizeof s.Previous);
         s.Volume[0] = '\0';
         t->bFixedVolume = 0;
@@ -409,6 +415,27 @@ uint32_t CheckJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
             return RsmResult(rc);
     }
     return giveUp();
+}
+
+// The leftovers of killed writes of the output `last` (a path on one
+// volume) on every volume of its jukebox: each a real folder of the user's
+// own (never through a link, never another user's), the same rule as for
+// any output's folder.
+void RemoveLeftoversOnVolumes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* last)
+{
+    char device[OSIO_PATH_MAX], dir[OSIO_PATH_MAX], file[OSIO_PATH_MAX];
+    if (OSIO_SplitJukeboxPath(pObj, pThd, last, device, nullptr, dir, file) != 0 || !device[0])
+        return;
+    DIR* d = opendir(device);
+    while (const dirent* e = d ? readdir(d) : nullptr) {
+        struct stat st {};
+        if (e->d_name[0] == '.' || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        DalRemoveLeftoverTemps(std::string(device) + e->d_name + "/" + dir + file, pObj->TempTag);
+    }
+    if (d)
+        closedir(d);
 }
 
 uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
@@ -434,6 +461,9 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                              s.Volume, s.Previous, mode, pObj->pArg, t->bSecondary, chosen);
         if (rc != 0)
             return RsmResult(rc);
+        for (const auto& [full, room] : s.Full)
+            if (strcasecmp(full.c_str(), chosen) == 0)
+                return RecordNoSpace(pObj, pThd, t, chosen, std::max<int64_t>(32768, pMcb->FileSize), room, func);
         Copy(s.Volume, chosen, sizeof s.Volume);
         Copy(t->VolumeName, chosen, sizeof t->VolumeName);
         VolumeToTarget(t);
@@ -456,8 +486,12 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     uint32_t r = PathWithVolume(pObj, pThd, t->PathName, s.Volume, last, sizeof last);
     if (r == 0)
         r = RefuseVolumeNames(pObj, pThd, last, func);
-    // What killed writes of this output left on the volume under their
-    // temporary names goes, as on a disk target at the open.
+    // What killed writes of this output left under their temporary names
+    // goes, as on a disk target at the open: on every volume of the
+    // jukebox, since a killed write's segments may lie on volumes this one
+    // never chooses.
+    if (r == 0 && pMcb->SegmentNumber == 0)
+        RemoveLeftoversOnVolumes(pObj, pThd, last);
     if (r == 0)
         DalRemoveLeftoverTemps(last, pObj->TempTag);
     Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);
@@ -1021,8 +1055,16 @@ uint32_t RuleArchiveToTape(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s started", t->SegFileName);
     auto started = std::chrono::steady_clock::now();
-    RSM_ArchiveReq req{pMcb->SegmentNumber, t->SegFileName, pObj->GUIDText, t->AltTapeId, source};
+    char copy[OSIO_PATH_MAX] = "";
+    RSM_ArchiveReq req{pMcb->SegmentNumber, t->SegFileName, pObj->GUIDText, t->AltTapeId, source, copy,
+                       static_cast<int32_t>(sizeof copy)};
     int16_t rc = archive(&t->TapeParms, &req, pObj->pArg, t->bSecondary);
+    // Noted at once: a write killed before its end leaves the copy named
+    // for the next write of the output to remove.
+    copy[sizeof copy - 1] = '\0';
+    if (rc == 0 && copy[0] && !DalNoteTapeCopy(pObj->ONPB.Target[0].PathName, copy))
+        KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "Archive copy %s not noted in the record of %s", copy,
+               pObj->ONPB.Target[0].PathName);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s ended with %s - elapsed time = %.2f seconds",
@@ -1256,6 +1298,11 @@ uint32_t MasterProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb)
     uint32_t r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
     if (rsm && rsm->RSM_MASTERING_POINT)
         rsm->RSM_MASTERING_POINT(pMcb->SegmentNumber, 2, pObj->pArg);
+    // Every copy made and named where the file is: the record of its
+    // archive copies has done its work (a failure drops it once the
+    // copies are deleted).
+    if (r == 0 && pMcb->bLast)
+        DalDropTapeRecord(pObj->ONPB.Target[0].PathName);
     if (status && pMcb->bLast)
         Status(pObj, 0, 8, 2, r == 0, pMcb->SegmentNumber, "Status : Ending mastering process");
     return OSIO_Leave(c, r, __LINE__);

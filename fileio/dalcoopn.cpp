@@ -7,6 +7,7 @@
 // unsegmented extract file read from its header.
 #include "dalcommit.h"
 #include "dalint.h"
+#include "daltaprec.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -434,6 +435,8 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
             const char* path = pObj->ONPB.Target[i].PathName;
             if ((r = LockAndFinish(pObj, pThd, i, path, "OSIO_OpenDcbExNew")) == 0)
                 DalRemoveLeftoverTemps(path, pObj->TempTag);
+            if (r == 0 && i == 0)
+                DalRemoveRecordedTapeCopies(path);   // a killed write's archive copies
         }
         if (r == 0)
             r = OSIO_RefuseSpecialFile(pObj, pThd, pObj->ONPB.Target[0].PathName, "OSIO_OpenDcbExNew");

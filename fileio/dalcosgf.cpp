@@ -4,6 +4,7 @@
 // segment, deleting the output after a failure, and the reads, writes and
 // updates of blocks of the whole file.
 #include "dalint.h"
+#include "daltaprec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -307,6 +308,7 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
         if (m && (m->Target[0].TapeBackupProduct || m->Target[1].TapeBackupProduct)) {
             OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListP, &m->Target[0]);
             OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListS, &m->Target[1]);
+            DalRemoveRecordedTapeCopies(pObj->ONPB.Target[0].PathName);   // a copy made but not yet in the list
             break;
         }
     // Once the commit record is written the new output stands (what the
@@ -323,7 +325,7 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
         OSIO_ManifestEntry me = pFAB->ME;
         const OSIO_MCB* m = McbOf(pObj, pFAB->ME.pFileName);
         if (m && m->bTempSource)
-            OSIO_DeleteFile(pObj, pThd, pFAB->ME.pFileName);   // a staging file of the segment's own
+            OSIO_DeleteNotedTemporary(pObj, pThd, pFAB->ME.pFileName);   // a staging file of the segment's own
         if (m)
             me.pFileName = const_cast<char*>(m->Target[0].SegFileName);
         OSIO_GetDeviceType(pObj, pThd, me.pFileName, 1, 0, 0, &me.DeviceType, nullptr);
@@ -347,12 +349,13 @@ uint32_t OSIO_DeleteOutputFilesUsingManifest(OSIO_Object* pObj, ENV_ThrdDesc* pT
     OSIO_ManifestEntry* copy = ppManifest && *ppManifest ? (*ppManifest)->pME : nullptr;
     // The segments of an output not completed are still under their
     // temporary names, on every target whatever its kind (a jukebox
-    // volume's and a CD's copies too).
+    // volume's and a CD's copies too); only the files this write made
+    // there go.
     for (OSIO_ManifestEntry* e = pMEL->pFirst; e; e = e->pNext, copy = copy ? copy->pNext : nullptr) {
         char name[OSIO_PATH_MAX], temp[OSIO_PATH_MAX];
         if (OSIO_EntryFinalName(pObj, pThd, e, name, sizeof name) == 0 &&
             OSIO_TempSegmentName(pObj, pThd, name, temp, sizeof temp) == 0 &&
-            OSIO_DeleteFile(pObj, pThd, temp) == 0 && copy)
+            OSIO_DeleteNotedTemporary(pObj, pThd, temp) == 0 && copy)
             copy->bDeleted = 1;
     }
     return OSIO_Leave(c, 0, __LINE__);

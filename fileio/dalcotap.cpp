@@ -5,6 +5,7 @@
 // (component 22); the caller's slot 6 fills the tape parameters.
 #include "dalcommit.h"
 #include "dalint.h"
+#include "daltaprec.h"
 #include "dssvec.h"
 #include "rdbvec.h"
 
@@ -586,6 +587,27 @@ uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
     return Leave(c, 0, __LINE__);
 }
 
+namespace {
+
+// The archive copies a killed write of the archived file's output left
+// (its record beside the output names them), removed while this holds the
+// output's lock: never those of a write still at work.
+void RemoveKilledWritesCopies(const OSIO_Manifest* m)
+{
+    const OSIO_ManifestEntry* last = m->pME;
+    for (const OSIO_ManifestEntry* e = m->pME; e; e = e->pNext)
+        if (e->SegmentNumber >= last->SegmentNumber)
+            last = e;
+    if (!last || !last->pFileName || !last->pFileName[0])
+        return;
+    DalOutputLock lock;
+    long holder = 0;
+    if (lock.Take(last->pFileName, &holder) == 1)
+        DalRemoveRecordedTapeCopies(last->pFileName);
+}
+
+}  // namespace
+
 uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId)
 {
     OsioCall c;
@@ -637,6 +659,8 @@ uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uin
         ++deleted;
     }
     OSIO_Wipe(&tp, sizeof tp);
+    if (r == 0)
+        RemoveKilledWritesCopies(m);
     return Leave(c, r, __LINE__);
 }
 

@@ -580,6 +580,8 @@ uint32_t OSIO_FindUNIXPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pP
                            int32_t bIgnoreCase, int32_t bIgnoreFiles, int32_t* pbFound, char* pPathOut);
 uint32_t OSIO_RenameFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOldName, const char* pNewName);
 uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName);
+// Deletes `pName` only while it holds the temporary this process made there.
+uint32_t OSIO_DeleteNotedTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName);
 uint32_t OSIO_CopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, const char* pTo, int32_t bSecondary,
                        int32_t segNum);
 uint32_t OSIO_CompareFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, const char* pTo,

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 // A file an output's writer made and holds (a lock file, see
 // DalOutputLock; a temporary of dalwrite.h's): an interrupt removes it, as
@@ -46,6 +47,17 @@ struct DalWrittenRecord {
     ino_t Ino = 0;
 };
 
+// A temporary the engine made for a write (a segment's, on any target of
+// any kind: a disk, a jukebox volume, a CD; a staging file), by its path,
+// device and inode: an interrupt removes it only while its name still
+// holds that very file.
+struct DalMadeTemp {
+    std::atomic<int> State{0};   // 0 free, 1 being filled or removed, 2 noted
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    char Path[264] = {};         // the engine's paths are shorter
+};
+
 struct DalFileSteps {
     std::atomic<bool> Closed{false};
     // The threads in a step, one slot each; 0: a free slot.
@@ -53,6 +65,7 @@ struct DalFileSteps {
     DalHeldLockFile Locks[16];
     DalWrittenRecord Records[16];
     std::atomic<unsigned> NextRecord{0};
+    DalMadeTemp Temps[1024];
 };
 
 extern "C" __attribute__((weak, visibility("default"))) DalFileSteps vym_file_steps;
@@ -171,6 +184,68 @@ inline DalWrittenRecord* DalRecordWrittenAt(int dir, const char* name)
         if (r.State.load() == 2 && r.Dev == st.st_dev && r.Ino == st.st_ino)
             return &r;
     return nullptr;
+}
+
+// Whether a copy of a commit record this process wrote is still noted
+// (written and not removed by its commit): the commit it belongs to has
+// begun, and its temporaries stay for the roll forward. Safe in a signal
+// handler.
+inline bool DalAnyRecordNoted()
+{
+    for (const DalWrittenRecord& r : DalFileStepsShared().Records)
+        if (r.State.load() == 2)
+            return true;
+    return false;
+}
+
+// Notes a temporary the engine made at `path` (its device and inode); a
+// path too long for a slot, or no slot free, is not noted (the folder's
+// own sweep still finds it).
+inline void DalNoteMadeTemp(const char* path, dev_t dev, ino_t ino)
+{
+    size_t n = 0;
+    while (path[n])
+        ++n;
+    if (n >= sizeof DalMadeTemp::Path)
+        return;
+    for (DalMadeTemp& t : DalFileStepsShared().Temps) {
+        int free = 0;
+        if (!t.State.compare_exchange_strong(free, 1))
+            continue;
+        t.Dev = dev;
+        t.Ino = ino;
+        for (size_t i = 0; i <= n; ++i)
+            t.Path[i] = path[i];
+        t.State.store(2);
+        return;
+    }
+}
+
+// Forgets the temporary noted at `path` (renamed, or deleted).
+inline void DalForgetMadeTemp(const char* path)
+{
+    for (DalMadeTemp& t : DalFileStepsShared().Temps) {
+        int noted = 2;
+        if (t.State.load() != 2 || std::strcmp(t.Path, path) != 0 || !t.State.compare_exchange_strong(noted, 1))
+            continue;
+        t.State.store(0);
+    }
+}
+
+// In a signal handler: removes every temporary noted, each only while its
+// name still holds the file made there (nothing put there since).
+inline void DalRemoveMadeTemps()
+{
+    for (DalMadeTemp& t : DalFileStepsShared().Temps) {
+        int noted = 2;
+        if (!t.State.compare_exchange_strong(noted, 1))
+            continue;
+        struct stat st;
+        if (fstatat(AT_FDCWD, t.Path, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_dev == t.Dev &&
+            st.st_ino == t.Ino)
+            unlinkat(AT_FDCWD, t.Path, 0);
+        t.State.store(0);
+    }
 }
 
 // Forgets the copy at `name` in `dir` before it is removed.

@@ -1964,13 +1964,18 @@ void OSIO_NoteTemporary(const char* pName, int fd)
     if (fstat(fd, &st) != 0)
         return;
     std::lock_guard<std::mutex> hold(g_tempsMutex);
+    // An interrupt finds it too, wherever it lies (a jukebox volume, a CD).
+    if (g_temps.count(pName))
+        DalForgetMadeTemp(pName);
+    DalNoteMadeTemp(pName, st.st_dev, st.st_ino);
     g_temps[pName] = FileId{st.st_dev, st.st_ino};
 }
 
 void OSIO_ForgetTemporary(const char* pName)
 {
     std::lock_guard<std::mutex> hold(g_tempsMutex);
-    g_temps.erase(pName);
+    if (g_temps.erase(pName))
+        DalForgetMadeTemp(pName);
 }
 
 int OSIO_OpenNotedTemporary(const char* pName, int flags)
@@ -1988,6 +1993,21 @@ int OSIO_OpenNotedTemporary(const char* pName, int flags)
         return -1;
     }
     return fd;
+}
+
+// A temporary of this write goes only while its name holds the file this
+// process made there (device and inode, never through a link): whatever
+// anyone else put at the name is left, also for root, who may remove
+// another user's file even in a sticky folder. A name that holds no file of
+// ours has nothing of ours to delete.
+uint32_t OSIO_DeleteNotedTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName)
+{
+    FileId id{};
+    struct stat st {};
+    if (!pName || !NotedTemporary(pName, &id) || lstat(pName, &st) != 0 || st.st_dev != id.Dev ||
+        st.st_ino != id.Ino)
+        return 0;
+    return OSIO_DeleteFile(pObj, pThd, pName);
 }
 
 // A file that is not there is deleted already.

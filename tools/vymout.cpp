@@ -536,9 +536,20 @@ void OnInterrupt(int sig)
             "commit\n");
         record = true;
     }
+    // A copy in another folder (a jukebox output's, on a volume) counts
+    // the same.
+    if (!record && DalAnyRecordNoted()) {
+        Say("vym: interrupted after the commit record was written: it stays with the new segments, and the next "
+            "open or write of the output finishes the commit\n");
+        record = true;
+    }
     for (const SegmentedWrite& w : g_segmented)
         if (w.Used && !record)
             RemoveSegmentedTemps(w);
+    // The temporaries the engine made outside the outputs' folders (a
+    // jukebox volume's), each by its device and inode.
+    if (!record)
+        DalRemoveMadeTemps();
     if (!record && g_replaced)
         Say(sig == SIGINT ? "vym: interrupted (SIGINT) after the output was renamed into place: the new version "
                             "stands, the command's temporary files are removed\n"

@@ -594,6 +594,8 @@ int16_t ArchiveToTape(const void*, RSM_ArchiveReq* req, void*, int32_t bSecondar
         return RSM_FAILED_KEPT;
     }
     std::snprintf(req->pAltTapeId, RSM_ALT_TAPE_ID_MAX, "%s", id);
+    if (req->pCopyPath && req->CopyPathSize > 0)
+        std::snprintf(req->pCopyPath, static_cast<size_t>(req->CopyPathSize), "%s", to.c_str());
     ++g_sim.Counters.Archives;
     return 0;
 }

@@ -315,6 +315,42 @@ TEST_F(MastTest, AFullJukeboxVolumeIsFlushedAndAnotherChosen)
     EXPECT_TRUE(ReadBack(Path("d/arc.xf"), s) == SegData(s));
 }
 
+// Every volume the service offers has room for a segment at the open but
+// not for the one closed: the volumes it hands back again are refused by
+// name as out of space (9445), never asked for in turn forever.
+TEST_F(MastTest, JukeboxVolumesAllTooSmallAreRefusedAsOutOfSpace)
+{
+    std::string jb = Path("jb");
+    ASSERT_EQ(VymRsmAddFolder(jb.c_str(), 'B', "", -1), 0);
+    ASSERT_EQ(VymRsmSetFree(jb.c_str(), "V1", 10 * 1024 * 1024), 0);
+    ASSERT_EQ(VymRsmSetFree(jb.c_str(), "V2", 10 * 1024 * 1024), 0);
+    SetCallbacks(false);
+    calls.OnStatus = [&](int32_t kind, int32_t phase, int32_t seg) {
+        if (kind == 8 && phase == 3 && seg == 0) {
+            VymRsmSetFree(jb.c_str(), "V1", 40000);
+            VymRsmSetFree(jb.c_str(), "V2", 40000);
+        }
+    };
+    SegSpec s{1024, 2, 65536, false, -1, 200};
+    OSIO_OpenExNewPB p = TwoTargets(Path("d/arc.xf"), jb + "/V1/arc.xf", s);
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done)
+            VymRsmFail("JUKEBOX_VOLUME", 24000, 0, 0);   // stop a loop that never ends
+    });
+    uint32_t hr = Write(p, s);
+    done = true;
+    guard.join();
+    EXPECT_EQ(hr, OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9445) << Last().Message;
+    EXPECT_TRUE(StartsWith(Last().Message, "Space allocation on volume V")) << Last().Message;
+    EXPECT_TRUE(FilesIn(Path("d")).empty());
+    EXPECT_TRUE(FilesIn(jb + "/V1").empty());
+    EXPECT_TRUE(FilesIn(jb + "/V2").empty());
+}
+
 // A fixed jukebox volume that does not exist fails the open: 23802.
 TEST_F(MastTest, AMissingFixedJukeboxVolumeFailsTheOpen)
 {

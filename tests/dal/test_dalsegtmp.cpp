@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -182,6 +183,59 @@ TEST_F(SegTempTest, AFailedOpenDeletesOnlyWhatItCreated)
     std::string back;
     ASSERT_EQ(ReadSeg(out, s.Blocks, 1024, &back), 0u) << Last().Message;
     EXPECT_TRUE(back == SegData(s));
+}
+
+// In a folder others may write, another user swaps a segment's temporary
+// for a file of his (the tag shows in the names) and puts another at the
+// temporary name of a segment the write has yet to make, which fails the
+// write: the failed write's clean-up removes neither, also for root, whom
+// no sticky bit stops; only the files this write made go.
+TEST_F(SegTempTest, AFailedWriteRemovesOnlyTheTemporariesItMade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of another user's needs root";
+    SegSpec s{1024, 2, 16384, false, -1, 40};
+    OSIO_Object* o = Obj();
+    OSIO_OpenExNewPB p = SegPB(Path("pt.xf"), s);
+    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u) << Last().Message;
+    const std::string tag = o->TempTag;
+    auto plant = [&](const std::string& name) {
+        std::ofstream(Path(name)) << "his own";
+        EXPECT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
+        struct stat st {};
+        EXPECT_EQ(stat(Path(name).c_str(), &st), 0);
+        return st.st_ino;
+    };
+    auto write = [&](uint32_t from, uint32_t to) {
+        uint32_t hr = 0;
+        std::string b;
+        for (uint32_t i = from; hr == 0 && i < to; ++i) {
+            b = SegBlock(i, 1024);
+            DECB d{};
+            hr = o->pVtbl->Write(o, &d, b.data(), 1024);
+            if (hr == 0)
+                hr = o->pVtbl->Check(o, &d);
+        }
+        return hr;
+    };
+    // Segment 0 whole, segment 1 begun: the first temporary is swapped.
+    ASSERT_EQ(write(0, 20), 0u) << Last().Message;
+    const std::string first = "pt_1.xf." + tag + ".tmp", third = "pt_3.xf." + tag + ".tmp";
+    ASSERT_EQ(rename(Path(first).c_str(), Path("moved").c_str()), 0);
+    const std::map<std::string, ino_t> his{{first, plant(first)}, {third, plant(third)}};
+    uint32_t hr = write(20, s.Blocks);
+    uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
+    EXPECT_NE(hr ? hr : closed, 0u);
+    for (const auto& [name, ino] : his) {
+        struct stat st {};
+        ASSERT_EQ(stat(Path(name).c_str(), &st), 0) << name << ": his file was removed";
+        EXPECT_EQ(st.st_ino, ino) << name;
+        EXPECT_EQ(st.st_uid, 65534u) << name;
+        EXPECT_EQ(ReadAll(Path(name)), "his own") << name;
+    }
+    // Nothing else of the write's is left.
+    for (const std::string& f : Files())
+        EXPECT_TRUE(his.count(f) || f == "moved" || !IsTemp(f)) << f;
 }
 
 // A target whose segment names (or their temporary names) would not fit
