@@ -1211,8 +1211,10 @@ void VymSayRelLeftOut(const char* what, const std::string& rel, const std::strin
                       int code, const std::string& record)
 {
     const std::string words = LeftOutWords(code, record);
-    std::fprintf(stderr, "vym: warning: %s %s of %s.%s left out: %scode %d (%s)\n", what, rel.c_str(), cid.c_str(),
-                 tbl.c_str(), words.empty() ? "" : (words + ": ").c_str(), code, record.c_str());
+    // A relationship whose dependent is gone has no table to be named by.
+    const std::string of = tbl.empty() ? "" : " of " + cid + "." + tbl;
+    std::fprintf(stderr, "vym: warning: %s %s%s left out: %scode %d (%s)\n", what, rel.c_str(), of.c_str(),
+                 words.empty() ? "" : (words + ": ").c_str(), code, record.c_str());
 }
 
 std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl)
