@@ -157,6 +157,28 @@ TEST_P(MssDamage, AForeignKeyWhoseDependentWentIsLeftOutAndTheOthersListed)
     EXPECT_NE(x.Output.find("tables: 1\n"), std::string::npos) << x.Output;
 }
 
+// A view whose text cannot be read (empty, not a query, naming itself):
+// its columns are listed, and its key, which cannot be told, is named with
+// its code rather than shown as none.
+TEST_P(MssDamage, AViewWhoseTextCannotBeReadNamesItsKey)
+{
+    const std::string src = home_ + "/view.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER); CREATE VIEW v AS SELECT a, b FROM t;"),
+              "");
+    for (const char* text : {"''", "'garbage'", "'CREATE VIEW v AS SELECT a, b FROM v'"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(DamagedMirror(vym_, Release(), Release(), src, home_ + "/V.sqlite",
+                                std::string("UPDATE cat_object SET view_text = ") + text + " WHERE name = 'v'", "V"),
+                  "");
+        CliRun r = vym_.Run("catalog columns V dbo.v --tsv");
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\ta\t"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("vym: warning: the key of view dbo.v cannot be read, KEYSEQ left empty: code 70"),
+                  std::string::npos)
+            << r.Output;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssDamage, ::testing::ValuesIn(kDamageReleases), DamageParamName);
 
 }  // namespace
