@@ -220,6 +220,9 @@ struct OwnType {
     FamilyType written;
     std::string holds;
     bool own = false, lob = false;
+    // Held only NOT NULL and in no key or index (Sybase's and SQL Server
+    // 6.5's BIT): a column of it otherwise is refused.
+    bool notNullOnly = false;
 };
 // The types of a release a schema may declare.
 std::vector<OwnType> TypesOf(const Release& release);

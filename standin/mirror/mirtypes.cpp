@@ -141,6 +141,8 @@ void SqlServerTypes(const Release& r, std::vector<OwnType>* t)
           Fixed("IMAGE", {"image", 0, 0, 0}, "B", true, true),
           Fixed("DATETIME", {"datetime", 8, 0, 0}, "ds"),
           Fixed("SMALLDATETIME", {"smalldatetime", 4, 0, 0}, "ds", true)};
+    // Sybase and SQL Server 6.5 hold a BIT only NOT NULL, and index none.
+    (*t)[0].notNullOnly = r.family == 'S' || r.dllVer == 24;
     if (r.family == 'G' && r.dllVer != 24)
         t->push_back(Fixed("UNIQUEIDENTIFIER", {"uniqueidentifier", 16, 0, 0}, "u", true));
     if (r.family == 'G' && r.dllVer == 26)

@@ -185,7 +185,7 @@ TEST_P(MirrorTypes, EachTypeOfTheListIsWrittenAndReadBackAsItself)
     std::vector<std::pair<std::string, std::string>> cols;
     std::vector<bool> lob;
     for (size_t i = 0; i < types.size(); ++i) {
-        cols.emplace_back("c" + std::to_string(i), Sample(types[i]));
+        cols.emplace_back("c" + std::to_string(i), Sample(types[i]) + (types[i].notNullOnly ? " NOT NULL" : ""));
         lob.push_back(types[i].lob);
     }
     std::vector<std::string> tables;
@@ -325,6 +325,51 @@ TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
     const CliRun keys = vym_->Run("catalog keys sized " + Creator(r) + ".schema_migrations");
     EXPECT_EQ(keys.Exit, 0) << keys.Output;
     EXPECT_NE(keys.Output.find("version"), std::string::npos) << Name(r) << ": " << keys.Output;
+}
+
+// A foreign key to columns that are no key of its parent is held by no
+// release: refused by name, nothing written. A BIT, where the release's list
+// has one, is refused nullable or indexed by the releases that hold it only
+// NOT NULL and index none (Sybase, SQL Server 6.5), with what to declare.
+TEST_P(MirrorTypes, WhatTheProductCannotHoldIsRefusedByName)
+{
+    const Release& r = Rel();
+    const CliRun fk = Mirror("CREATE TABLE t (a INTEGER PRIMARY KEY, h INTEGER);"
+                             "CREATE TABLE u (x INTEGER PRIMARY KEY, y INTEGER REFERENCES t (h));",
+                             "fk");
+    EXPECT_NE(fk.Exit, 0) << Name(r) << ": " << fk.Output;
+    EXPECT_FALSE(std::filesystem::exists(Out("fk"))) << Name(r);
+    EXPECT_NE(fk.Output.find(" of u references t (h), which is neither its primary key nor a unique key"),
+              std::string::npos)
+        << Name(r) << ": " << fk.Output;
+    bool bit = false, limited = false;
+    for (const OwnType& t : vymmirror::TypesOf(r))
+        if (t.name == "BIT") {
+            bit = true;
+            limited = t.notNullOnly;
+        }
+    if (!bit)
+        return;
+    // The releases whose list says so, which are these.
+    EXPECT_EQ(limited, r.family == 'S' || (r.family == 'G' && std::string(r.name) == "6.5")) << Name(r);
+    const CliRun b = Mirror("CREATE TABLE b (k INTEGER PRIMARY KEY, f BIT, g BIT NOT NULL, n BIT NOT NULL);"
+                            "CREATE INDEX bg ON b (g);",
+                            "bit");
+    if (!limited) {
+        EXPECT_EQ(b.Exit, 0) << Name(r) << ": " << b.Output;
+        return;
+    }
+    EXPECT_NE(b.Exit, 0) << Name(r) << ": " << b.Output;
+    EXPECT_FALSE(std::filesystem::exists(Out("bit"))) << Name(r);
+    EXPECT_NE(b.Output.find("column \"b.f\" of type BIT is nullable, and " + Name(r) +
+                            " holds a BIT only NOT NULL: declare it NOT NULL, or TINYINT"),
+              std::string::npos)
+        << b.Output;
+    EXPECT_NE(b.Output.find("column \"b.g\" of type BIT is in index bg, and " + Name(r) +
+                            " indexes no BIT: declare it TINYINT"),
+              std::string::npos)
+        << b.Output;
+    EXPECT_EQ(b.Output.find("\"b.n\""), std::string::npos) << b.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRelease, MirrorTypes, ::testing::Range<size_t>(0, vymmirror::Releases().size()),
