@@ -242,6 +242,9 @@ bool LobName(const std::string& familyType);
 // longer VARCHAR as a long string, which no index can key (4.1: 254 bytes,
 // 5.1 and 6.1: 255); INT_MAX elsewhere.
 int KeyLengthMax(const Release& release);
+// The bytes of one key the release's product holds (INT_MAX: no limit
+// below its columns'): the longest length a key's type may be declared.
+int KeyBytesMax(const Release& release);
 // Whether a key may use a column of the declared type in a release, with
 // the type it is held as (`held`).
 bool Keyable(const Release& release, const std::string& declType, std::string* held);

@@ -342,7 +342,13 @@ void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refus
             OwnType own;
             const bool binary = KqtTypeAffinity(c.declType) == 'B' || BinaryString(TypeWords(c.declType)) ||
                                 (OwnTypeOf(r, c.declType, &own) && own.holds.find_first_of("bB") != std::string::npos);
-            const std::string holders = HoldersOf(r, binary ? "b" : "c", true);
+            // A release with no binary type a key can use (Informix) keys
+            // the bytes as text.
+            std::string holders = HoldersOf(r, binary ? "b" : "c", true);
+            if (holders.empty() && binary)
+                if (const std::string text = HoldersOf(r, "c", true); !text.empty())
+                    holders = std::string(r.familyName) + " " + r.name +
+                              " has no binary type a key can use: write its bytes as hex text and " + text;
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " +
                                (c.declType.empty() ? std::string("(none)") : c.declType) + " is in " + key + ", and " +
                                r.familyName + " " + r.name + " holds it as " + type + ", which no key can use" +

@@ -307,6 +307,16 @@ TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
     }
     for (const std::string& col : lobs)
         EXPECT_NE(m.Output.find("column \"" + col + "\""), std::string::npos) << Name(r) << ": " << m.Output;
+    // Every refused key says what to declare, in the lengths a key of the
+    // release holds (not a column's).
+    std::istringstream lines(m.Output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" which no key can use") == std::string::npos)
+            continue;
+        EXPECT_NE(line.find("declare one of " + Name(r) + "'s types"), std::string::npos) << line;
+        for (size_t at = line.find("(1.."); at != std::string::npos; at = line.find("(1..", at + 1))
+            EXPECT_LE(std::atoi(line.c_str() + at + 4), vymmirror::KeyBytesMax(r)) << line;
+    }
     // The framework's table with a length: a key, read back as one, where
     // the release keys a string of 255 bytes (DB2 for MVS 4.1 holds one as
     // a long string, which no index keys).
@@ -420,7 +430,7 @@ TEST(MirrorSays, FormsOfParticularReleases)
         {"O", "9.2.0", "CREATE TABLE t (f BINARY_FLOAT, d BINARY_DOUBLE)", "catalog of 1 tables", true},
         {"G", "7.0", "CREATE TABLE t (x IMAGE PRIMARY KEY)",
          "holds it as image, which no key can use; declare one of SQL Server 7.0's types that holds it: "
-         "BINARY(1..8000), VARBINARY(1..8000)\n",
+         "BINARY(1..900), VARBINARY(1..900)\n",
          false},
         {"O", "9.2.0", "CREATE TABLE t (a INTEGER PRIMARY KEY, b BLOB REFERENCES t (a))",
          "is in foreign key FK1, and Oracle 9.2.0 holds it as BLOB, which no key can use; declare one of Oracle "
