@@ -83,11 +83,17 @@ inline bool BigInteger(const std::string& upper)
 }
 
 
-// A named thing of the model that must fit the release.
-inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+// A named thing of the model that must fit the release, shown as `shown`
+// (a column with its table's name) and measured by its own name alone.
+inline void CheckName(const std::string& what, const std::string& shown, const std::string& name, size_t max,
+                      std::vector<std::string>* tooLong)
 {
     if (name.size() > max)
-        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
+        tooLong->push_back(what + " \"" + shown + "\" (" + std::to_string(name.size()) + ")");
+}
+inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+{
+    CheckName(what, name, name, max, tooLong);
 }
 
 inline bool Exec(sqlite3* db, const char* sql, std::string* why)

@@ -476,7 +476,7 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
     for (const Table& t : model.tables) {
         CheckName(t.view ? "view" : "table", t.name, release.nameMax, &tooLong);
         for (const Column& c : t.cols)
-            CheckName("column", t.name + "." + c.name, release.nameMax + t.name.size() + 1, &tooLong);
+            CheckName("column", t.name + "." + c.name, c.name, release.nameMax, &tooLong);
         // The names ShortNames replaces fit by now; checked all the same.
         for (const Index& x : t.indexes)
             CheckName("index", x.name, l.index, &tooLong);
