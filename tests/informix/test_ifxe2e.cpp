@@ -11,6 +11,8 @@
 #include "clitsv.h"
 #include "ifxfix.h"
 
+#include <sstream>
+
 namespace {
 
 class IfxEndToEnd : public IfxTest {
@@ -36,6 +38,18 @@ std::string Kind(const std::string& type)
     return "number";
 }
 
+// A listing without the lines said on standard error ("vym: ...", such as
+// the warning of a view whose key the view parser cannot read): the rows.
+std::string RowsOnly(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string line, rows;
+    while (std::getline(in, line))
+        if (line.rfind("vym: ", 0) != 0)
+            rows += line + "\n";
+    return rows;
+}
+
 TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
 {
     for (const SourceSchema& s : kSchemas) {
@@ -56,8 +70,8 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             SCOPED_TRACE(name);
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
-            const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
-            const std::string srcCols = fromSource("catalog columns SRC main." + name + " --tsv");
+            const std::string ifxCols = RowsOnly(Run("catalog columns IFX informix." + name + " --tsv"));
+            const std::string srcCols = RowsOnly(fromSource("catalog columns SRC main." + name + " --tsv"));
             const std::vector<std::string> srcFields = Pick(srcCols, fields, false);
             EXPECT_EQ(Pick(ifxCols, fields, false), view ? srcFields : KeysNotNull(srcFields));
             // Types through the release's mapping: the same kind of type.
