@@ -162,6 +162,19 @@ bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
            (td->Edata.ExtCode == CSSERR_INVALID_FK || td->Edata.ExtCode == CSSERR_INVALID_PK);
 }
 
+// A column the driver refused while reading a table's columns (a type or
+// size no column can have): the driver answers -1 with the refusal's own
+// code in the error area. It is the table's damage, not a failed call: the
+// refusal's code, so that the link is passed over and the walk goes on.
+int16_t RefusedColumnCode(const ENV_ThrdDesc* td, int16_t rc)
+{
+    if (rc != KQT_FAILED || !td)
+        return rc;
+    const int32_t code = td->Edata.ExtCode;
+    const bool tableData = code >= CSSERR_INVALID_HANDLE && code <= CSSERR_DFLT_NOT_FOUND;
+    return tableData || code == CSSERR_CRECOLERR ? static_cast<int16_t>(code) : rc;
+}
+
 // The thread's Buffer named by the relationship: "Rel=R " in front.
 void NameRel(const s_CSS_Rel_Link* l)
 {
@@ -235,7 +248,7 @@ int16_t SideTable(ConBuild& b, bool parent)
     }
     if (rc == 0 && !ColsOf(t)) {
         what = parent ? "ParentTblColLocate" : "DependentTblColLocate";
-        rc = CSSGetTblCols(t);
+        rc = RefusedColumnCode(b.Td, CSSGetTblCols(t));
         if (rc == 0 && !ColsOf(t))
             rc = CSSERR_TBL_NOT_FOUND;
     }
