@@ -9,6 +9,7 @@
 #include "cssmint.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -161,8 +162,10 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
                     return BadKey(c, __LINE__, q, side, "Repeated", k + 1);
             if (k >= n)
                 return BadKey(c, __LINE__, q, side, "Extra", k + 1);
+            // A number no column of the table has: that side's key rows
+            // are damaged, the relationship's own failure (7015, 7007).
             if (at == 0)
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColSeq");
+                return BadKey(c, __LINE__, q, side, ("Col=" + std::to_string(no) + " Missing").c_str(), k + 1);
             pos[side][k] = at;
         }
     CSS_Rel_ConEnt** next = &q->pCon;
