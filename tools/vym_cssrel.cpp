@@ -135,10 +135,14 @@ bool ReadSide(CSS_PubFunc* css, const std::string& alias, SideTable* t)
 {
     const std::string name = t->Cid + "." + t->Tbl;
     int16_t rc = css->pCSSGetTblHandle(alias.c_str(), t->Cid.c_str(), t->Tbl.c_str(), &t->H);
+    // A table that is there but whose columns cannot be read is said so,
+    // never said not to be found.
+    const bool found = rc == 0;
     if (rc == 0)
         rc = css->pCSSTblCols(&t->H, &t->Cols, &t->Mem);
     if (rc != 0 || !t->Cols) {
-        std::fprintf(stderr, "vym: the %s table %s cannot be found in %s: %s\n", t->Role, name.c_str(), alias.c_str(),
+        std::fprintf(stderr, "vym: the %s table %s %s in %s: %s\n", t->Role, name.c_str(),
+                     found ? "has columns that cannot be read" : "cannot be found", alias.c_str(),
                      CatalogReason(rc).c_str());
         return false;
     }

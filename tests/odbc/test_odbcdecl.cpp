@@ -270,6 +270,11 @@ TEST_P(OdbcDecl, ADependentWhoseColumnsCannotBeReadLeavesItsRelationshipOut)
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\nFK_n\tdependent\t")) << r.Output;
     EXPECT_FALSE(Has(r.Output, "left out")) << r.Output;
+    // A relationship defined on it now names the cause, never a table not found.
+    r = fresh.Run("catalog reldef add ODB" + cr + "cw_w" + cr + "cw_city FK_x --dep-cols city --par-cols name");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "the dependent table " + std::string(Cid()) + ".cw_w has columns that cannot be read in ODB: code 7001"))
+        << r.Output;
 }
 
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it
