@@ -396,6 +396,9 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 // with the level below it. One the catalog lists but no link stands for
 // (7012: a DB2 for MVS foreign key whose key rows the import passed over)
 // is one whose key rows break the catalog (7015).
+// What KeysBuilt answers for a relationship removed since it was listed.
+constexpr int kRelGone = -2;
+
 int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid, std::string* record)
 {
     s_CSS_FKData fk{};
@@ -422,6 +425,11 @@ int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid,
             *record += "; code " + std::to_string(td->Edata.AuxCode) + " (" + td->Edata.Token2 + ")";
     }
     css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    // A directory relationship the list held that is not found now, with no
+    // build of it failed beneath: removed since the list was read (its row
+    // and key rows go in one transaction), not damaged.
+    if (code == CSSERR_FK_NOT_FOUND && f->Type == 'P' && record->find(" ") == std::string::npos)
+        return kRelGone;
     if (code == CSSERR_FK_NOT_FOUND) {
         code = CSSERR_INVALID_FK;
         *record = std::string("Rel=") + f->RelName + " KeyRows Damaged";
@@ -451,6 +459,8 @@ bool KeysUnbuilt(CSS_PubFunc* css, const s_CSSFKList* f)
         return false;
     std::string record;
     const int code = KeysBuilt(css, f, &record);
+    if (code == kRelGone)
+        return true;
     // A build that failed on another relationship (a driver that reads a
     // creator's relationships at once) is that one's damage, named for it.
     const size_t at = record.find("Rel=");
@@ -662,7 +672,7 @@ void SayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::s
             if (depCid == "*")
                 depCid = dep ? dep->first : par->first;
             std::string record;
-            if (const int code = KeysBuilt(Css(), f, depCid, &record))
+            if (const int code = KeysBuilt(Css(), f, depCid, &record); code && code != kRelGone)
                 VymSayRelLeftOut("relationship", f->RelName, depCid, f->DepTblName, code, record);
         }
     if (mem)
