@@ -163,16 +163,19 @@ bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
 }
 
 // A column the driver refused while reading a table's columns (a type or
-// size no column can have): the driver answers -1 with the refusal's own
-// code in the error area. It is the table's damage, not a failed call: the
-// refusal's code, so that the link is passed over and the walk goes on.
+// size no column can have, a column row without its type): the driver
+// answers -1 with the refusal's own code in the error area (7001 through
+// ODBC, 7060 from SQL Server's and Sybase's damaged rows). It is the
+// table's damage, not a failed call: the refusal's code, so that the link
+// is passed over and the walk goes on.
 int16_t RefusedColumnCode(const ENV_ThrdDesc* td, int16_t rc)
 {
     if (rc != KQT_FAILED || !td)
         return rc;
     const int32_t code = td->Edata.ExtCode;
     const bool tableData = code >= CSSERR_INVALID_HANDLE && code <= CSSERR_DFLT_NOT_FOUND;
-    return tableData || code == CSSERR_CRECOLERR ? static_cast<int16_t>(code) : rc;
+    const bool damagedRow = code == CSSERR_CRECOLERR || code == CSSERR_CTLBLKFAIL;
+    return tableData || damagedRow ? static_cast<int16_t>(code) : rc;
 }
 
 // The thread's Buffer named by the relationship: "Rel=R " in front.
