@@ -11,8 +11,6 @@
 #include "clitsv.h"
 #include "ifxfix.h"
 
-#include <sstream>
-
 namespace {
 
 class IfxEndToEnd : public IfxTest {
@@ -36,18 +34,6 @@ std::string Kind(const std::string& type)
     if (type.find("DATE") != std::string::npos || type.find("TIME") != std::string::npos)
         return "time";
     return "number";
-}
-
-// A listing without the lines said on standard error ("vym: ...", such as
-// the warning of a view whose key the view parser cannot read): the rows.
-std::string RowsOnly(const std::string& out)
-{
-    std::istringstream in(out);
-    std::string line, rows;
-    while (std::getline(in, line))
-        if (line.rfind("vym: ", 0) != 0)
-            rows += line + "\n";
-    return rows;
 }
 
 TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
