@@ -250,6 +250,11 @@ int PrintColumns(const TableOpts& o)
         rdb->RDBFreeMem(mem);
         return kExitFault;
     }
+    // A view's key that cannot be read (its text damaged, empty or naming
+    // itself) leaves the list standing, its KEYSEQ empty, and is named.
+    if (keyRc != 0 && keyRc != CSSERR_PK_NOT_FOUND && keyRc != CSSERR_INFO_UNAVAIL)
+        std::fprintf(stderr, "vym: warning: the key of view %s cannot be read, KEYSEQ left empty: %s\n",
+                     o.Table.c_str(), CatalogReason(keyRc).c_str());
     if (keyRc != 0)
         pk = s_CSSPK{};
     // NO: the column's number in the table, in whose order the list comes

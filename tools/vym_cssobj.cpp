@@ -442,8 +442,18 @@ int PrintSource(const SourceOpts& o)
     char* t2 = nullptr;
     KQT_HRTN mem = 0;
     if (int16_t rc = Css()->pCSSGetObjText(alias.c_str(), cid.c_str(), name.c_str(), tcid.c_str(), tname.c_str(),
-                                           type, &l1, &l2, &t1, &t2, &mem))
+                                           type, &l1, &l2, &t1, &t2, &mem)) {
+        // A trigger the table does not hold under that name (a mirror
+        // renames one whose name its release cannot hold): said so, with
+        // where its triggers' names are.
+        const ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        if (rc == CSSERR_INVALID_PARM && td && std::strcmp(td->Edata.Token2, "NoTriNameInTable") == 0)
+            return Failed("trigger " + cid + "." + name + " is not found on table " + tcid + "." + tname +
+                              " (vym catalog triggers " + o.Alias + " " + tcid + "." + tname +
+                              " lists its triggers by the names the catalog holds)",
+                          rc);
         return Failed("the source of " + o.Kind + " " + cid + "." + name + " cannot be read", rc);
+    }
     if (!t1 && !t2) {   // the catalog keeps none (a DB2 UDB 6.10 routine)
         std::printf("(no source text)\n");
         return kExitOk;

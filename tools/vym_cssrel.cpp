@@ -135,10 +135,14 @@ bool ReadSide(CSS_PubFunc* css, const std::string& alias, SideTable* t)
 {
     const std::string name = t->Cid + "." + t->Tbl;
     int16_t rc = css->pCSSGetTblHandle(alias.c_str(), t->Cid.c_str(), t->Tbl.c_str(), &t->H);
+    // A table that is there but whose columns cannot be read is said so,
+    // never said not to be found.
+    const bool found = rc == 0;
     if (rc == 0)
         rc = css->pCSSTblCols(&t->H, &t->Cols, &t->Mem);
     if (rc != 0 || !t->Cols) {
-        std::fprintf(stderr, "vym: the %s table %s cannot be found in %s: %s\n", t->Role, name.c_str(), alias.c_str(),
+        std::fprintf(stderr, "vym: the %s table %s %s in %s: %s\n", t->Role, name.c_str(),
+                     found ? "has columns that cannot be read" : "cannot be found", alias.c_str(),
                      CatalogReason(rc).c_str());
         return false;
     }
@@ -392,6 +396,9 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
 // with the level below it. One the catalog lists but no link stands for
 // (7012: a DB2 for MVS foreign key whose key rows the import passed over)
 // is one whose key rows break the catalog (7015).
+// What KeysBuilt answers for a relationship removed since it was listed.
+constexpr int kRelGone = -2;
+
 int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid, std::string* record)
 {
     s_CSS_FKData fk{};
@@ -418,6 +425,11 @@ int KeysBuilt(CSS_PubFunc* css, const s_CSSFKList* f, const std::string& depCid,
             *record += "; code " + std::to_string(td->Edata.AuxCode) + " (" + td->Edata.Token2 + ")";
     }
     css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    // A directory relationship the list held that is not found now, with no
+    // build of it failed beneath: removed since the list was read (its row
+    // and key rows go in one transaction), not damaged.
+    if (code == CSSERR_FK_NOT_FOUND && f->Type == 'P' && record->find(" ") == std::string::npos)
+        return kRelGone;
     if (code == CSSERR_FK_NOT_FOUND) {
         code = CSSERR_INVALID_FK;
         *record = std::string("Rel=") + f->RelName + " KeyRows Damaged";
@@ -447,6 +459,8 @@ bool KeysUnbuilt(CSS_PubFunc* css, const s_CSSFKList* f)
         return false;
     std::string record;
     const int code = KeysBuilt(css, f, &record);
+    if (code == kRelGone)
+        return true;
     // A build that failed on another relationship (a driver that reads a
     // creator's relationships at once) is that one's damage, named for it.
     const size_t at = record.find("Rel=");
@@ -658,7 +672,7 @@ void SayRelsLeftOut(const std::string& alias, const std::vector<std::pair<std::s
             if (depCid == "*")
                 depCid = dep ? dep->first : par->first;
             std::string record;
-            if (const int code = KeysBuilt(Css(), f, depCid, &record))
+            if (const int code = KeysBuilt(Css(), f, depCid, &record); code && code != kRelGone)
                 VymSayRelLeftOut("relationship", f->RelName, depCid, f->DepTblName, code, record);
         }
     if (mem)
@@ -1211,8 +1225,10 @@ void VymSayRelLeftOut(const char* what, const std::string& rel, const std::strin
                       int code, const std::string& record)
 {
     const std::string words = LeftOutWords(code, record);
-    std::fprintf(stderr, "vym: warning: %s %s of %s.%s left out: %scode %d (%s)\n", what, rel.c_str(), cid.c_str(),
-                 tbl.c_str(), words.empty() ? "" : (words + ": ").c_str(), code, record.c_str());
+    // A relationship whose dependent is gone has no table to be named by.
+    const std::string of = tbl.empty() ? "" : " of " + cid + "." + tbl;
+    std::fprintf(stderr, "vym: warning: %s %s%s left out: %scode %d (%s)\n", what, rel.c_str(), of.c_str(),
+                 words.empty() ? "" : (words + ": ").c_str(), code, record.c_str());
 }
 
 std::string VymRelsReason(const std::string& alias, int16_t rc, const std::string& cid, const std::string& tbl)

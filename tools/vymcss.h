@@ -72,6 +72,28 @@ inline std::string DamagedRowNote(const ENV_ThrdDesc* td)
     return "";
 }
 
+// What a 7005 ("not available") means for the user, from the record the
+// catalog gave it, with what to do; "" for a record without words here.
+inline std::string UnavailableWords(const char* token)
+{
+    static const struct {
+        const char* Token;
+        const char* Words;
+    } kWords[] = {
+        {"ODBC Driver FKList", "the data source lists no foreign keys: define them in the directory (vym catalog "
+                               "reldef add) and ask with --source dir"},
+        {"DBMS FKList", "the catalog driver lists no foreign keys: define them in the directory (vym catalog reldef "
+                        "add) and ask with --source dir"},
+        {"ODBC Driver View Text", "the data source gives no view texts: the view's text, base tables and keys "
+                                  "cannot be read through it"},
+        {"NO_DBMS_SUPPORT", "the product keeps no objects of this kind in its catalog"},
+    };
+    for (const auto& w : kWords)
+        if (token && std::strcmp(token, w.Token) == 0)
+            return w.Words;
+    return "";
+}
+
 // Why a catalog operation failed: its code, the message of the code in the
 // error area and the insert text; a damaged catalog row found below the
 // failure on a line of its own. A connection that failed and the home's
@@ -90,6 +112,9 @@ inline std::string CatalogReason(int16_t rc)
     std::string out = "code " + std::to_string(code);
     if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
+    if (const std::string words = code == CSSERR_INFO_UNAVAIL && td ? UnavailableWords(td->Edata.Token1) : "";
+        !words.empty())
+        out += ": " + words;
     out += ErrTokenShown(td);
     return out + ViewParserReason(td) + DamagedRowNote(td);
 }

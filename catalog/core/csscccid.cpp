@@ -680,13 +680,19 @@ int16_t MakeDbmsLink(CidBuild& b, CSS_Cid_RelEnt* e, const std::pair<s_CSS_IntDB
 {
     if (!al.first || !al.second)
         return 0;
-    // A parent the catalog lacks comes without its names: the link is kept
-    // under the dependent's creator, and its constraint build fails naming it.
+    // A parent or a dependent the catalog lacks comes without its names: the
+    // link is kept under the other side's creator (the build's own when both
+    // are gone), and its constraint build fails naming it (7003), so the
+    // walk passes it over and answers the others.
     const bool noParent = !Field(e->ParCIDName)[0];
-    Side par{noParent ? al.second : al.first}, dep{al.second};
+    const bool noDependent = !Field(e->DepCIDName)[0];
+    const char* parCid = noParent ? Field(e->DepCIDName) : e->ParCIDName;
+    const char* depCid = noDependent ? parCid : Field(e->DepCIDName);
+    if (!parCid[0])
+        parCid = depCid = b.Cid->pCIDName;
+    Side par{noParent ? al.second : al.first}, dep{noDependent ? par.Dba : al.second};
     bool use = false;
-    if (int16_t rc = PlaceLink(b, par, dep, noParent ? Field(e->DepCIDName) : e->ParCIDName, Field(e->DepCIDName),
-                               e->ParCIDIntId, e->DepCIDIntId, true, &use))
+    if (int16_t rc = PlaceLink(b, par, dep, parCid, depCid, e->ParCIDIntId, e->DepCIDIntId, true, &use))
         return rc;
     if (!use)
         return 0;

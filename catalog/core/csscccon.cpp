@@ -11,6 +11,7 @@
 // given by number is the one the catalog numbered so, across any gap; a key
 // naming one column twice is invalid too.
 #include "cssint.h"
+#include "cssnotice.h"
 #include "cssrel.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -160,6 +162,22 @@ bool DriverRefusedKey(const ENV_ThrdDesc* td, int16_t rc)
            (td->Edata.ExtCode == CSSERR_INVALID_FK || td->Edata.ExtCode == CSSERR_INVALID_PK);
 }
 
+// A column the driver refused while reading a table's columns (a type or
+// size no column can have, a column row without its type): the driver
+// answers -1 with the refusal's own code in the error area (7001 through
+// ODBC, 7060 from SQL Server's and Sybase's damaged rows). It is the
+// table's damage, not a failed call: the refusal's code, so that the link
+// is passed over and the walk goes on.
+int16_t RefusedColumnCode(const ENV_ThrdDesc* td, int16_t rc)
+{
+    if (rc != KQT_FAILED || !td)
+        return rc;
+    const int32_t code = td->Edata.ExtCode;
+    const bool tableData = code >= CSSERR_INVALID_HANDLE && code <= CSSERR_DFLT_NOT_FOUND;
+    const bool damagedRow = code == CSSERR_CRECOLERR || code == CSSERR_CTLBLKFAIL;
+    return tableData || damagedRow ? static_cast<int16_t>(code) : rc;
+}
+
 // The thread's Buffer named by the relationship: "Rel=R " in front.
 void NameRel(const s_CSS_Rel_Link* l)
 {
@@ -233,7 +251,7 @@ int16_t SideTable(ConBuild& b, bool parent)
     }
     if (rc == 0 && !ColsOf(t)) {
         what = parent ? "ParentTblColLocate" : "DependentTblColLocate";
-        rc = CSSGetTblCols(t);
+        rc = RefusedColumnCode(b.Td, CSSGetTblCols(t));
         if (rc == 0 && !ColsOf(t))
             rc = CSSERR_TBL_NOT_FOUND;
     }
@@ -843,14 +861,32 @@ namespace {
 // the call has refreshed once), a stale or missing DB2 for MVS copy clears
 // the link's mark and refreshes the creator's links; *again then asks for
 // the walk to start over.
+// A foreign key whose dependent table the catalog lacks has no name a list
+// of foreign keys could give (they are listed by their dependents): the walk
+// over its parent names it as left out, with its build's code and record.
+void NoticeLostDependent(const s_CSS_Rel_Link* l, const s_CSS_IntTbl* parent)
+{
+    if (l->pDepTblName[0])
+        return;
+    const CssLinkBuildError e = CssLinkBuildErrorOf(l);
+    if (e.Code == 0)
+        return;
+    CssNotice(envgfloc()->EnvGetTLS(), std::string("relationship ") + l->pRelName + " to " + parent->pCID->pCIDName +
+                                           "." + parent->pTblName +
+                                           " left out: its dependent table cannot be found: code " +
+                                           std::to_string(e.Code) + " (" + e.Rec + ")");
+}
+
 int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, bool* mayRefresh = nullptr,
                   bool* again = nullptr)
 {
     for (s_CSS_Rel_Link* l = *head; l;) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) ||
-            CssLinkMarks(l).BldErr) {
+        const bool mine = cid == t->pCID && CssSameName(t->pDBAlias, name, t->pTblName);
+        if (mine && parChain && !CssLinkCon(l) && CssLinkMarks(l).BldErr)
+            NoticeLostDependent(l, t);
+        if (!mine || CssLinkCon(l) || CssLinkMarks(l).BldErr) {
             l = parChain ? l->pParNext : l->pDepNext;
             continue;
         }
@@ -863,6 +899,8 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
             l = *head;
             continue;
         }
+        if (parChain && CssLinkMarks(l).BldErr)
+            NoticeLostDependent(l, t);
         if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
             *mayRefresh = false;
             CssMarkLink(l, [](s_CSS_Rel_Link* x) { x->BldErr = 0; });

@@ -83,11 +83,17 @@ inline bool BigInteger(const std::string& upper)
 }
 
 
-// A named thing of the model that must fit the release.
-inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+// A named thing of the model that must fit the release, shown as `shown`
+// (a column with its table's name) and measured by its own name alone.
+inline void CheckName(const std::string& what, const std::string& shown, const std::string& name, size_t max,
+                      std::vector<std::string>* tooLong)
 {
     if (name.size() > max)
-        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
+        tooLong->push_back(what + " \"" + shown + "\" (" + std::to_string(name.size()) + ")");
+}
+inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+{
+    CheckName(what, name, name, max, tooLong);
 }
 
 inline bool Exec(sqlite3* db, const char* sql, std::string* why)
@@ -220,6 +226,9 @@ struct OwnType {
     FamilyType written;
     std::string holds;
     bool own = false, lob = false;
+    // Held only NOT NULL and in no key or index (Sybase's and SQL Server
+    // 6.5's BIT): a column of it otherwise is refused.
+    bool notNullOnly = false;
 };
 // The types of a release a schema may declare.
 std::vector<OwnType> TypesOf(const Release& release);
@@ -239,6 +248,9 @@ bool LobName(const std::string& familyType);
 // longer VARCHAR as a long string, which no index can key (4.1: 254 bytes,
 // 5.1 and 6.1: 255); INT_MAX elsewhere.
 int KeyLengthMax(const Release& release);
+// The bytes of one key the release's product holds (INT_MAX: no limit
+// below its columns'): the longest length a key's type may be declared.
+int KeyBytesMax(const Release& release);
 // Whether a key may use a column of the declared type in a release, with
 // the type it is held as (`held`).
 bool Keyable(const Release& release, const std::string& declType, std::string* held);

@@ -141,6 +141,8 @@ void SqlServerTypes(const Release& r, std::vector<OwnType>* t)
           Fixed("IMAGE", {"image", 0, 0, 0}, "B", true, true),
           Fixed("DATETIME", {"datetime", 8, 0, 0}, "ds"),
           Fixed("SMALLDATETIME", {"smalldatetime", 4, 0, 0}, "ds", true)};
+    // Sybase and SQL Server 6.5 hold a BIT only NOT NULL, and index none.
+    (*t)[0].notNullOnly = r.family == 'S' || r.dllVer == 24;
     if (r.family == 'G' && r.dllVer != 24)
         t->push_back(Fixed("UNIQUEIDENTIFIER", {"uniqueidentifier", 16, 0, 0}, "u", true));
     if (r.family == 'G' && r.dllVer == 26)
@@ -415,13 +417,27 @@ bool Keyable(const Release& r, const std::string& declType, std::string* held)
     return false;
 }
 
+// The bytes of one key the product holds, where its limit is below its
+// columns' (SQL Server 900, Sybase 600 on its 2K pages, Informix 7 255 and
+// 9.21 390; DB2 for MVS's long strings, KeyLengthMax): a key's range of
+// lengths to declare is its, never a column's.
+int KeyBytesMax(const Release& r)
+{
+    switch (r.family) {
+    case 'G': return 900;
+    case 'S': return 600;
+    case 'I': return r.dllVer == 21 ? 390 : 255;
+    default: return KeyLengthMax(r);
+    }
+}
+
 std::string HoldersOf(const Release& r, const std::string& kinds, bool keyable)
 {
     std::string list;
     for (OwnType t : TypesOf(r))
         if (t.holds.find_first_of(kinds) != std::string::npos && !(keyable && t.lob)) {
             if (keyable && t.size == 'L')
-                t.max = std::min(t.max, KeyLengthMax(r));
+                t.max = std::min(t.max, KeyBytesMax(r));
             list += (list.empty() ? "" : ", ") + Declared(t);
         }
     if (list.empty())

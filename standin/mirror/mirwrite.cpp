@@ -342,7 +342,13 @@ void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refus
             OwnType own;
             const bool binary = KqtTypeAffinity(c.declType) == 'B' || BinaryString(TypeWords(c.declType)) ||
                                 (OwnTypeOf(r, c.declType, &own) && own.holds.find_first_of("bB") != std::string::npos);
-            const std::string holders = HoldersOf(r, binary ? "b" : "c", true);
+            // A release with no binary type a key can use (Informix) keys
+            // the bytes as text.
+            std::string holders = HoldersOf(r, binary ? "b" : "c", true);
+            if (holders.empty() && binary)
+                if (const std::string text = HoldersOf(r, "c", true); !text.empty())
+                    holders = std::string(r.familyName) + " " + r.name +
+                              " has no binary type a key can use: write its bytes as hex text and " + text;
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " +
                                (c.declType.empty() ? std::string("(none)") : c.declType) + " is in " + key + ", and " +
                                r.familyName + " " + r.name + " holds it as " + type + ", which no key can use" +
@@ -360,6 +366,78 @@ void CheckKeys(const Table& t, const Release& r, std::vector<std::string>* refus
             check(dependent, "foreign key " + f.name);
 }
 
+// The type a column is held as, when the release holds it only NOT NULL and
+// in no index (its list says so): "" otherwise.
+std::string NotNullOnly(const Release& r, const std::string& declType)
+{
+    const std::string held = Upper(TypeFor(r, declType).name);
+    for (const OwnType& own : TypesOf(r))
+        if (own.notNullOnly && Upper(own.written.name) == held)
+            return own.name;
+    return "";
+}
+
+// Each column of a type the release holds only NOT NULL and in no index
+// (NotNullOnly) that is nullable, or in a key or index; with what to declare
+// instead.
+void CheckNotNullOnly(const Table& t, const Release& r, std::vector<std::string>* refused)
+{
+    if (t.view)
+        return;
+    const std::string product = std::string(r.familyName) + " " + r.name;
+    for (const Column& c : t.cols)
+        if (const std::string held = NotNullOnly(r, c.declType); !held.empty() && !c.notNull && c.pkPos == 0)
+            refused->push_back("column \"" + t.name + "." + c.name + "\" of type " + c.declType + " is nullable, and " +
+                               product + " holds a " + held + " only NOT NULL: declare it NOT NULL, or TINYINT");
+    std::set<std::string> said;
+    const auto keyed = [&](const std::string& col, const std::string& key) {
+        for (const Column& c : t.cols) {
+            if (!SameName(c.name, col) || !said.insert(c.name).second)
+                continue;
+            if (const std::string held = NotNullOnly(r, c.declType); !held.empty())
+                refused->push_back("column \"" + t.name + "." + c.name + "\" of type " + c.declType + " is in " + key +
+                                   ", and " + product + " indexes no " + held + ": declare it TINYINT");
+        }
+    };
+    for (const Column& c : t.cols)
+        if (c.pkPos > 0)
+            keyed(c.name, "the primary key");
+    for (const Index& x : t.indexes)
+        for (const IndexCol& c : x.cols)
+            keyed(c.name, x.origin == "pk" ? "the primary key" : "index " + x.name);
+}
+
+// Each foreign key whose parent columns are neither the parent's primary
+// key nor a unique key's, which no release holds (DB2's mirrors refuse it
+// in their own words); with what to declare instead.
+void CheckReferencedKeys(const Model& m, const Table& t, std::vector<std::string>* refused)
+{
+    for (const ForeignKey& f : t.fkeys) {
+        const Table* parent = nullptr;
+        for (const Table& p : m.tables)
+            if (!p.view && SameName(p.name, f.parent))
+                parent = &p;
+        if (!parent || ParentKey(*parent, f))
+            continue;
+        // The primary key of the parent's columns (a rowid key has no index).
+        size_t keyCols = 0, matched = 0;
+        for (const Column& c : parent->cols)
+            if (c.pkPos > 0) {
+                ++keyCols;
+                for (const auto& [own, col] : f.cols)
+                    matched += col.empty() || SameName(col, c.name) ? 1 : 0;
+            }
+        if (keyCols > 0 && keyCols == f.cols.size() && matched == keyCols)
+            continue;
+        std::string cols;
+        for (const auto& [own, col] : f.cols)
+            cols += (cols.empty() ? "" : ", ") + (col.empty() ? std::string("?") : col);
+        refused->push_back("foreign key " + f.name + " of " + t.name + " references " + f.parent + " (" + cols +
+                           "), which is neither its primary key nor a unique key: declare UNIQUE (" + cols + ") on " +
+                           f.parent + ", or reference its key");
+    }
+}
+
 // What the release's product cannot hold besides names: more columns than
 // a table may have, a column of a type it cannot hold (TypeProblem), a key
 // on a long type (CheckKeys), and (Oracle 7.3) more than one LONG or LONG
@@ -374,6 +452,7 @@ void CheckShape(const Table& t, const Release& release, const NameLimits& l, std
             refused->push_back("column \"" + t.name + "." + c.name + "\" of type " + c.declType + ": " + why);
     if (!t.view)
         CheckKeys(t, release, refused);
+    CheckNotNullOnly(t, release, refused);
     std::string longs;
     int nLongs = 0;
     for (const Column& c : t.cols) {
@@ -397,7 +476,7 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
     for (const Table& t : model.tables) {
         CheckName(t.view ? "view" : "table", t.name, release.nameMax, &tooLong);
         for (const Column& c : t.cols)
-            CheckName("column", t.name + "." + c.name, release.nameMax + t.name.size() + 1, &tooLong);
+            CheckName("column", t.name + "." + c.name, c.name, release.nameMax, &tooLong);
         // The names ShortNames replaces fit by now; checked all the same.
         for (const Index& x : t.indexes)
             CheckName("index", x.name, l.index, &tooLong);
@@ -408,6 +487,8 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
                 CheckName("check", k.name, l.check, &tooLong);
         CheckName("primary key", t.pkName, l.key, &tooLong);
         CheckShape(t, release, l, &refused);
+        if (release.family != 'C' && release.family != '2')
+            CheckReferencedKeys(model, t, &refused);
     }
     if (!tooLong.empty()) {
         *why = "names longer than " + std::string(release.familyName) + " " + release.name + " allows (" +

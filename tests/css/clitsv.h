@@ -52,6 +52,18 @@ inline std::vector<std::map<std::string, std::string>> Tsv(const std::string& ou
     return rows;
 }
 
+// A listing without the lines said on standard error ("vym: ...", such as
+// the warning of a view whose key the view parser cannot read): the rows.
+inline std::string RowsOnly(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string line, rows;
+    while (std::getline(in, line))
+        if (line.rfind("vym: ", 0) != 0)
+            rows += line + "\n";
+    return rows;
+}
+
 // Chosen fields of every row, joined; sorted when the order does not matter.
 inline std::vector<std::string> Pick(const std::string& out, const std::vector<std::string>& fields, bool sorted)
 {
@@ -89,7 +101,8 @@ inline const SourceSchema kSchemas[] = {
      " PRIMARY KEY (country, code), UNIQUE (label));"
      "CREATE TABLE stores (id INTEGER PRIMARY KEY AUTOINCREMENT, country CHAR(2), code CHAR(3),"
      " opened DATETIME, size REAL CHECK (size > 0), FOREIGN KEY (country, code) REFERENCES regions (country, code));"
-     "CREATE TABLE notes (n NUMERIC(9,2), seen BIGINT, done BOOLEAN, body BLOB);"
+     // BOOLEAN NOT NULL: the Sybase releases hold a BIT only NOT NULL.
+     "CREATE TABLE notes (n NUMERIC(9,2), seen BIGINT, done BOOLEAN NOT NULL, body BLOB);"
      "CREATE INDEX stores_size ON stores (size DESC);"
      "CREATE VIEW store_regions AS SELECT s.id, r.label FROM stores s JOIN regions r ON r.code = s.code;"},
 };
@@ -272,8 +285,8 @@ void ExpectReadsAsSource(Run run, const std::string& alias, const std::string& c
 {
     const std::vector<std::string> fields = ColumnFields(view);
     const std::string as = alias + " " + creator + "." + name + " --tsv", source = "SRC main." + name + " --tsv";
-    *cols = run("catalog columns " + as);
-    *srcCols = SourceAnswer(run, src, "catalog columns " + source);
+    *cols = RowsOnly(run("catalog columns " + as));
+    *srcCols = RowsOnly(SourceAnswer(run, src, "catalog columns " + source));
     ASSERT_FALSE(cols->empty());
     const std::vector<std::string> srcFields = Pick(*srcCols, fields, false);
     EXPECT_EQ(Pick(*cols, fields, false), view ? srcFields : KeysNotNull(srcFields));

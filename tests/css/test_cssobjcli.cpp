@@ -32,6 +32,9 @@ TEST_F(CssObjCliTest, OneObjectOfEachKind)
     ExpectHas("catalog object FAKE synonym KQTDEMO.CUST_SYN", 1, "code 7005");
     ExpectHas("catalog object FAKE package KQTDEMO.BILLING", 1, "(NOT_ORACLE_DBMS)");
     ExpectHas("catalog object ODBC procedure KQTDEMO.ADD_ORDER", 1, "(NO_DBMS_SUPPORT)");
+    // ... in words, before the record.
+    ExpectHas("catalog object ODBC procedure KQTDEMO.ADD_ORDER", 1,
+              ": the product keeps no objects of this kind in its catalog (NO_DBMS_SUPPORT)");
 }
 
 TEST_F(CssObjCliTest, ListsOfEachKind)

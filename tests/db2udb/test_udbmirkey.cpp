@@ -284,6 +284,28 @@ TEST_P(UdbMirrorKeys, AnIndexOnAColumnNamedWithADashIsThatColumn)
     EXPECT_NE(r.Output.find(" COST-CENTER ASC\n"), std::string::npos) << r.Output;
 }
 
+// The foreign key list takes the table names the release allows (6.10 and
+// later 128 characters, 5.x 18): one of 19 to 30 characters is listed as
+// rels reads it, never skipped as longer than the list's field.
+TEST_P(UdbMirrorKeys, TheForeignKeyListTakesTheReleasesTableNames)
+{
+    if (Udb5())
+        GTEST_SKIP() << "5.x holds table names of 18 characters";
+    const std::string src = home_ + "/long.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE parent_table_twenty_four (k INTEGER PRIMARY KEY);"
+                             "CREATE TABLE a_dependent_table_of_29_chars (a INTEGER PRIMARY KEY,"
+                             " k INTEGER REFERENCES parent_table_twenty_four (k));"),
+              "");
+    const std::string release = std::string("--dbms db2udb --release ") + GetParam();
+    ASSERT_EQ(DamagedMirror(vym_, release, release, src, home_ + "/L.sqlite", "", "L"), "");
+    CliRun r = vym_.Run("catalog fks L VYM --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tL.VYM.a_dependent_table_of_29_chars\tL.VYM.parent_table_twenty_four\tD\t"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(r.Output.find("skipped"), std::string::npos) << r.Output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, UdbMirrorKeys, ::testing::Values("7.20", "7.10", "6.10", "5.20", "5.00"),
                          [](const ::testing::TestParamInfo<const char*>& i) {
                              std::string s = i.param;

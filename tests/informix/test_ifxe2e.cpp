@@ -56,8 +56,8 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             SCOPED_TRACE(name);
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
-            const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
-            const std::string srcCols = fromSource("catalog columns SRC main." + name + " --tsv");
+            const std::string ifxCols = RowsOnly(Run("catalog columns IFX informix." + name + " --tsv"));
+            const std::string srcCols = RowsOnly(fromSource("catalog columns SRC main." + name + " --tsv"));
             const std::vector<std::string> srcFields = Pick(srcCols, fields, false);
             EXPECT_EQ(Pick(ifxCols, fields, false), view ? srcFields : KeysNotNull(srcFields));
             // Types through the release's mapping: the same kind of type.

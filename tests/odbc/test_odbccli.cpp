@@ -464,6 +464,10 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     r = vym_.Run("catalog fks ODB --source dbms");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, "cannot be listed: code 7005")) << r.Output;
+    // In words, with what to do, before the record.
+    EXPECT_TRUE(Has(r.Output, ": the data source lists no foreign keys: define them in the directory (vym catalog "
+                              "reldef add) and ask with --source dir (ODBC Driver FKList)"))
+        << r.Output;
     // Removed: the next command no longer sees it.
     r = vym_.Run("catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
     ASSERT_EQ(r.Exit, 0) << r.Output;

@@ -238,6 +238,45 @@ TEST_P(OdbcDecl, IndexFormsAndARelationshipWhoseParentWent)
     EXPECT_FALSE(Has(r.Output, "region\n")) << r.Output;
 }
 
+// A dependent table whose columns cannot be read (a column of negative
+// scale, refused with 7001) leaves only its own relationship out, named with
+// the code of the relationship (7003) and of the column read (7001): the
+// parent's other dependent is listed by rels, related and merge, exit 0, and
+// rels of that other dependent answers its relationship.
+TEST_P(OdbcDecl, ADependentWhoseColumnsCannotBeReadLeavesItsRelationshipOut)
+{
+    Run({"CREATE TABLE cw_city (name VARCHAR(80) PRIMARY KEY)", "CREATE TABLE cw_w (city VARCHAR(80), t INTEGER)",
+         "CREATE TABLE cw_n (city VARCHAR(80), note VARCHAR(20))"});
+    const std::string cr = " " + std::string(Cid()) + ".";
+    for (const char* def : {"cw_w", "cw_n"}) {
+        CliRun r = vym_.Run("catalog reldef add ODB" + cr + def + cr + "cw_city FK_" + std::string(def + 3) +
+                            " --dep-cols city --par-cols name");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+    }
+    Run({Pg() ? "ALTER TABLE cw_w ADD COLUMN bad numeric(5,-2)" : "ALTER TABLE cw_w ADD COLUMN bad decimal(5,-2)"});
+    VymSession fresh(home_);
+    const std::string leftOut = "vym: warning: relationship FK_w of " + std::string(Cid()) +
+                                ".cw_w left out: the columns of its dependent table cannot be read: code 7003 (Rel=FK_w"
+                                " DependentTblColLocate; code 7001 (";
+    for (const std::string& command : {"rels ODB" + cr + "cw_city --tsv", "related ODB" + cr + "cw_city --tsv",
+                                       "merge ODB" + cr + "cw_city" + cr + "cw_n" + cr + "cw_w --tsv"}) {
+        CliRun r = fresh.Run("catalog " + command);
+        EXPECT_EQ(r.Exit, 0) << command << ": " << r.Output;
+        EXPECT_TRUE(Has(r.Output, command.rfind("related", 0) == 0 ? "cw_n\n" : "FK_n\t")) << command << ": " << r.Output;
+        EXPECT_TRUE(Has(r.Output, leftOut)) << command << ": " << r.Output;
+        EXPECT_FALSE(Has(r.Output, "code -1")) << command << ": " << r.Output;
+    }
+    CliRun r = fresh.Run("catalog rels ODB" + cr + "cw_n --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\nFK_n\tdependent\t")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "left out")) << r.Output;
+    // A relationship defined on it now names the cause, never a table not found.
+    r = fresh.Run("catalog reldef add ODB" + cr + "cw_w" + cr + "cw_city FK_x --dep-cols city --par-cols name");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "the dependent table " + std::string(Cid()) + ".cw_w has columns that cannot be read in ODB: code 7001"))
+        << r.Output;
+}
+
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it
 // asks for (255) makes a VARCHAR(1000) the long column psqlODBC then gives.
 TEST_P(OdbcDecl, AnAliasKeepsItsOwnDriverSettings)

@@ -362,6 +362,12 @@ protected:
     {
         CliRun r = vym_.Run("catalog " + command + " A " + ShellWord("dbo." + t.Name) + tsv);
         EXPECT_EQ(r.Exit, 0) << command << ": " << r.Output;
+        // A view over a join: its columns say that its key cannot be read
+        // (the view parser reads no join), and nothing else.
+        if (t.View && command == "columns" && r.Output.rfind("vym: warning: the key of view ", 0) == 0) {
+            EXPECT_NE(r.Output.find("(JOIN: "), std::string::npos) << r.Output;
+            r.Output = RowsOnly(r.Output);
+        }
         EXPECT_EQ(r.Output.find("vym: "), std::string::npos) << command << ": " << r.Output;
         return r.Exit == 0 ? r.Output : "";
     }

@@ -104,10 +104,11 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         {"DELETE FROM cat_fkey_col" + pair, "rels dbo.d", "code 7015", "KeySeq=1 Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "rels dbo.d", "cannot be found: code 7003", "Parent Missing", true},
         {"DELETE FROM cat_object WHERE name = 'p'", "fks dbo", "cannot be found: code 7003", "Parent Missing", true},
-        // A foreign key whose dependent table is gone fails the creator's
-        // relationship read as a whole (the driver files a link under its
-        // dependent), so the parent's relationships fail with it, by name.
-        {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "code 7015", "Dependent Missing", true},
+        // A foreign key whose dependent table is gone is left out by name
+        // (7003) as one whose parent is gone; the creator's read stands.
+        // (The foreign key lists go by dependent: none lists it.)
+        {"DELETE FROM cat_object WHERE name = 'd'", "rels dbo.p", "cannot be found: code 7003", "Dependent Missing",
+         true},
         // (an index naming a column twice is an index of that shape: test_mirforms)
         {"UPDATE cat_index_col SET col_no = 99" + index + " AND seq = 2", "indexes dbo.d", "code 7067",
          "KeySeq=2 Missing", false},
@@ -122,14 +123,59 @@ TEST_P(MssDamage, DamagedKeyAndIndexRowsFailNamingThem)
         CliRun r = vym_.Run("catalog " + command.substr(0, cut) + " " + alias + command.substr(cut));
         // The relationship commands answer the others: the damaged one left
         // out, named.
-        const bool listing = command.rfind("fks", 0) == 0 ||
-                             (command.rfind("rels", 0) == 0 && c.damage.find("name = 'd'") == std::string::npos);
+        const bool listing = command.rfind("fks", 0) == 0 || command.rfind("rels", 0) == 0;
         EXPECT_EQ(r.Exit, listing ? 0 : 1) << r.Output;
         if (listing)
             EXPECT_NE(r.Output.find(" left out: "), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
         const std::string named = c.rel ? "Rel=FK1 " : "Idx=ix_born ";
         EXPECT_NE(r.Output.find(named + c.token), std::string::npos) << r.Output;
+    }
+}
+
+// A dependent table gone: its foreign keys are left out by name, each with
+// 7003, and its parents' other relationships are answered.
+TEST_P(MssDamage, AForeignKeyWhoseDependentWentIsLeftOutAndTheOthersListed)
+{
+    const std::string src = home_ + "/lost.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE p (k INTEGER PRIMARY KEY);"
+                             "CREATE TABLE d (a INTEGER PRIMARY KEY, dk INTEGER REFERENCES p (k));"
+                             "CREATE TABLE e (b INTEGER PRIMARY KEY, ek INTEGER REFERENCES p (k));"),
+              "");
+    ASSERT_EQ(DamagedMirror(vym_, Release(), Release(), src, home_ + "/L.sqlite",
+                            "DELETE FROM cat_object WHERE name = 'd'", "L"),
+              "");
+    CliRun r = vym_.Run("catalog rels L dbo.p --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tparent\tL.dbo.e\tD\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(" to dbo.p left out: its dependent table cannot be found: code 7003 (Rel="),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find(" Dependent Missing)"), std::string::npos) << r.Output;
+    CliRun x = vym_.Run("catalog ddl L dbo.p --with rels");
+    EXPECT_EQ(x.Exit, 0) << x.Output;
+    EXPECT_NE(x.Output.find("tables: 1\n"), std::string::npos) << x.Output;
+}
+
+// A view whose text cannot be read (empty, not a query, naming itself):
+// its columns are listed, and its key, which cannot be told, is named with
+// its code rather than shown as none.
+TEST_P(MssDamage, AViewWhoseTextCannotBeReadNamesItsKey)
+{
+    const std::string src = home_ + "/view.sqlite";
+    ASSERT_EQ(SqliteRun(src, "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER); CREATE VIEW v AS SELECT a, b FROM t;"),
+              "");
+    for (const char* text : {"''", "'garbage'", "'CREATE VIEW v AS SELECT a, b FROM v'"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(DamagedMirror(vym_, Release(), Release(), src, home_ + "/V.sqlite",
+                                std::string("UPDATE cat_object SET view_text = ") + text + " WHERE name = 'v'", "V"),
+                  "");
+        CliRun r = vym_.Run("catalog columns V dbo.v --tsv");
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\ta\t"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("vym: warning: the key of view dbo.v cannot be read, KEYSEQ left empty: code 70"),
+                  std::string::npos)
+            << r.Output;
     }
 }
 

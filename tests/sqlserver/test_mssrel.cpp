@@ -157,11 +157,15 @@ TEST_P(MssRelTest, KeyColumnsParentThenDependent)
         got += std::to_string(e->Type) + ":" + std::to_string(e->ColIdx) + "@" + std::to_string(e->ColSeq) + " ";
     EXPECT_EQ(got, Is65() ? "0:1@1 0:2@2 0:3@3 1:1@4 1:2@1 1:3@3 " : "0:1@1 0:2@2 0:3@3 1:1@3 1:2@1 1:3@2 ");
     // 2 is the dropped column; 6.5: 5 lies beyond the table's columns.
+    // A column the table lacks: that side's key damaged, 7015 for the
+    // dependent's, 7007 for the parent's.
     EXPECT_EQ(con(2, {1, Is65() ? 5 : 2}, {1, 2}, &q), KQT_FAILED);
-    EXPECT_STREQ(Edata().Token1, "ColSeq");
+    EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_FK);
+    EXPECT_STREQ(Edata().Token1, Is65() ? "Rel= KeySeq=2 Col=5 Missing" : "Rel= KeySeq=2 Col=2 Missing");
     EXPECT_EQ(q.pCon, nullptr);
     EXPECT_EQ(con(1, {1}, {9}, &q), KQT_FAILED);
-    EXPECT_STREQ(Edata().Token1, "ColSeq");
+    EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_PK);
+    EXPECT_STREQ(Edata().Token1, "Rel= KeySeq=1 Col=9 Missing");
     EXPECT_EQ(con(17, {1}, {1}, &q), KQT_FAILED);
     EXPECT_STREQ(Edata().Token1, "ColCount");
     EXPECT_EQ(q.pCon, nullptr);

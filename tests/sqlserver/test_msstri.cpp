@@ -221,6 +221,11 @@ TEST_P(MssTriCliTest, TriggersOfAMirror)
     EXPECT_EQ(r.Output, "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END\n");
     r = vym_.Run("catalog source MSS dbo.nothing --kind trigger --table dbo.orders");
     EXPECT_NE(r.Exit, 0) << r.Output;
+    // Said as not found on the table, with where the names it holds are.
+    EXPECT_NE(r.Output.find("vym: trigger dbo.nothing is not found on table dbo.orders (vym catalog triggers MSS "
+                            "dbo.orders lists its triggers by the names the catalog holds): code 7011"),
+              std::string::npos)
+        << r.Output;
     r = vym_.Run("catalog ddl MSS dbo.orders --with triggers");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;

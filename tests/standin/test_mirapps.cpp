@@ -762,7 +762,13 @@ void MirrorApps::CheckColumns(const SrcObject& o)
             line += "|" + (c.pk ? std::to_string(c.pk) : "");
         expected.push_back(line);
     }
-    const auto rows = Answer("catalog columns APP" + Arg(o.name) + " --tsv");
+    auto rows = Answer("catalog columns APP" + Arg(o.name) + " --tsv");
+    // A view whose key the view parser cannot read is said so on standard
+    // error (its KEYSEQ empty); the rows are the answer.
+    if (o.view)
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const auto& f) { return f.size() == 1 && f[0].rfind("vym: ", 0) == 0; }),
+                   rows.end());
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& f = rows[i];
         if (f.size() < 9) {

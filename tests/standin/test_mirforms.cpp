@@ -238,7 +238,8 @@ TEST_F(MirrorForms, ATypeTheReleaseCannotHoldRefusesTheSchemaNamingTheColumn)
 // SQLite's own examples of type names for each affinity are written in every
 // release; the names PostgreSQL gives types that no release here holds, and
 // fixed character strings past the release's fixed type, refuse the schema,
-// each named.
+// each named. BOOLEAN is declared NOT NULL: the releases whose BIT takes no
+// null refuse a nullable one by name.
 TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExamplesAreWritten)
 {
     const std::string src = *home_ + "/names.sqlite";
@@ -246,7 +247,7 @@ TEST_F(MirrorForms, AnUnknownTypeNameOrALongFixedStringIsRefusedAndSqlitesExampl
                              " bi BIGINT, ubi UNSIGNED BIG INT, i2 INT2, i8 INT8, c20 CHARACTER(20),"
                              " v255 VARCHAR(255), vc VARYING CHARACTER(255), nc NCHAR(55), nac NATIVE CHARACTER(70),"
                              " nv NVARCHAR(100), t TEXT, cl CLOB, bl BLOB, nt, r REAL, d DOUBLE,"
-                             " dp DOUBLE PRECISION, f FLOAT, n NUMERIC, d105 DECIMAL(10,5), b BOOLEAN, dt DATE,"
+                             " dp DOUBLE PRECISION, f FLOAT, n NUMERIC, d105 DECIMAL(10,5), b BOOLEAN NOT NULL, dt DATE,"
                              " dtt DATETIME, c254 CHAR(254));"
                              "CREATE TABLE no (a INTEGER PRIMARY KEY, u UUID, by BYTEA, m MONEY, j JSON, iv INTERVAL,"
                              " x XML, ie INET, c255 CHAR(255), c256 CHAR(256), c2001 CHAR(2001), c8001 CHAR(8001))"),

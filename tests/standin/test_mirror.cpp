@@ -180,6 +180,7 @@ TEST_F(MirrorTest, WhatTheProductCannotHoldIsRefusedByRelease)
             sql += ", c" + std::to_string(i) + " INTEGER";
         return sql + ")";
     };
+    const std::string longColumn = "column \"tbl." + std::string(31, 'c') + "\" (31)";
     struct Case {
         std::string sql;
         const char *family, *release;
@@ -200,6 +201,9 @@ TEST_F(MirrorTest, WhatTheProductCannotHoldIsRefusedByRelease)
         {"CREATE TABLE " + std::string(65, 'n') + " (a INTEGER)", "sqlserver", "2000",
          "names longer than SQL Server 2000 allows (64, creators 64)"},
         {"CREATE TABLE " + std::string(64, 'n') + " (a INTEGER)", "sqlserver", "7.0", nullptr},
+        // A column is measured by its own name, shown with its table's.
+        {"CREATE TABLE tbl (" + std::string(31, 'c') + " INTEGER)", "sqlserver", "6.5",
+         longColumn.c_str()},
     };
     for (const Case& k : cases) {
         make(k.sql);

@@ -185,7 +185,7 @@ TEST_P(MirrorTypes, EachTypeOfTheListIsWrittenAndReadBackAsItself)
     std::vector<std::pair<std::string, std::string>> cols;
     std::vector<bool> lob;
     for (size_t i = 0; i < types.size(); ++i) {
-        cols.emplace_back("c" + std::to_string(i), Sample(types[i]));
+        cols.emplace_back("c" + std::to_string(i), Sample(types[i]) + (types[i].notNullOnly ? " NOT NULL" : ""));
         lob.push_back(types[i].lob);
     }
     std::vector<std::string> tables;
@@ -307,6 +307,16 @@ TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
     }
     for (const std::string& col : lobs)
         EXPECT_NE(m.Output.find("column \"" + col + "\""), std::string::npos) << Name(r) << ": " << m.Output;
+    // Every refused key says what to declare, in the lengths a key of the
+    // release holds (not a column's).
+    std::istringstream lines(m.Output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" which no key can use") == std::string::npos)
+            continue;
+        EXPECT_NE(line.find("declare one of " + Name(r) + "'s types"), std::string::npos) << line;
+        for (size_t at = line.find("(1.."); at != std::string::npos; at = line.find("(1..", at + 1))
+            EXPECT_LE(std::atoi(line.c_str() + at + 4), vymmirror::KeyBytesMax(r)) << line;
+    }
     // The framework's table with a length: a key, read back as one, where
     // the release keys a string of 255 bytes (DB2 for MVS 4.1 holds one as
     // a long string, which no index keys).
@@ -325,6 +335,51 @@ TEST_P(MirrorTypes, AKeyOnALongTypeIsRefusedByName)
     const CliRun keys = vym_->Run("catalog keys sized " + Creator(r) + ".schema_migrations");
     EXPECT_EQ(keys.Exit, 0) << keys.Output;
     EXPECT_NE(keys.Output.find("version"), std::string::npos) << Name(r) << ": " << keys.Output;
+}
+
+// A foreign key to columns that are no key of its parent is held by no
+// release: refused by name, nothing written. A BIT, where the release's list
+// has one, is refused nullable or indexed by the releases that hold it only
+// NOT NULL and index none (Sybase, SQL Server 6.5), with what to declare.
+TEST_P(MirrorTypes, WhatTheProductCannotHoldIsRefusedByName)
+{
+    const Release& r = Rel();
+    const CliRun fk = Mirror("CREATE TABLE t (a INTEGER PRIMARY KEY, h INTEGER);"
+                             "CREATE TABLE u (x INTEGER PRIMARY KEY, y INTEGER REFERENCES t (h));",
+                             "fk");
+    EXPECT_NE(fk.Exit, 0) << Name(r) << ": " << fk.Output;
+    EXPECT_FALSE(std::filesystem::exists(Out("fk"))) << Name(r);
+    EXPECT_NE(fk.Output.find(" of u references t (h), which is neither its primary key nor a unique key"),
+              std::string::npos)
+        << Name(r) << ": " << fk.Output;
+    bool bit = false, limited = false;
+    for (const OwnType& t : vymmirror::TypesOf(r))
+        if (t.name == "BIT") {
+            bit = true;
+            limited = t.notNullOnly;
+        }
+    if (!bit)
+        return;
+    // The releases whose list says so, which are these.
+    EXPECT_EQ(limited, r.family == 'S' || (r.family == 'G' && std::string(r.name) == "6.5")) << Name(r);
+    const CliRun b = Mirror("CREATE TABLE b (k INTEGER PRIMARY KEY, f BIT, g BIT NOT NULL, n BIT NOT NULL);"
+                            "CREATE INDEX bg ON b (g);",
+                            "bit");
+    if (!limited) {
+        EXPECT_EQ(b.Exit, 0) << Name(r) << ": " << b.Output;
+        return;
+    }
+    EXPECT_NE(b.Exit, 0) << Name(r) << ": " << b.Output;
+    EXPECT_FALSE(std::filesystem::exists(Out("bit"))) << Name(r);
+    EXPECT_NE(b.Output.find("column \"b.f\" of type BIT is nullable, and " + Name(r) +
+                            " holds a BIT only NOT NULL: declare it NOT NULL, or TINYINT"),
+              std::string::npos)
+        << b.Output;
+    EXPECT_NE(b.Output.find("column \"b.g\" of type BIT is in index bg, and " + Name(r) +
+                            " indexes no BIT: declare it TINYINT"),
+              std::string::npos)
+        << b.Output;
+    EXPECT_EQ(b.Output.find("\"b.n\""), std::string::npos) << b.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRelease, MirrorTypes, ::testing::Range<size_t>(0, vymmirror::Releases().size()),
@@ -375,7 +430,7 @@ TEST(MirrorSays, FormsOfParticularReleases)
         {"O", "9.2.0", "CREATE TABLE t (f BINARY_FLOAT, d BINARY_DOUBLE)", "catalog of 1 tables", true},
         {"G", "7.0", "CREATE TABLE t (x IMAGE PRIMARY KEY)",
          "holds it as image, which no key can use; declare one of SQL Server 7.0's types that holds it: "
-         "BINARY(1..8000), VARBINARY(1..8000)\n",
+         "BINARY(1..900), VARBINARY(1..900)\n",
          false},
         {"O", "9.2.0", "CREATE TABLE t (a INTEGER PRIMARY KEY, b BLOB REFERENCES t (a))",
          "is in foreign key FK1, and Oracle 9.2.0 holds it as BLOB, which no key can use; declare one of Oracle "

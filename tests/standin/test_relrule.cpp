@@ -11,6 +11,7 @@
 #include "prcfix.h"
 #include "vymmirror.h"
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -42,6 +43,7 @@ struct Damage {
     const char* mvs;
     const char* rel = "fk_d_p";
     const char* reldef = nullptr;
+    const char* families = nullptr;   // the families it is tried in (null: every one)
 };
 
 #define D_OBJ "(SELECT obj_id FROM cat_object WHERE name = 'd')"
@@ -75,6 +77,15 @@ const Damage kDamages[] = {
      "DELETE FROM mvs_syskeys WHERE rowid = (SELECT max(rowid) FROM mvs_syskeys WHERE ixname IN "
      "(SELECT name FROM mvs_sysindexes WHERE lower(tbname) = 'p' AND uniquerule = 'P'))"},
     {"a directory relationship on a view", "", "", "", "DIR_V", "C.d C.pv DIR_V --dep-cols pa,pb --par-cols a,b"},
+    // A key row naming a column number past its table, on either side (SQL
+    // Server's and Sybase's catalogs key by column number).
+    {"a dependent key row naming a column past its table",
+     "UPDATE cat_fkey_col SET col_no = 9 WHERE seq = 2 AND fk_id = (SELECT fk_id FROM cat_fkey WHERE obj_id = " D_OBJ ")",
+     "", "", "fk_d_p", nullptr, "GS"},
+    {"a parent key row naming a column past its table",
+     "UPDATE cat_fkey_col SET ref_col_no = 9 WHERE seq = 2 AND fk_id = (SELECT fk_id FROM cat_fkey WHERE obj_id = " D_OBJ
+     ")",
+     "", "", "fk_d_p", nullptr, "GS"},
 };
 #undef D_OBJ
 #undef P_OBJ
@@ -217,6 +228,8 @@ TEST_P(RelRuleTest, ARelationshipThatCannotBeBuiltIsLeftOutNamedAndTheOthersAnsw
         ASSERT_NO_FATAL_FAILURE(CheckPartialViews(batch, rel, clean, c));
         for (int which = 0; which < static_cast<int>(std::size(kDamages)); ++which) {
             const Damage& dmg = kDamages[which];
+            if (dmg.families && !std::strchr(dmg.families, family))
+                continue;
             const std::string alias = "DAMG" + std::to_string(n) + std::to_string(which);
             const std::string at = std::string(rel.familyName) + " " + rel.name + ", " + dmg.what + ": ";
             const char* sql = rel.family == 'C' ? dmg.udb : rel.family == '2' ? dmg.mvs : dmg.cat;

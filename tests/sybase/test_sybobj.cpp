@@ -776,8 +776,8 @@ TEST_P(SybObjTest, KeyColumnsAsPositionsInTheCachedTables)
         std::vector<int64_t> f, p;
         int64_t n;
         const char* token;
-    } bad[] = {{{4}, {1}, 1, "ColSeq"},
-               {{1}, {3}, 1, "ColSeq"},
+    } bad[] = {{{4}, {1}, 1, "Rel= KeySeq=1 Col=4 Missing"},
+               {{1}, {3}, 1, "Rel= KeySeq=1 Col=3 Missing"},
                {{0}, {1}, 1, "Rel= KeySeq=1 Missing"},
                {{1, 0}, {1, 2}, 2, "Rel= KeySeq=2 Missing"},
                {{1, 2}, {1}, 1, "Rel= KeySeq=2 Extra"},

@@ -189,7 +189,9 @@ constexpr Db2Stmt kStmts0720[ST_COUNT] = {
     {18, SQLRT_FETCH, 57, {}, {HV_COLNAME, HV_KEYSEQ}},
     {18, SQLRT_CLOSE, 58, {}, {}},
     {27, SQLRT_OPEN, 59, {HV_CNAME, HV_TNAME, HV_BNAME}, {}},   // 27 to 34 by SelMode
-    {27, SQLRT_FETCH, 60, {}, {HV_ICNAME, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_TYPENAME}},
+    // The names in fields of the release's widths (tables 128, relationships
+    // 18), as the creator's relationships read them.
+    {27, SQLRT_FETCH, 60, {}, {HV_DEPCNAME, HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME}},
     {27, SQLRT_CLOSE, 61, {}, {}},
     {35, SQLRT_OPEN, 62, {HV_CNAME}, {}},   // 36 for a pattern
     {35, SQLRT_FETCH, 63, {}, {HV_BSCHEMA}},
@@ -1473,30 +1475,32 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_RLST_OPEN).section + l->SelMode);
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
     const auto keep = [&] {
-        XlateStr(c.In, h.icname, sizeof h.icname);
-        TrimBlanks(h.icname, sizeof h.icname);
-        XlateStr(c.In, h.iname, sizeof h.iname);
-        XlateStr(c.In, h.coltype, sizeof h.coltype);
-        TrimBlanks(h.coltype, sizeof h.coltype);
-        XlateStr(c.In, h.colname, sizeof h.colname);
-        XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.icname, sizeof h.icname) && NameFits(h.coltype, sizeof h.coltype))
+        for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
+            XlateStr(c.In, hv, 129);
+        XlateStr(c.In, h.relname, sizeof h.relname);
+        // Creators padded to 8 by the catalog, as the creator's read trims them.
+        TrimBlanks(h.depcname, sizeof h.depcname);
+        TrimBlanks(h.parcname, sizeof h.parcname);
+        // A name past the list element's field (65) is left out, said.
+        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.depcname, 129) && NameFits(h.deptname, 129) &&
+            NameFits(h.parcname, 129) && NameFits(h.partname, 129) && NameFits(h.relname, sizeof h.relname))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.depcname, h.relname);
         ListSkipped(c, "relationship",
-                    "relationship " + HostText(h.typename_) + " of table " + HostText(h.icname) + "." + HostText(h.iname),
+                    "relationship " + HostText(h.relname) + " of table " + HostText(h.depcname) + "." +
+                        HostText(h.deptname),
                     kNameTooLong);
         return false;
     };
     return ListRows(c, ST_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
         std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
         std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
-        std::memcpy(e->DepCID, h.icname, std::strlen(h.icname) + 1);
-        std::memcpy(e->DepTblName, h.iname, std::strlen(h.iname) + 1);
-        std::memcpy(e->ParCID, h.coltype, std::strlen(h.coltype) + 1);
-        std::memcpy(e->ParTblName, h.colname, std::strlen(h.colname) + 1);
-        std::memcpy(e->RelName, h.typename_, std::strlen(h.typename_) + 1);
+        std::snprintf(e->DepCID, sizeof e->DepCID, "%s", h.depcname);
+        std::snprintf(e->DepTblName, sizeof e->DepTblName, "%s", h.deptname);
+        std::snprintf(e->ParCID, sizeof e->ParCID, "%s", h.parcname);
+        std::snprintf(e->ParTblName, sizeof e->ParTblName, "%s", h.partname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.relname);
         e->Type = 'D';
     });
 }

@@ -9,22 +9,20 @@
 #include "cssmint.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 // A relationship whose parent or dependent table the catalog lacks (its
-// names arrive empty). A missing parent is given without its names (the
-// creator's read and the lists alike): the relationship's constraint build,
-// or the list's reader, names it and the sound ones stay. A missing
-// dependent fails the read: -1 with 7015 naming the relationship.
-int16_t TablesPresent(MssCall& c, int32_t line, const char* rel, const char* depCid, const char* dep, char* parCid,
-                      char* par)
+// names arrive empty) is given without that side's names, in the creator's
+// read and in the lists alike: the relationship's constraint build, or the
+// list's reader, names it (7003) and the sound ones stay.
+void TablesPresent(char* depCid, char* dep, char* parCid, char* par)
 {
     if (!parCid[0] || !par[0])
         parCid[0] = par[0] = '\0';
     if (!depCid[0] || !dep[0])
-        return MssRefuse(c, CSSERR_INVALID_FK, line, "Rel=%.64s Dependent Missing", rel);
-    return 0;
+        depCid[0] = dep[0] = '\0';
 }
 
 }  // namespace
@@ -77,9 +75,7 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
             for (const auto& n : names)
                 if (!MssName(out, n.Col, reinterpret_cast<char*>(e) + n.Off, CSS_NAME_LEN))
                     return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", n.What);
-            if (int16_t bad = TablesPresent(c, __LINE__, e->RelName, e->DepCIDName, e->DepTblName, e->ParCIDName,
-                                            e->ParTblName))
-                return bad;
+            TablesPresent(e->DepCIDName, e->DepTblName, e->ParCIDName, e->ParTblName);
             if (syb) {
                 // The databases of the two tables (empty: the alias's own).
                 if (!MssName(out, 8, e->ParDbName, sizeof e->ParDbName) ||
@@ -166,8 +162,10 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
                     return BadKey(c, __LINE__, q, side, "Repeated", k + 1);
             if (k >= n)
                 return BadKey(c, __LINE__, q, side, "Extra", k + 1);
+            // A number no column of the table has: that side's key rows
+            // are damaged, the relationship's own failure (7015, 7007).
             if (at == 0)
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColSeq");
+                return BadKey(c, __LINE__, q, side, ("Col=" + std::to_string(no) + " Missing").c_str(), k + 1);
             pos[side][k] = at;
         }
     CSS_Rel_ConEnt** next = &q->pCon;
@@ -215,7 +213,8 @@ int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
                 !MssName(out, 2, e->RelName, sizeof e->RelName) || !MssName(out, 3, e->ParCID, sizeof e->ParCID) ||
                 !MssName(out, 4, e->ParTblName, sizeof e->ParTblName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "RelName");
-            return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, e->ParCID, e->ParTblName);
+            TablesPresent(e->DepCID, e->DepTblName, e->ParCID, e->ParTblName);
+            return 0;
         },
         [&] { return MssNoElement(c, __LINE__, "GetRelEle Cid=%s,Tbl=%s", q->CidName, q->TblName); });
     if (rc)

@@ -328,9 +328,9 @@ INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqlle
         UNION ALL SELECT 32 UNION ALL SELECT 33 UNION ALL SELECT 34) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
         UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 'bname', 460, 129
-        UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'iname', 460, 19
-        UNION ALL SELECT 'O', 3, 'coltype', 460, 129 UNION ALL SELECT 'O', 4, 'colname', 460, 31
-        UNION ALL SELECT 'O', 5, 'typename', 460, 19) h;
+        UNION ALL SELECT 'O', 1, 'depcname', 460, 129 UNION ALL SELECT 'O', 2, 'deptname', 460, 129
+        UNION ALL SELECT 'O', 3, 'parcname', 460, 129 UNION ALL SELECT 'O', 4, 'partname', 460, 129
+        UNION ALL SELECT 'O', 5, 'relname', 460, 19) h;
 INSERT INTO t_hostvar VALUES
   (61, 'I', 1, 'cname', 460, 129), (61, 'I', 2, 'cname', 460, 129), (61, 'I', 3, 'cname', 460, 129),
   (61, 'I', 4, 'cname', 460, 129), (61, 'I', 5, 'cname', 460, 129), (61, 'I', 6, 'cname', 460, 129),
