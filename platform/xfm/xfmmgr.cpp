@@ -762,6 +762,10 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
         return rc;
     if (kept && lastChk >= 0 && p->found && lastChk == p->chain && last != p->nextSeq - 1)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kChangedPoint);
+    // Each commit of this release keeps its number beside the journal:
+    // records with check values and none kept lost it (deleted).
+    if (checked && !kept)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
     if (kept && (!p->found || last != p->nextSeq - 1 || (lastChk >= 0) != checked ||
                  (lastChk >= 0 && lastChk != p->chain)))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);

@@ -534,6 +534,8 @@ TEST_F(XfmMgrTest, RestartPointChangedByHandIsRefusedByName)
         {"the last record deleted, its number lowered",
          {"DELETE FROM vym_xfm_journal WHERE seq = 2", "UPDATE vym_xfm_commits SET last_seq = 1"}, lost},
         {"a record in the middle deleted", {"DELETE FROM vym_xfm_journal WHERE seq = 1"}, lost},
+        {"the last record deleted with the number beside the journal",
+         {"DELETE FROM vym_xfm_journal WHERE seq = 2", "DELETE FROM vym_xfm_commits"}, lost},
         {"an earlier release's journal",
          {"UPDATE vym_xfm_journal SET prev_chk = NULL, chk = NULL", "UPDATE vym_xfm_commits SET last_chk = NULL"},
          ""},
