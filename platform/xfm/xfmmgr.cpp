@@ -1102,8 +1102,8 @@ int16_t Attach(File& f, TableState& ts)
     return 0;
 }
 
-// Records per journal statement: one round trip for many runs. 100 records
-// bind 900 parameters, within every driver's limit (SQLite's oldest
+// Records per journal statement: one round trip for many runs. 90 records
+// bind 990 parameters, within every driver's limit (SQLite's oldest
 // default is 999).
 constexpr size_t kJournalBatch = 90;
 constexpr size_t kRunFields = 8;   // tbl, seq, row_no, row_end, status, action, prev_chk, chk
