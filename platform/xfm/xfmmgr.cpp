@@ -76,6 +76,17 @@ constexpr const char* kCommits = "vym_xfm_commits";
 // a run that recorded none. A table made by an earlier release gets the
 // column when a run makes the journal.
 constexpr const char* kTargetCommits = "commits";
+// Each record of this release carries a check value over its fields and
+// the check value of the record before it (the table's records in commit
+// and row order; `prev_chk`, `chk`), and the last commit's check value is
+// kept beside the journal (`vym_xfm_commits.last_chk`): a record changed,
+// added or copied by hand no longer matches its check value, and one taken
+// away breaks the chain. Records of an earlier release carry none.
+constexpr const char* kChangedPoint =
+    "the status journal holds records of this file's runs that no run wrote (added or changed by hand since "
+    "they were written): its restart point cannot tell which rows the run committed, and a first run would apply "
+    "them again; check the target's tables against the file before applying it";
+constexpr uint32_t kChainSeed = 0x76796d31;   // the check value before a table's first record
 constexpr const char* kLostTarget =
     "the status journal lost the record of where the run applied the table and how (deleted since it was "
     "written): its restart cannot tell what the rows it committed were applied with, and a first run would apply "
@@ -136,6 +147,7 @@ struct TableState {
     std::vector<uint32_t> dirty;       // rows whose status changed since the last commit
     int64_t seq = 0;                   // the number of the next commit's journal records
     bool journalled = false;           // records written under `seq`, not yet committed
+    uint32_t chain = 0, committedChain = 0;   // the check value of the last record written, committed
     TableConv conv;
     bool validated = false;
     bool attached = false;             // its restart point taken up (once a run)
@@ -407,9 +419,9 @@ int16_t MakeTable(s_RDBConnCB* conn, const std::string& ddl, std::initializer_li
     return rc ? rc : released;
 }
 
-// Whether the run's records of the targets have their commit numbers'
-// column (kTargetCommits), asked of the catalog so that no statement fails.
-int16_t HasTargetCommits(s_RDBConnCB* conn, bool* has)
+// Whether `table` has `column`, asked of the catalog so that no statement
+// fails.
+int16_t HasColumn(s_RDBConnCB* conn, const char* tableName, const char* columnName, bool* has)
 {
     std::string sql;
     switch (RdbProductOf(conn)) {
@@ -424,7 +436,7 @@ int16_t HasTargetCommits(s_RDBConnCB* conn, bool* has)
         *has = false;
         return 0;
     }
-    const std::string table = kTargets, column = kTargetCommits;
+    const std::string table = tableName, column = columnName;
     int64_t n = 0;
     if (int16_t rc = CountOf(conn, sql, {&table, &column}, {}, &n))
         return rc;
@@ -452,12 +464,38 @@ int16_t MakeJournal(s_RDBConnCB* conn)
     if (int16_t rc = MakeTable(conn, std::string("CREATE TABLE IF NOT EXISTS ") + kCommits + " (" + name +
                                          "last_seq INTEGER NOT NULL, PRIMARY KEY (file_hash, file_name, tbl))"))
         return rc;
-    bool has = false;
-    if (int16_t rc = HasTargetCommits(conn, &has); rc || has)
-        return rc;
-    // Two runs may add it at the same moment: the later finds it (42701).
-    return MakeTable(conn, std::string("ALTER TABLE ") + kTargets + " ADD COLUMN " + kTargetCommits + " INTEGER",
-                     {"42701"});
+    // Columns a table of an earlier release lacks. Two runs may add one at
+    // the same moment: the later finds it (42701).
+    const struct {
+        const char* table;
+        const char* column;
+        const char* type;
+    } added[] = {{kTargets, kTargetCommits, "INTEGER"},
+                 {kJournal, "prev_chk", "BIGINT"},
+                 {kJournal, "chk", "BIGINT"},
+                 {kCommits, "last_chk", "BIGINT"}};
+    for (const auto& a : added) {
+        bool has = false;
+        if (int16_t rc = HasColumn(conn, a.table, a.column, &has))
+            return rc;
+        if (!has)
+            if (int16_t rc = MakeTable(conn, std::string("ALTER TABLE ") + a.table + " ADD COLUMN " + a.column + " " +
+                                                 a.type,
+                                       {"42701"}))
+                return rc;
+    }
+    return 0;
+}
+
+// A record's check value: its fields and the check value before it.
+uint32_t RecordCheck(const File& f, int64_t tbl, int64_t seq, int64_t first, int64_t last, int64_t status,
+                     int64_t action, const std::string& runAt, uint32_t prev)
+{
+    const std::string text = f.fileHash + '\0' + f.fileName + '\0' + std::to_string(tbl) + ' ' + std::to_string(seq) +
+                             ' ' + std::to_string(first) + ' ' + std::to_string(last) + ' ' +
+                             std::to_string(status) + ' ' + std::to_string(action) + ' ' + runAt + ' ' +
+                             std::to_string(prev);
+    return Crc32(kChainSeed, text.data(), text.size());
 }
 
 // Whether the journal of earlier releases holds records of table `tbl`
@@ -560,14 +598,17 @@ struct Point {
     int64_t nextSeq = 0;
     std::string runAt;
     bool found = false;
+    uint32_t chain = 0;   // the check value of the last record (kChainSeed: none checked)
 };
 
 // The number of table `tbl`'s last commit as kept beside the journal;
 // *kept false when none is (a journal of an earlier release, or no commit
 // made records yet).
-int16_t LastCommit(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, bool* kept)
+int16_t LastCommit(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, bool* kept, int64_t* chk = nullptr)
 {
     *kept = false;
+    if (chk)
+        *chk = -1;
     bool has = false;
     if (HasTable(conn, kCommits, true, &has))
         return XFM_PROCESS_TABLE_FAILED;
@@ -575,13 +616,17 @@ int16_t LastCommit(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, boo
         return 0;
     OdbcStmt st;
     if (Run(conn, st,
-            std::string("SELECT last_seq FROM ") + kCommits + " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+            std::string("SELECT last_seq, last_chk FROM ") + kCommits +
+                " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
             {&f.fileHash, &f.fileName}, {tbl}))
         return XFM_PROCESS_TABLE_FAILED;
-    SQLBIGINT v = 0;
+    SQLBIGINT v = 0, c = 0;
+    SQLLEN ind = SQL_NULL_DATA;
     if (Ok(SQLFetch(st.h)) && Ok(SQLGetData(st.h, 1, SQL_C_SBIGINT, &v, 0, nullptr))) {
         *last = v;
         *kept = true;
+        if (chk && Ok(SQLGetData(st.h, 2, SQL_C_SBIGINT, &c, 0, &ind)) && ind != SQL_NULL_DATA)
+            *chk = c;
     }
     return 0;
 }
@@ -594,8 +639,9 @@ int16_t KeepLastCommit(s_RDBConnCB* conn, const File& f, const TableState& ts)
     const std::string where = " WHERE file_hash = ? AND file_name = ? AND tbl = ?";
     if (Run(conn, del, std::string("DELETE FROM ") + kCommits + where, {&f.fileHash, &f.fileName}, {ts.index}) ||
         Run(conn, ins,
-            std::string("INSERT INTO ") + kCommits + " (file_hash, file_name, tbl, last_seq) VALUES (?, ?, ?, ?)",
-            {&f.fileHash, &f.fileName}, {ts.index, ts.seq}))
+            std::string("INSERT INTO ") + kCommits +
+                " (file_hash, file_name, tbl, last_seq, last_chk) VALUES (?, ?, ?, ?, ?)",
+            {&f.fileHash, &f.fileName}, {ts.index, ts.seq, static_cast<int64_t>(ts.chain)}))
         return XFM_PROCESS_TABLE_FAILED;
     OdbcStmt upd;
     // The texts are bound first: the two numbers, ours, are written out.
@@ -614,7 +660,7 @@ int16_t TargetCommits(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, 
 {
     *counted = false;
     bool has = false;
-    if (HasTable(conn, kTargets, true, &has) || (has && HasTargetCommits(conn, &has)))
+    if (HasTable(conn, kTargets, true, &has) || (has && HasColumn(conn, kTargets, kTargetCommits, &has)))
         return XFM_PROCESS_TABLE_FAILED;
     if (!has)
         return 0;
@@ -633,34 +679,69 @@ int16_t TargetCommits(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, 
     return 0;
 }
 
+// Records of the file under a table number it does not have were written
+// by no run of it.
+int16_t CheckTableNumbers(s_RDBConnCB* conn, const File& f)
+{
+    int64_t n = 0;
+    if (CountOf(conn,
+                std::string("SELECT COUNT(*) FROM ") + kJournal +
+                    " WHERE file_hash = ? AND file_name = ? AND (tbl < ? OR tbl >= ?)",
+                {&f.fileHash, &f.fileName}, {kEndedTbl, static_cast<int64_t>(f.tables.size())}, &n))
+        return XFM_PROCESS_TABLE_FAILED;
+    return n ? Report(XFM_PROCESS_TABLE_FAILED, 0, kChangedPoint) : 0;
+}
+
 int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point* p)
 {
     p->status.assign(ts.status.size(), kNone);
     p->action.assign(ts.status.size(), 0);
+    p->chain = kChainSeed;
+    if (int16_t rc = CheckTableNumbers(conn, f))
+        return rc;
     OdbcStmt st;
     // Runs in commit order: a later run overrides what an earlier one said,
     // and the last record is the latest run's. The commit numbers go 0, 1, 2,
     // ... without a gap (kLostPoint).
     if (Run(conn, st,
-            std::string("SELECT seq, row_no, row_end, status, action, run_at FROM ") + kJournal +
+            std::string("SELECT seq, row_no, row_end, status, action, run_at, prev_chk, chk FROM ") + kJournal +
                 " WHERE file_hash = ? AND file_name = ? AND tbl = ? ORDER BY seq, row_no",
             {&f.fileHash, &f.fileName}, {ts.index}))
         return XFM_PROCESS_TABLE_FAILED;
+    bool checked = false;   // a record of this release read
     while (Ok(SQLFetch(st.h))) {
-        SQLBIGINT q = 0, r = 0, e = 0, s = 0, a = 0;
+        SQLBIGINT q = 0, r = 0, e = 0, s = 0, a = 0, pc = 0, c = 0;
         char at[21] = {};
-        SQLLEN atLen = SQL_NULL_DATA;
+        SQLLEN atLen = SQL_NULL_DATA, pcInd = SQL_NULL_DATA, cInd = SQL_NULL_DATA;
         SQLGetData(st.h, 1, SQL_C_SBIGINT, &q, 0, nullptr);
         SQLGetData(st.h, 2, SQL_C_SBIGINT, &r, 0, nullptr);
         SQLGetData(st.h, 3, SQL_C_SBIGINT, &e, 0, nullptr);
         SQLGetData(st.h, 4, SQL_C_SBIGINT, &s, 0, nullptr);
         SQLGetData(st.h, 5, SQL_C_SBIGINT, &a, 0, nullptr);
         SQLGetData(st.h, 6, SQL_C_CHAR, at, sizeof at, &atLen);
+        SQLGetData(st.h, 7, SQL_C_SBIGINT, &pc, 0, &pcInd);
+        SQLGetData(st.h, 8, SQL_C_SBIGINT, &c, 0, &cInd);
         if (q < 0 || r < 0 || e < r || static_cast<uint64_t>(e) >= ts.status.size() || s < INT16_MIN + 1 ||
             s > INT16_MAX || a < 0 || a > 3)
             return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
         if (atLen <= 0 || atLen >= static_cast<SQLLEN>(sizeof at))
             return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a run without its time");
+        // A record of this release matches its check value (else it was
+        // changed or added by hand) and follows the one before it (else
+        // records between them were taken away); an earlier release's,
+        // without one, comes before every record of this release.
+        const bool hasChk = pcInd != SQL_NULL_DATA && cInd != SQL_NULL_DATA;
+        if (hasChk != (pcInd != SQL_NULL_DATA || cInd != SQL_NULL_DATA) || (checked && !hasChk))
+            return Report(XFM_PROCESS_TABLE_FAILED, 0, kChangedPoint);
+        if (hasChk) {
+            if (pc < 0 || pc > UINT32_MAX ||
+                c != RecordCheck(f, ts.index, q, r, e, s, a, at, static_cast<uint32_t>(pc)))
+                return Report(XFM_PROCESS_TABLE_FAILED, 0, kChangedPoint);
+            if (static_cast<uint32_t>(pc) != p->chain)
+                return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
+            p->chain = static_cast<uint32_t>(c);
+            checked = true;
+        }
         if (q != p->nextSeq - 1 && q != p->nextSeq)
             return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
         for (SQLBIGINT n = r; n <= e; ++n) {
@@ -673,11 +754,20 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
     }
     // The end of the journal is checked as its middle is: the last commit
     // number kept beside it must be the last the records reach.
-    int64_t last = -1;
+    // The newest record's check value kept beside the journal tells records
+    // taken away at the end from a number changed there by hand.
+    int64_t last = -1, lastChk = -1;
     bool kept = false;
-    if (int16_t rc = LastCommit(conn, f, ts.index, &last, &kept))
+    if (int16_t rc = LastCommit(conn, f, ts.index, &last, &kept, &lastChk))
         return rc;
-    if (kept && (!p->found || last != p->nextSeq - 1))
+    if (kept && lastChk >= 0 && p->found && lastChk == p->chain && last != p->nextSeq - 1)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kChangedPoint);
+    // Each commit of this release keeps its number beside the journal:
+    // records with check values and none kept lost it (deleted).
+    if (checked && !kept)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
+    if (kept && (!p->found || last != p->nextSeq - 1 || (lastChk >= 0) != checked ||
+                 (lastChk >= 0 && lastChk != p->chain)))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kLostPoint);
     // ... and the number the run's record of the table keeps, which the
     // newest records deleted with the number beside them leave as it was.
@@ -974,6 +1064,7 @@ int16_t Resume(File& f, TableState& ts, s_RDBConnCB* conn)
     ts.status = ts.committed = p.status;
     ts.statusAction = ts.committedAction = p.action;
     ts.seq = p.nextSeq;
+    ts.chain = ts.committedChain = p.chain;
     Recount(ts);
     f.earlierErrors += ErrorsOf(ts.rec);
     return 0;
@@ -1011,11 +1102,11 @@ int16_t Attach(File& f, TableState& ts)
     return 0;
 }
 
-// Records per journal statement: one round trip for many runs. 100 records
-// bind 900 parameters, within every driver's limit (SQLite's oldest
+// Records per journal statement: one round trip for many runs. 90 records
+// bind 990 parameters, within every driver's limit (SQLite's oldest
 // default is 999).
-constexpr size_t kJournalBatch = 100;
-constexpr size_t kRunFields = 6;   // tbl, seq, row_no, row_end, status, action
+constexpr size_t kJournalBatch = 90;
+constexpr size_t kRunFields = 8;   // tbl, seq, row_no, row_end, status, action, prev_chk, chk
 
 // Rows row_no to row_end (inclusive) whose status became `status` for `action`.
 struct JournalRun {
@@ -1027,9 +1118,9 @@ struct JournalRun {
 std::string JournalInsert(size_t rows)
 {
     std::string sql = std::string("INSERT INTO ") + kJournal +
-                      " (file_hash, file_name, tbl, seq, row_no, row_end, status, action, run_at) VALUES ";
+                      " (file_hash, file_name, tbl, seq, row_no, row_end, status, action, prev_chk, chk, run_at) VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     return sql;
 }
 
@@ -1069,7 +1160,7 @@ struct JournalBatch {
         }
         return 0;
     }
-    int16_t Run(s_RDBConnCB* conn, const TableState& ts, const JournalRun* r)
+    int16_t Run(s_RDBConnCB* conn, const File& f, TableState& ts, const JournalRun* r)
     {
         for (size_t i = 0; i < rows; ++i) {
             int64_t* v = &vals[i * kRunFields];
@@ -1079,6 +1170,9 @@ struct JournalBatch {
             v[3] = r[i].last;
             v[4] = r[i].status;
             v[5] = r[i].action;
+            v[6] = ts.chain;
+            ts.chain = RecordCheck(f, v[0], v[1], v[2], v[3], v[4], v[5], f.runAt, ts.chain);
+            v[7] = ts.chain;
         }
         SQLRETURN rc = SQLExecute(st.h);
         SQLFreeStmt(st.h, SQL_CLOSE);
@@ -1119,7 +1213,7 @@ int16_t WriteJournal(File& f, TableState& ts)
         JournalBatch& b = n == kJournalBatch ? full : rest;
         if (b.rows != n && b.Prepare(ts.journalConn, f, n))
             return XFM_PROCESS_TABLE_FAILED;
-        if (b.Run(ts.journalConn, ts, &runs[at]))
+        if (b.Run(ts.journalConn, f, ts, &runs[at]))
             return XFM_PROCESS_TABLE_FAILED;
         at += n;
     }
@@ -1135,6 +1229,7 @@ void Revert(TableState& ts)
     ts.status = ts.committed;
     ts.statusAction = ts.committedAction;
     ts.dirty.clear();
+    ts.chain = ts.committedChain;
     ts.journalled = false;   // the records went with the work: their number is the next commit's
     Recount(ts);
 }
@@ -1177,6 +1272,7 @@ int16_t Load(File& f, RowIndex& index)
         ts->at = std::move(index.At[i]);
         ts->action = std::move(index.Action[i]);
         ts->status.assign(t.NumRows, kNone);
+        ts->chain = ts->committedChain = kChainSeed;
         ts->committed = ts->status;
         ts->statusAction.assign(t.NumRows, 0);
         ts->committedAction = ts->statusAction;
@@ -1536,6 +1632,7 @@ int16_t XFMCommit(XFM_HANDLE h, s_RDBConnCB* conn)
         ts->committedAction = ts->statusAction;
         ts->dirty.clear();
         ts->seq += ts->journalled;
+        ts->committedChain = ts->chain;
         ts->journalled = false;
     }
     return 0;

@@ -21,7 +21,9 @@
 #                damaged, nothing applied, no first run nor restart proposed
 #   last_commit  the journal's newest commit records deleted by hand (with
 #                the commit's number kept beside the journal too), or the
-#                run's record of its target: the restart, and a run without
+#                run's record of its target (with the numbers beside the
+#                journal too), or records changed, copied or a commit
+#                number raised by hand: the restart, and a run without
 #                --restart, refused by name, nothing applied (a keyless
 #                table would get the committed rows again)
 #   compiled_alias  a compiled object runs through a second alias of the
@@ -186,6 +188,10 @@ last_commit)
     killed_into_tgt nokey
     cp "$home/tgt.db" "$home/killed.db" || fail "no copy"
     newest="DELETE FROM vym_xfm_journal WHERE tbl >= 0 AND seq = (SELECT max(seq) FROM vym_xfm_journal)"
+    # Records changed, copied or a commit number raised by hand: written by no run.
+    changed="the status journal holds records of this file's runs that no run wrote"
+    rest="row_no, row_end, status, action, run_at, prev_chk, chk"
+    cols="file_hash, file_name, tbl, seq, $rest"
     while IFS='#' read -r change why; do
         cp "$home/killed.db" "$home/tgt.db" && sqlite3 "$home/tgt.db" "$change" || fail "cannot change: $change"
         for how in --restart ""; do
@@ -199,6 +205,11 @@ last_commit)
 $newest#the status journal lost records of this file's runs
 $newest; DELETE FROM vym_xfm_commits#the status journal lost records of this file's runs
 DELETE FROM vym_xfm_target#the status journal lost the record of where the run applied the table
+DELETE FROM vym_xfm_target; DELETE FROM vym_xfm_commits#the status journal lost records of this file's runs
+${newest/DELETE FROM vym_xfm_journal/UPDATE vym_xfm_journal SET row_end = row_end + 50}#$changed
+${newest/DELETE FROM vym_xfm_journal/UPDATE vym_xfm_journal SET status = 8}#$changed
+INSERT INTO vym_xfm_journal ($cols) SELECT file_hash, file_name, tbl, seq + 1000, $rest FROM vym_xfm_journal WHERE tbl >= 0#$changed
+UPDATE vym_xfm_commits SET last_seq = last_seq + 1#$changed
 CHANGES
     ;;
 compiled_alias)

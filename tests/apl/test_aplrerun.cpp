@@ -28,7 +28,7 @@ struct Kill {
 };
 
 // What becomes of the file between the killed run and the restart.
-enum class Change { None, Moved, Copied, Extracted };
+enum class Change { None, Moved, Copied, Linked, Extracted };
 
 class AplRerun : public AplDbTest {
 protected:
@@ -118,6 +118,7 @@ const Case kRestartKills[] = {
     {"restart killed between commits", {"AFTER", 2}, {"AFTER", 2}, Change::None, 250, 250},
     {"file moved", {"AFTER", 3}, {}, Change::Moved, -1, -1},
     {"file copied", {"AFTER", 3}, {}, Change::Copied, -1, -1},
+    {"file reached by a hard link", {"AFTER", 3}, {}, Change::Linked, -1, -1},
     {"file extracted again in its place", {"AFTER", 3}, {}, Change::Extracted, -1, -1},
 };
 
@@ -135,11 +136,13 @@ TEST_P(AplRerunCase, RestartResumesOnlyTheRunKilled)
     CliRun killed = Apply(xf, "", c.Run);
     EXPECT_NE(killed.Exit, 0) << "not killed: " << killed.Output;
     std::string restartFile = xf;
-    if (c.File == Change::Moved || c.File == Change::Copied) {
+    if (c.File == Change::Moved || c.File == Change::Copied || c.File == Change::Linked) {
         restartFile = home_ + "/other.xf";
         std::filesystem::remove(restartFile);
         if (c.File == Change::Moved)
             std::filesystem::rename(xf, restartFile);
+        else if (c.File == Change::Linked)
+            std::filesystem::create_hard_link(xf, restartFile);
         else
             std::filesystem::copy_file(xf, restartFile);
     } else if (c.File == Change::Extracted) {
@@ -152,17 +155,22 @@ TEST_P(AplRerunCase, RestartResumesOnlyTheRunKilled)
     }
     std::string how = " --restart";
     if (c.File != Change::None) {
-        // Another file than the run's: refused, nothing applied; a copy's
-        // proposal goes on from the run under the original's path.
+        // Another file than the run's (or the run's under another path):
+        // refused with --restart or without, nothing applied; a copy's or a
+        // link's proposal goes on from the run under the original's path.
         const std::string before = HomeDump("target.db", "parent") + HomeDump("target.db", "child");
+        CliRun plain = Apply(restartFile, "");
+        EXPECT_EQ(plain.Exit, 1) << plain.Output;
         CliRun refused = Apply(restartFile, " --restart");
         EXPECT_EQ(refused.Exit, 1) << refused.Output;
-        EXPECT_NE(refused.Output.find(c.File == Change::Extracted ? "it was replaced since" : "its very bytes"),
-                  std::string::npos)
-            << refused.Output;
+        for (const CliRun* r : {&plain, &refused})
+            EXPECT_NE(r->Output.find(c.File == Change::Extracted ? "it was replaced since" : "its very bytes"),
+                      std::string::npos)
+                << r->Output;
         EXPECT_EQ(HomeDump("target.db", "parent") + HomeDump("target.db", "child"), before) << refused.Output;
         const std::string proposed = ProposedArgs(refused.Output);
-        EXPECT_EQ(proposed.empty(), c.File != Change::Copied) << refused.Output;
+        EXPECT_EQ(ProposedArgs(plain.Output), proposed) << plain.Output;
+        EXPECT_EQ(proposed.empty(), c.File != Change::Copied && c.File != Change::Linked) << refused.Output;
         if (!proposed.empty()) {
             CliRun on = RunCommand(ShellWord(VYM_CLI_PATH) + " " + proposed);
             EXPECT_EQ(on.Exit, 0) << proposed << "\n" << on.Output;

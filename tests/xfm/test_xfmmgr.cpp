@@ -489,6 +489,86 @@ TEST_F(XfmMgrTest, RestartPointThatLostItsNewestRecordsIsRefused)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
 }
 
+// Each record carries a check value over its fields chained to the
+// record before it, and the newest one's is kept beside the journal: a
+// record changed, copied or added by hand, a commit number raised there,
+// is refused by name as written by no run; records taken away break the
+// chain (lost). A journal of an earlier release, without check values, is
+// read as before.
+TEST_F(XfmMgrTest, RestartPointChangedByHandIsRefusedByName)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    for (int32_t want : {1, 2, 3}) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        EXPECT_EQ(id, want);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    for (const char* keep : {"CREATE TABLE j0 AS SELECT * FROM vym_xfm_journal",
+                             "CREATE TABLE c0 AS SELECT * FROM vym_xfm_commits"})
+        ASSERT_EQ(Exec(keep), 0) << Edata().ErrMsg;
+    const std::string cols = "file_hash, file_name, tbl, seq, row_no, row_end, status, action, run_at, prev_chk, chk";
+    const std::string changed = "the status journal holds records of this file's runs that no run wrote";
+    const std::string lost = "the status journal lost records of this file's runs";
+    struct Case {
+        const char* what;
+        std::vector<std::string> edit;
+        std::string says;   // "": read as before
+    } cases[] = {
+        {"the last record's end raised", {"UPDATE vym_xfm_journal SET row_end = 3 WHERE seq = 2"}, changed},
+        {"a record's status changed", {"UPDATE vym_xfm_journal SET status = 8 WHERE seq = 1"}, changed},
+        {"a record copied under a later number",
+         {"INSERT INTO vym_xfm_journal (" + cols + ") SELECT file_hash, file_name, tbl, seq + 1000, row_no, row_end, "
+          "status, action, run_at, prev_chk, chk FROM vym_xfm_journal WHERE seq = 2"},
+         changed},
+        {"a record of a table the file lacks",
+         {"INSERT INTO vym_xfm_journal (" + cols + ") SELECT file_hash, file_name, 5, seq, row_no, row_end, "
+          "status, action, run_at, prev_chk, chk FROM vym_xfm_journal WHERE seq = 2"},
+         changed},
+        {"the last commit number raised", {"UPDATE vym_xfm_commits SET last_seq = 3"}, changed},
+        {"a record without its check value", {"UPDATE vym_xfm_journal SET chk = NULL WHERE seq = 1"}, changed},
+        {"the last record deleted, its number lowered",
+         {"DELETE FROM vym_xfm_journal WHERE seq = 2", "UPDATE vym_xfm_commits SET last_seq = 1"}, lost},
+        {"a record in the middle deleted", {"DELETE FROM vym_xfm_journal WHERE seq = 1"}, lost},
+        {"the last record deleted with the number beside the journal",
+         {"DELETE FROM vym_xfm_journal WHERE seq = 2", "DELETE FROM vym_xfm_commits"}, lost},
+        {"an earlier release's journal",
+         {"UPDATE vym_xfm_journal SET prev_chk = NULL, chk = NULL", "UPDATE vym_xfm_commits SET last_chk = NULL"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& sql : c.edit)
+            ASSERT_EQ(Exec(sql), 0) << c.what << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+        sXFRestartPoint rp{};
+        if (c.says.empty()) {
+            ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << c.what << ": " << Edata().ErrMsg;
+            EXPECT_EQ(tables->NumInserted, 3) << c.what;
+        } else {
+            EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_PROCESS_TABLE_FAILED) << c.what;
+            EXPECT_EQ(std::string(Edata().ErrMsg).find(c.says), 0u) << c.what << ": " << Edata().ErrMsg;
+            EXPECT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), XFM_PROCESS_TABLE_FAILED) << c.what;
+            EXPECT_EQ(std::string(Edata().ErrMsg).find(c.says), 0u) << c.what << ": " << Edata().ErrMsg;
+        }
+        EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+        for (const char* back : {"DELETE FROM vym_xfm_journal", "INSERT INTO vym_xfm_journal SELECT * FROM j0",
+                                 "DELETE FROM vym_xfm_commits", "INSERT INTO vym_xfm_commits SELECT * FROM c0"})
+            ASSERT_EQ(Exec(back), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 3);
+    // The journal as the run left it goes on after the three rows.
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+}
+
 // The journal dropped under a restart between its tables: the next
 // table's activation does not make it again without a word (the first
 // table's records gone, the next restart would apply its rows again).
