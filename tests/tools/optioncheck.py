@@ -169,7 +169,7 @@ def prepare_case(n, prog, path, entries, target, what, value, code):
     argv = [PROGRAMS[prog]] + home + list(path)
     outputs = target["kind"] in ("OUT", "TABLE...OUT") or what == "the command's input"
     force = any(e["name"] == "--force" for e in entries) and outputs and what not in (
-        "exists", "empty", "segment: an existing file")
+        "exists", "empty", "segment: an existing file") and not what.endswith("without --force")
     # The options the given ones need (as the help says), given too.
     named = {e["name"]: e for e in entries}
     wanted, todo = set(), list(target["needs"]) + (named["--force"]["needs"] if force else [])
@@ -220,6 +220,8 @@ def check_case(case, status, out):
     after = snapshot(case["dir"]), [file_state(v) for v in case["stores"]]
     if status != case["code"]:
         fail("%s: exit %d, not %d:\n%s" % (label, status, case["code"], out))
+    elif "sticky folder, without --force" in label and "--force" in out:
+        fail("%s: proposes --force, which never replaces another user's file:\n%s" % (label, out))
     elif named not in out:
         fail("%s: the refusal does not name %s:\n%s" % (label, named, out))
     elif after != before:
@@ -391,7 +393,8 @@ def cases_of(e, root, segmented=False, reads=False, prog="vym", outputs=1):
                 out.append(("segment: his file in a sticky folder, as root", wrap(at_segment(his_segment)), 1))
         if root:   # as another user, and as root, whom the sticky folder refuses too
             out += [("his file in a sticky folder", wrap(his_in_sticky), 1),
-                     ("as root, his file in a sticky folder", wrap(his_in_sticky), 1)]
+                     ("as root, his file in a sticky folder", wrap(his_in_sticky), 1),
+                     ("as root, his file in a sticky folder, without --force", wrap(his_in_sticky), 1)]
     if k == "DIR":
         out.append(("a file", one(lambda f, d: f["input"]), 1))
     if k in ("TABLE", "TABLE...OUT"):
