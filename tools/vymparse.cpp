@@ -586,9 +586,9 @@ CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind, const std::string& nou
     return VymDeclare(opt, kind);
 }
 
-CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values)
+CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values, bool anyCase)
 {
-    return VymDeclare(opt, VymKind::Choice)->check(CLI::IsMember(values));
+    return VymDeclare(opt, VymKind::Choice)->check(anyCase ? CLI::IsMember(values, CLI::ignore_case) : CLI::IsMember(values));
 }
 
 CLI::Option* VymOutputWhen(CLI::Option* opt, const std::string& other)
