@@ -98,10 +98,11 @@ inline std::string DalOutputRefused(const std::string& path, const std::vector<s
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return std::string("is ") + (S_ISDIR(st.st_mode) ? "a directory" : DalKindText(st));
-    if (!force && lstat(path.c_str(), &st) == 0)
-        return kDalExists;
+    // A file --force would not replace either is said as that, first.
     if (std::string why = DalReplaceRefused(path); !why.empty())
         return why;
+    if (!force && lstat(path.c_str(), &st) == 0)
+        return kDalExists;
     return DalFolderNotWritable(path);
 }
 

@@ -70,7 +70,8 @@ const VymCommands g_fixtureCommands({"fixture"}, [](CLI::App& app, VymCliContext
     CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix, DB2 UDB, DB2 for MVS");
     fixture->require_subcommand(1);
     CLI::App* mirror = fixture->add_subcommand("mirror", "Write a SQLite database's schema as a family's catalog");
-    VymDeclare(mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)"), VymKind::Name)
+    VymChoice(mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)"),
+              {"oracle", "O", "sqlserver", "G", "sybase", "S", "informix", "I", "db2udb", "C", "db2mvs", "2"}, true)
         ->required();
     VymDeclare(mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer"), VymKind::Name)
         ->required();

@@ -70,7 +70,9 @@ bool Refuse(const VymOutput& o, const std::string& why)
     return false;
 }
 
-const std::string* g_home = nullptr;   // the run's --home
+// The homes of the runs under way, outermost first: a batch's line may
+// name its own --home, and the batch's home stays open meanwhile.
+std::vector<const std::string*> g_homes;
 
 // The files of the home that the environment keeps (vymstores.h: its
 // directory, journals, registry and its aliases' databases) and the trace
@@ -78,8 +80,14 @@ const std::string* g_home = nullptr;   // the run's --home
 std::vector<std::pair<std::string, std::string>> HomeFiles()
 {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const VymStore& s : VymHomeStores(g_home ? *g_home : VymHome()))
-        files.push_back({s.What, s.Path});
+    std::vector<std::string> homes;
+    for (const std::string* h : g_homes)
+        homes.push_back(*h);
+    if (homes.empty())
+        homes.push_back(VymHome() ? VymHome() : "");
+    for (const std::string& home : homes)
+        for (const VymStore& s : VymHomeStores(home))
+            files.push_back({s.What, s.Path});
     if (const char* trace = std::getenv("VYM_TRACE"); trace && *trace)
         files.push_back({"the trace file (VYM_TRACE)", trace});
     return files;
@@ -127,7 +135,10 @@ std::string NeverWritten(const std::string& path)
 
 void VymOutputSetHome(const std::string* home)
 {
-    g_home = home;
+    if (home)
+        g_homes.push_back(home);
+    else if (!g_homes.empty())
+        g_homes.pop_back();
 }
 
 std::string VymAliasFileOf(const std::string& alias)

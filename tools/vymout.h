@@ -35,7 +35,9 @@ struct DAL_PubFunc;
 // last; "" for any other failure.
 std::string VymOsioInUse(DAL_PubFunc* dal);
 
-// Where the run's home is named (its --home), read when an output is checked.
+// Where the run's home is named (its --home), read when an output is
+// checked; nullptr when the run ends. Runs nest (a batch's lines): the
+// stores of every home still under way are refused.
 void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard
 // error. A commit record a killed segmented write of the output left is

@@ -2,6 +2,7 @@
 #include "vymparse.h"
 
 #include "../common/kqtinput.h"
+#include "../fileio/dalcommit.h"
 #include "../fileio/dalwrite.h"
 #include "vymstores.h"
 
@@ -322,13 +323,41 @@ struct Check {
     throw VymRefused(c.Program + ": " + (command.empty() ? "" : command + ": ") + opt + " " + path + " " + why);
 }
 
+// Whether the segmented write of `out` gives one of its earlier segments
+// the name `seg` (its folder, "STEM_N.EXT"), whether or not either is there.
+bool SegmentOf(const std::string& seg, const std::string& out)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto folder = [&ec](const std::string& p) { return fs::weakly_canonical(fs::absolute(p, ec).parent_path(), ec); };
+    return DalSegmentNameOf(fs::path(seg).filename().string(), fs::path(out).filename().string()) &&
+           folder(seg) == folder(out);
+}
+
+// `path` is refused when it is another of the command's outputs, or, the
+// outputs being segmented, when it is a segment name of one of them or one
+// of them is a segment name of it: either write would replace the other.
+void OutputsClash(const Check& c, const Declared& d, const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& outputs)
+{
+    const bool segmented = Given(c.App, "--segmented");
+    for (const auto& [name, other] : outputs) {
+        const std::string as = name + " (" + other + ")";
+        if (DalSameFile(path, other))
+            Refuse(c, d.Opt->get_name(), path, "is also the command's output " + as + ": name another file, nothing written");
+        if (segmented && SegmentOf(path, other))
+            Refuse(c, d.Opt->get_name(), path, "is a segment's name of the command's output " + as +
+                                                   ", which would write over it: name another file, nothing written");
+        if (segmented && SegmentOf(other, path))
+            Refuse(c, d.Opt->get_name(), path, "would write a segment over the command's output " + as +
+                                                   ": name another file, nothing written");
+    }
+}
+
 void OutputRule(const Check& c, const Declared& d, const std::string& path, const std::vector<std::string>& inputs,
                 std::vector<std::pair<std::string, std::string>>* outputs)
 {
-    for (const auto& [name, other] : *outputs)
-        if (DalSameFile(path, other))
-            Refuse(c, d.Opt->get_name(), path,
-                   "is also the command's output " + name + " (" + other + "): name another file, nothing written");
+    OutputsClash(c, d, path, *outputs);
     VymOutputAsk ask;
     ask.Program = c.Program;
     ask.Command = CommandWords(c.App);
@@ -425,8 +454,10 @@ void RunChecks(const Check& c, bool files)
             if (d.ByCommand) {
                 // Checked by its command, but another output naming the
                 // same file is refused as that, before it is said to exist.
-                if (kind == VymKind::Output)
+                if (kind == VymKind::Output) {
+                    OutputsClash(c, d, v, outputs);
                     outputs.push_back({name, v});
+                }
                 continue;
             }
             if (IsInput(kind))
@@ -555,9 +586,9 @@ CLI::Option* VymInputFile(CLI::Option* opt, VymKind kind, const std::string& nou
     return VymDeclare(opt, kind);
 }
 
-CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values)
+CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values, bool anyCase)
 {
-    return VymDeclare(opt, VymKind::Choice)->check(CLI::IsMember(values));
+    return VymDeclare(opt, VymKind::Choice)->check(anyCase ? CLI::IsMember(values, CLI::ignore_case) : CLI::IsMember(values));
 }
 
 CLI::Option* VymOutputWhen(CLI::Option* opt, const std::string& other)

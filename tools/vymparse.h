@@ -85,8 +85,8 @@ inline CLI::Option* VymName(CLI::Option* opt) { return VymDeclare(opt, VymKind::
 inline CLI::Option* VymTable(CLI::Option* opt) { return VymDeclare(opt, VymKind::Table); }
 inline CLI::Option* VymPattern(CLI::Option* opt) { return VymDeclare(opt, VymKind::Pattern); }
 inline CLI::Option* VymText(CLI::Option* opt) { return VymDeclare(opt, VymKind::Text); }
-// One of `values`.
-CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values);
+// One of `values` (`anyCase`: in capitals or not).
+CLI::Option* VymChoice(CLI::Option* opt, const std::vector<std::string>& values, bool anyCase = false);
 
 // `opt`, a FILE, is the command's output instead when option `other` is
 // given (`vym file read --archive-id N OUT`).

@@ -70,8 +70,13 @@ std::vector<VymStore> VymHomeStores(const std::string& home)
     for (auto& [name, conn] : AliasConnections(db)) {
         const std::string file = VymAliasFile(conn);
         std::fill(conn.begin(), conn.end(), '\0');   // it may hold a password
-        if (!file.empty())
-            stores.push_back({"the database of the home's alias " + name, file});
+        if (file.empty())
+            continue;
+        stores.push_back({"the database of the home's alias " + name, file});
+        // SQLite's journals beside it: a hot journal replaced or removed
+        // loses the database's last change.
+        for (const char* journal : {"-journal", "-wal", "-shm"})
+            stores.push_back({"a journal of the database of the home's alias " + name, file + journal});
     }
     return stores;
 }

@@ -1,7 +1,7 @@
 // vymstores.h - the files vym keeps for itself under a home, which no
 // output of vym or ixbuild replaces, --force or not: the directory and its
-// journals, the registry, and the SQLite database or catalog fixture each
-// alias of the directory names.
+// journals, the registry, and the SQLite database (with its journals) or
+// catalog fixture each alias of the directory names.
 #pragma once
 
 #include <string>

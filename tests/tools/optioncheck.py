@@ -14,8 +14,11 @@ and then, one case a run, the entry tried given:
   do"), /dev/null: exit 1, naming the file;
 - OUT: an existing file without --force, the command's own input, a
   folder, a FIFO, /dev/null (with --force where the command has it), the
-  home's directory and an alias's database (the home's stores, with
-  --force; ixbuild's home is $VYM_HOME) and, as root, another user's file
+  home's directory, an alias's database and its journals (the home's
+  stores, with --force; ixbuild's home is $VYM_HOME), vym's: the stores of
+  the batch's own home, which its line's --home does not replace, and,
+  where the command writes segmented files, another of its outputs'
+  segment's name (its other outputs given) and, as root, another user's file
   in a sticky folder (with --force; root is refused too): exit 1, naming
   the file;
 - DIR: a file: exit 1; TABLE: "x." (no name after the dot): 105.
@@ -55,6 +58,9 @@ KINDS = {"FILE", "OUT", "DIR", "NAME", "DDNAME", "TABLE", "TABLE...OUT", "PATTER
          "INT", "UINT", "FLOAT"}
 NUMBERS = {"INT", "UINT", "FLOAT"}
 OTHER = 65534
+# The home of every `vym batch` the cases run in, whose stores are open
+# while each line runs with a --home of its own.
+BATCH_HOME = os.path.join(WORK, "batch-home")
 faults = []
 
 
@@ -163,7 +169,7 @@ def prepare_case(n, prog, path, entries, target, what, value, code):
     argv = [PROGRAMS[prog]] + home + list(path)
     outputs = target["kind"] in ("OUT", "TABLE...OUT") or what == "the command's input"
     force = any(e["name"] == "--force" for e in entries) and outputs and what not in (
-        "exists", "empty", "segment: an existing file")
+        "exists", "empty", "segment: an existing file") and not what.endswith("without --force")
     # The options the given ones need (as the help says), given too.
     named = {e["name"]: e for e in entries}
     wanted, todo = set(), list(target["needs"]) + (named["--force"]["needs"] if force else [])
@@ -185,11 +191,11 @@ def prepare_case(n, prog, path, entries, target, what, value, code):
         if e is target:
             argv += [e["name"]] + val
         elif e["required"] or (what == "the command's input" and e["kind"] == "FILE" and not positional_input) \
-                or e["name"] in wanted:
+                or e["name"] in wanted or (what == "another output's segment" and e["kind"] == "OUT"):
             argv += [e["name"]] + (sample(e, files) if e["kind"] else [])
     if force:
         argv.append("--force")
-    if what.startswith("segment") and "--segmented" not in argv:
+    if (what.startswith("segment") or what == "another output's segment") and "--segmented" not in argv:
         argv.append("--segmented")
     other_user = what.startswith("his")
     if other_user:   # as another user than the file's: uid 1
@@ -197,7 +203,8 @@ def prepare_case(n, prog, path, entries, target, what, value, code):
         argv = ["setpriv", "--reuid=1", "--regid=1", "--clear-groups"] + argv
     # The home's stores a case names lie in the home, which the snapshot
     # leaves out: they are compared too.
-    stores = [v for v in val if v.startswith(os.path.join(case_dir, "home") + os.sep)]
+    stores = [v for v in val if v.startswith(os.path.join(case_dir, "home") + os.sep) or
+              v.startswith(BATCH_HOME + os.sep)]
     named = target["name"] if what in ("empty", "blank", "noname") or what.startswith("decimal") else val[-1]
     if what.startswith("segment"):   # the refusal names the segment's name
         named = os.path.join(case_dir, "seg_1.xf")
@@ -213,6 +220,8 @@ def check_case(case, status, out):
     after = snapshot(case["dir"]), [file_state(v) for v in case["stores"]]
     if status != case["code"]:
         fail("%s: exit %d, not %d:\n%s" % (label, status, case["code"], out))
+    elif "sticky folder, without --force" in label and "--force" in out:
+        fail("%s: proposes --force, which never replaces another user's file:\n%s" % (label, out))
     elif named not in out:
         fail("%s: the refusal does not name %s:\n%s" % (label, named, out))
     elif after != before:
@@ -237,9 +246,9 @@ BATCH_LINES = 40
 
 def run_batch(number, cases):
     cwd = os.path.join(WORK, "batch%d" % number)
-    os.makedirs(os.path.join(cwd, "home"))
+    os.makedirs(cwd)
     lines = "".join(" ".join(shlex.quote(w) for w in c["argv"][1:]) + "\n" for c in cases)
-    p = subprocess.run([VYM, "--home", os.path.join(cwd, "home"), "batch", "--mark", MARK],
+    p = subprocess.run([VYM, "--home", BATCH_HOME, "batch", "--mark", MARK],
                        input=lines.encode(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, cwd=cwd)
     out = p.stdout.decode(errors="replace")
     pos, done = 0, 0
@@ -253,7 +262,7 @@ def run_batch(number, cases):
              % (c["label"], done, len(cases), p.returncode, out[pos:]))
     if p.returncode != 0:
         fail("the batch of %d cases exits %d:\n%s" % (len(cases), p.returncode, out[pos:]))
-    left = [n for n in os.listdir(cwd) if n != "home"]
+    left = os.listdir(cwd)
     if left:
         fail("the batch of %d cases wrote %s in its folder" % (len(cases), left))
 
@@ -276,6 +285,22 @@ def home_stores(case_dir):
         db.execute("CREATE TABLE dss_alias (name TEXT, connectstr TEXT)")
         db.execute("INSERT INTO dss_alias VALUES ('S', ?)", ("Driver=SQLite3;Database=" + database,))
     return {"directory": directory, "database": database}
+
+
+def journal_of(database, suffix):
+    """SQLite's journal `suffix` of `database`, there with bytes of its own."""
+    put_file(database + suffix, None, b"journal")
+    return database + suffix
+
+
+def batch_home():
+    """BATCH_HOME, whose directory names one SQLite alias (BATCH_HOME-alias.db)."""
+    os.makedirs(BATCH_HOME)
+    with sqlite3.connect(BATCH_HOME + "-alias.db") as db:
+        db.execute("CREATE TABLE t (a)")
+    with sqlite3.connect(os.path.join(BATCH_HOME, "directory.db")) as db:
+        db.execute("CREATE TABLE dss_alias (name TEXT, connectstr TEXT)")
+        db.execute("INSERT INTO dss_alias VALUES ('B', ?)", ("Driver=SQLite3;Database=" + BATCH_HOME + "-alias.db",))
 
 
 def at_segment(make):
@@ -320,9 +345,10 @@ def his_in_sticky(files, case_dir):
     return [p]
 
 
-def cases_of(e, root, segmented=False, reads=False):
+def cases_of(e, root, segmented=False, reads=False, prog="vym", outputs=1):
     """(what, value, exit code) of every case of entry `e`'s kind; `segmented`: its command writes
-    segmented files (--segmented), each of whose segments' names is an output too."""
+    segmented files (--segmented), each of whose segments' names is an output too; `outputs`: the
+    number of its OUT entries."""
     k = e["kind"]
     one = lambda v: (lambda files, case_dir: [v(files, case_dir)])
     tablesout = k == "TABLE...OUT"
@@ -350,6 +376,13 @@ def cases_of(e, root, segmented=False, reads=False):
                 ("fifo", wrap(fifo), 1),
                 ("the home's directory", wrap(lambda f, d: [home_stores(d)["directory"]]), 1),
                 ("an alias's database", wrap(lambda f, d: [home_stores(d)["database"]]), 1)]
+        out += [("an alias's database's " + j, wrap(lambda f, d, j=j: [journal_of(home_stores(d)["database"], j)]), 1)
+                for j in ("-journal", "-wal", "-shm")]
+        if prog == "vym":
+            out += [("the batch's home's directory", wrap(lambda f, d: [os.path.join(BATCH_HOME, "directory.db")]), 1),
+                    ("the batch's home's alias database", wrap(lambda f, d: [BATCH_HOME + "-alias.db"]), 1)]
+        if segmented and outputs > 1 and k == "OUT":   # new_1.out: a segment's name of new.out, the others
+            out.append(("another output's segment", one(lambda f, d: os.path.join(d, "new_1.out")), 1))
         if segmented:   # an earlier segment's name, there now
             out += [("segment: an existing file", wrap(at_segment(put_file)), 1),
                     ("segment: a folder", wrap(at_segment(lambda p, f: os.makedirs(p))), 1),
@@ -360,7 +393,8 @@ def cases_of(e, root, segmented=False, reads=False):
                 out.append(("segment: his file in a sticky folder, as root", wrap(at_segment(his_segment)), 1))
         if root:   # as another user, and as root, whom the sticky folder refuses too
             out += [("his file in a sticky folder", wrap(his_in_sticky), 1),
-                     ("as root, his file in a sticky folder", wrap(his_in_sticky), 1)]
+                     ("as root, his file in a sticky folder", wrap(his_in_sticky), 1),
+                     ("as root, his file in a sticky folder, without --force", wrap(his_in_sticky), 1)]
     if k == "DIR":
         out.append(("a file", one(lambda f, d: f["input"]), 1))
     if k in ("TABLE", "TABLE...OUT"):
@@ -400,6 +434,7 @@ def main():
         shutil.rmtree(WORK)
     os.makedirs(WORK)
     os.chmod(WORK, 0o755)
+    batch_home()
     root = os.geteuid() == 0
     if not root:
         print("note: another user's file in a sticky folder is not tried (it needs root)")
@@ -419,7 +454,8 @@ def main():
                 continue
             segmented = any(x["name"] == "--segmented" for x in entries)
             reads = any(x["kind"] == "FILE" for x in entries)
-            for what, value, code in cases_of(e, root, segmented, reads):
+            outputs = sum(1 for x in entries if x["kind"] == "OUT")
+            for what, value, code in cases_of(e, root, segmented, reads, prog, outputs):
                 jobs.append((prog, path, entries, e, what, value, code))
         # The command's own input named as its output.
         ins = [e for e in entries if e["kind"] == "FILE"]
