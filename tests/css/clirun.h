@@ -186,6 +186,9 @@ std::string DamagedMirror(Session& vym, const std::string& mirrorArgs, const std
                           const std::string& src, const std::string& out, const std::string& damage,
                           const std::string& alias)
 {
+    // An alias's fixture is one of the home's stores, which no output
+    // replaces: the alias made for the damage before goes first.
+    vym.Run("alias remove " + alias);
     std::remove(out.c_str());
     CliRun r = MirrorFixtureBy(vym.Runner(), mirrorArgs, src, out);
     if (r.Exit != 0)
