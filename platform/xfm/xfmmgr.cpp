@@ -444,6 +444,16 @@ int16_t HasColumn(s_RDBConnCB* conn, const char* tableName, const char* columnNa
     return 0;
 }
 
+// `column` of `table` in a select list, or NULL where the table was made
+// by an earlier release and nothing has added the column yet (a trial or a
+// restart point read, which change no table).
+std::string ColumnOrNull(s_RDBConnCB* conn, const char* table, const char* column)
+{
+    bool has = true;
+    HasColumn(conn, table, column, &has);   // a failure names the column in the select's error
+    return has ? column : "NULL";
+}
+
 // The journal's tables: the statuses, and the targets of the runs.
 int16_t MakeJournal(s_RDBConnCB* conn)
 {
@@ -616,7 +626,7 @@ int16_t LastCommit(s_RDBConnCB* conn, const File& f, int tbl, int64_t* last, boo
         return 0;
     OdbcStmt st;
     if (Run(conn, st,
-            std::string("SELECT last_seq, last_chk FROM ") + kCommits +
+            std::string("SELECT last_seq, ") + ColumnOrNull(conn, kCommits, "last_chk") + " FROM " + kCommits +
                 " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
             {&f.fileHash, &f.fileName}, {tbl}))
         return XFM_PROCESS_TABLE_FAILED;
@@ -704,7 +714,9 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
     // and the last record is the latest run's. The commit numbers go 0, 1, 2,
     // ... without a gap (kLostPoint).
     if (Run(conn, st,
-            std::string("SELECT seq, row_no, row_end, status, action, run_at, prev_chk, chk FROM ") + kJournal +
+            std::string("SELECT seq, row_no, row_end, status, action, run_at, ") +
+                ColumnOrNull(conn, kJournal, "prev_chk") + ", " + ColumnOrNull(conn, kJournal, "chk") + " FROM " +
+                kJournal +
                 " WHERE file_hash = ? AND file_name = ? AND tbl = ? ORDER BY seq, row_no",
             {&f.fileHash, &f.fileName}, {ts.index}))
         return XFM_PROCESS_TABLE_FAILED;

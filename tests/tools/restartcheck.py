@@ -90,6 +90,12 @@ def awkward_names():
 
 
 AWKWARD = awkward_names()
+
+
+def as_value(name):
+    """A file's name as an option's value: one that reads as an option is given as ./NAME, as vym asks."""
+    return "./" + name if name.startswith("-") else name
+
 M = ["--commit-every", "50"]
 C = ["--conflicts", "cr.xf"]
 DA = ["--delete-all"]
@@ -162,7 +168,7 @@ ROUNDS = {
                     refused("dropped", M + C, M, "--conflicts"), refused("added", M, M + C, "--conflicts")]
     # an awkward name recorded, read back and proposed: the restart typed as proposed (the record's value
     # given again) goes on
-    + [refused("dropped, named %r" % n, M + ["--conflicts", n], M, "--conflicts") for n in AWKWARD],
+    + [refused("dropped, named %r" % n, M + ["--conflicts", as_value(n)], M, "--conflicts") for n in AWKWARD],
     "--rule": [rnd("same", M + C + ["--rule", "A"], M + C + ["--rule", "A"]),
                refused("changed", M + C + ["--rule", "A"], M + C + ["--rule", "R"], "--rule"),
                refused("dropped", M + C + ["--rule", "A"], M + C, "--rule"),
@@ -185,7 +191,7 @@ ROUNDS = {
                    refused("changed", M + ["--compiled", "obj.apo"], M + ["--compiled", "obj2.apo"], "--compiled"),
                    refused("dropped", M + ["--compiled", "obj.apo"], M, "--compiled"),
                    refused("added", M, M + ["--compiled", "obj.apo"], "--compiled")]
-    + [refused("dropped, named %r" % (n + ".apo"), M + ["--compiled", n + ".apo"], M, "--compiled")
+    + [refused("dropped, named %r" % (n + ".apo"), M + ["--compiled", as_value(n + ".apo")], M, "--compiled")
        for n in AWKWARD[:1]],
 }
 # The positional alias: a restart through another alias of the same database.

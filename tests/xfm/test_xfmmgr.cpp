@@ -569,6 +569,43 @@ TEST_F(XfmMgrTest, RestartPointChangedByHandIsRefusedByName)
     EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
 }
 
+// A journal whose tables an earlier release made lacks the check value
+// columns: reading its restart point, which changes no table (a plain
+// run's check, a trial), reads its records as before; the restart adds
+// the columns and goes on after them.
+TEST_F(XfmMgrTest, RestartPointOfAnEarlierReleasesTablesIsRead)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    for (int32_t want : {1, 2}) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        EXPECT_EQ(id, want);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    for (const char* old : {"ALTER TABLE vym_xfm_journal DROP COLUMN prev_chk",
+                            "ALTER TABLE vym_xfm_journal DROP COLUMN chk",
+                            "ALTER TABLE vym_xfm_commits DROP COLUMN last_chk"})
+        ASSERT_EQ(Exec(old), 0) << old << ": " << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    // A run's check, before anything is activated.
+    sXFMParm parm{};
+    std::snprintf(parm.ExtractDDN, sizeof parm.ExtractDDN, "%s", path.c_str());
+    ASSERT_EQ(xfmv->XFMOpen(&h, XFM_MODE_FIRST, 10, "", "", &parm, &file, &tables), 0) << Edata().ErrMsg;
+    sXFRestartPoint rp{};
+    EXPECT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), 0) << Edata().ErrMsg;
+    EXPECT_EQ(rp.NumDone, 2);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+}
+
 // The journal dropped under a restart between its tables: the next
 // table's activation does not make it again without a word (the first
 // table's records gone, the next restart would apply its rows again).
