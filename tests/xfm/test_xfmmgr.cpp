@@ -146,6 +146,22 @@ protected:
         return d;
     }
     // Inserts a delivered row into the target table.
+    // A first run of a 4-row file that applies and commits its first
+    // `rows` rows one by one, then stops (aborted, its journal kept).
+    void CommitFirstRows(int32_t rows)
+    {
+        Write(MakeFile(4));
+        ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+        for (int32_t want = 1; want <= rows; ++want) {
+            int32_t id = 0;
+            ASSERT_EQ(Next(&id), 0);
+            EXPECT_EQ(id, want);
+            ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+            ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+        }
+        ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    }
     int16_t Apply(int32_t id)
     {
         return Exec("INSERT INTO " + items + " (id, name) VALUES (" + std::to_string(id) + ", 'x')");
@@ -460,17 +476,7 @@ TEST_F(XfmMgrTest, RestartPointThatLostRecordsIsRefused)
 // restart point is refused rather than that commit's rows applied again.
 TEST_F(XfmMgrTest, RestartPointThatLostItsNewestRecordsIsRefused)
 {
-    Write(MakeFile(4));
-    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
-    for (int32_t want : {1, 2, 3}) {
-        int32_t id = 0;
-        ASSERT_EQ(Next(&id), 0);
-        EXPECT_EQ(id, want);
-        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
-        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
-        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
-    }
-    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_NO_FATAL_FAILURE(CommitFirstRows(3));
     EXPECT_EQ(Count("SELECT last_seq FROM vym_xfm_commits WHERE tbl = 0"), 2);
     ASSERT_EQ(Exec("DELETE FROM vym_xfm_journal WHERE seq = 2"), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
@@ -497,17 +503,7 @@ TEST_F(XfmMgrTest, RestartPointThatLostItsNewestRecordsIsRefused)
 // read as before.
 TEST_F(XfmMgrTest, RestartPointChangedByHandIsRefusedByName)
 {
-    Write(MakeFile(4));
-    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
-    for (int32_t want : {1, 2, 3}) {
-        int32_t id = 0;
-        ASSERT_EQ(Next(&id), 0);
-        EXPECT_EQ(id, want);
-        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
-        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
-        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
-    }
-    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_NO_FATAL_FAILURE(CommitFirstRows(3));
     for (const char* keep : {"CREATE TABLE j0 AS SELECT * FROM vym_xfm_journal",
                              "CREATE TABLE c0 AS SELECT * FROM vym_xfm_commits"})
         ASSERT_EQ(Exec(keep), 0) << Edata().ErrMsg;
@@ -575,17 +571,7 @@ TEST_F(XfmMgrTest, RestartPointChangedByHandIsRefusedByName)
 // the columns and goes on after them.
 TEST_F(XfmMgrTest, RestartPointOfAnEarlierReleasesTablesIsRead)
 {
-    Write(MakeFile(4));
-    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
-    for (int32_t want : {1, 2}) {
-        int32_t id = 0;
-        ASSERT_EQ(Next(&id), 0);
-        EXPECT_EQ(id, want);
-        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
-        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
-        ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
-    }
-    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_NO_FATAL_FAILURE(CommitFirstRows(2));
     for (const char* old : {"ALTER TABLE vym_xfm_journal DROP COLUMN prev_chk",
                             "ALTER TABLE vym_xfm_journal DROP COLUMN chk",
                             "ALTER TABLE vym_xfm_commits DROP COLUMN last_chk"})
